@@ -1,0 +1,130 @@
+// Kernel throughput: ticks per second of an idle world, and BPDU deliveries per second.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/pdu.h"
+#include "engine/rst_bridge.h"
+#include "engine/rst_port.h"
+#include "engine/sim_lan.h"
+#include "engine/sim_world.h"
+#include "engine/sys_timer.h"
+
+namespace {
+
+RstBridge* AddBridge(SimWorld* world, uint32_t number) {
+    return new RstBridge(world, number, 6, 20000, 2000, 15000);
+}
+
+RstPort* AddPort(RstBridge* bridge, SimLan* lan) {
+    RstPort* port = new RstPort(bridge, ++bridge->portCount, nullptr, 0, 0, Auto);
+    if (lan != nullptr) {
+        port->AttachToLan(lan, true);
+        port->lanId = lan->id;
+        ++lan->attached;
+        ++lan->powered;
+    }
+    return port;
+}
+
+// SimWorld::Tick, counting the records delivered.
+int64_t TickCountingDeliveries(SimWorld* world) {
+    world->timers->AdvanceClock();
+    const int64_t n = world->SwapRxQueues();
+    world->DeliverPdus();
+    world->timers->Tick();
+    return n;
+}
+
+// What a recorded step does to the live ports: their records move away.
+void DropRecords(SimWorld* world) {
+    for (RstBridge* b : world->Bridges()) {
+        for (RstPort* p : b->Ports()) {
+            p->txRecord.FreeAll();
+            p->rxRecord.FreeAll();
+        }
+    }
+}
+
+// N bridges with 8 ports each, on no LAN: the timers and tasks run, no BPDU moves.
+void BM_IdleWorldTicks(benchmark::State& state) {
+    const int32_t bridges = static_cast<int32_t>(state.range(0));
+    SimWorld world;
+    for (int32_t i = 0; i < bridges; ++i) {
+        RstBridge* b = AddBridge(&world, 0x100 + static_cast<uint32_t>(i));
+        for (int k = 0; k < 8; ++k) AddPort(b, nullptr);
+    }
+    world.StartBridges();
+    for (int i = 0; i < 3000; ++i) world.Tick();  // past the start-up activity
+    for (auto _ : state) world.Tick();
+    state.SetItemsProcessed(state.iterations());
+    state.counters["timers"] = world.timers->TimerCount();
+    // Idle indeed: no port built or received a BPDU while measured.
+    int64_t records = 0;
+    for (RstBridge* b : world.Bridges()) {
+        for (RstPort* p : b->Ports()) records += p->txRecord.Count() + p->rxRecord.Count();
+    }
+    state.counters["records"] = static_cast<double>(records);
+}
+BENCHMARK(BM_IdleWorldTicks)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// One shared LAN of 8 ports on 8 bridges whose ports stay disabled: one BPDU sent per tick
+// reaches 7 receivers, which queue, swap, deliver and free it (the kernel path alone).
+void BM_LanBroadcastDeliveries(benchmark::State& state) {
+    SimWorld world;
+    SimLan* lan = new SimLan(&world, 1);
+    std::vector<RstPort*> ports;
+    for (uint32_t i = 0; i < 8; ++i) ports.push_back(AddPort(AddBridge(&world, 0x111 + i), lan));
+    world.StartBridges();
+    for (int i = 0; i < 3000; ++i) world.Tick();
+    RstPort* sender = ports[0];
+    sender->node->linkUp = 1;
+    Pdu bpdu;
+    bpdu.protocolVersion = Pdu::kVersionRst;
+    bpdu.bpduType = Pdu::kTypeRst;
+    int64_t delivered = 0;
+    for (auto _ : state) {
+        sender->node->Send(&bpdu);
+        delivered += TickCountingDeliveries(&world);
+    }
+    state.SetItemsProcessed(delivered);
+}
+BENCHMARK(BM_LanBroadcastDeliveries);
+
+// A ring of N bridges joined by point-to-point LANs, running the protocol from power-up for
+// 5 simulated seconds; items are BPDUs delivered.
+void BM_RingDeliveries(benchmark::State& state) {
+    const int32_t bridges = static_cast<int32_t>(state.range(0));
+    int64_t delivered = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto* world = new SimWorld();
+        std::vector<RstBridge*> ring;
+        for (int32_t i = 0; i < bridges; ++i)
+            ring.push_back(AddBridge(world, 0x111 + static_cast<uint32_t>(i)));
+        for (int32_t i = 0; i < bridges; ++i) {
+            SimLan* lan = new SimLan(world, i + 1);
+            AddPort(ring[static_cast<size_t>(i)], lan);
+            AddPort(ring[static_cast<size_t>((i + 1) % bridges)], lan);
+        }
+        world->StartBridges();
+        for (SimLan* lan : world->Lans()) {
+            for (Node* n = lan->hub->next; n != lan->hub; n = n->next) RstPort::UpdateLink(n, true);
+        }
+        state.ResumeTiming();
+        for (int t = 0; t < 5000; ++t) {
+            delivered += TickCountingDeliveries(world);
+            DropRecords(world);
+        }
+        state.PauseTiming();
+        delete world;
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(delivered);
+    state.counters["deliveries/run"] =
+        static_cast<double>(delivered) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_RingDeliveries)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+
+}  // namespace

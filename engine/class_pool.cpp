@@ -1,0 +1,86 @@
+#include "engine/class_pool.h"
+
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace {
+void* HeapMalloc(size_t size) { return std::malloc(size); }
+
+// Block sizes keep every block aligned as the heap's own blocks are.
+size_t BlockSize(size_t objectSize) {
+    constexpr size_t align = alignof(std::max_align_t);
+    const size_t size = objectSize < sizeof(void*) ? sizeof(void*) : objectSize;
+    return (size + align - 1) / align * align;
+}
+}  // namespace
+
+ClassPool::ClassPool(const char* className, size_t objectSize, bool pooled)
+    : className_(className),
+      objectSize_(BlockSize(objectSize)),
+      pooled_(pooled),
+      heapAlloc_(&HeapMalloc) {}
+
+ClassPool::~ClassPool() {
+    if (inUse_ != 0) return;  // an object outlives the pool: leave its memory alone
+    while (chunks_ != nullptr) {
+        Chunk* chunk = chunks_;
+        chunks_ = chunk->previous;
+        std::free(chunk);
+    }
+    freeList_ = nullptr;
+    freeBlocks_ = 0;
+}
+
+void ClassPool::AddChunk() {
+    auto* memory = static_cast<unsigned char*>(heapAlloc_(objectSize_ * (kBlocksPerChunk + 1)));
+    if (memory == nullptr) throw std::bad_alloc();
+    auto* chunk = reinterpret_cast<Chunk*>(memory);
+    chunk->previous = chunks_;
+    chunks_ = chunk;
+    // Pushed from the last block down, so that the chunk is handed out in address order.
+    for (size_t i = kBlocksPerChunk; i >= 1; --i) {
+        auto* block = reinterpret_cast<FreeBlock*>(memory + i * objectSize_);
+        block->next = freeList_;
+        freeList_ = block;
+    }
+    freeBlocks_ += static_cast<int64_t>(kBlocksPerChunk);
+    heapBlocks_ += static_cast<int64_t>(kBlocksPerChunk);
+}
+
+void* ClassPool::Alloc(size_t size) {
+    // A block holds exactly one object of the class; anything larger cannot come from here.
+    if (size > objectSize_) throw std::bad_alloc();
+    void* block = nullptr;
+    if (!pooled_) {
+        block = heapAlloc_(objectSize_);
+        if (block == nullptr) throw std::bad_alloc();
+        ++heapBlocks_;
+    } else {
+        if (freeList_ == nullptr) AddChunk();
+        FreeBlock* first = freeList_;
+        freeList_ = first->next;
+        --freeBlocks_;
+        block = first;
+    }
+    // Value-initialised: nothing of a previous object can show through.
+    std::memset(block, 0, objectSize_);
+    ++allocations_;
+    ++inUse_;
+    return block;
+}
+
+void ClassPool::Free(void* block) {
+    if (block == nullptr) return;
+    --inUse_;
+    if (!pooled_) {
+        std::free(block);
+        --heapBlocks_;
+        return;
+    }
+    FreeBlock* freed = static_cast<FreeBlock*>(block);
+    freed->next = freeList_;
+    freeList_ = freed;
+    ++freeBlocks_;
+}

@@ -1,0 +1,61 @@
+#include "engine/pdu.h"
+
+#include "engine/class_pool.h"
+
+ClassPool& Pdu::Pool() {
+    static ClassPool pool("Pdu", sizeof(Pdu));
+    return pool;
+}
+void* Pdu::operator new(size_t size) { return Pool().Alloc(size); }
+void Pdu::operator delete(void* block) { Pool().Free(block); }
+
+void Pdu::CopyFrom(const Pdu& other) {
+    if (&other == this) return;
+    lanId = other.lanId;
+    sender = other.sender;
+    protocolId = other.protocolId;
+    protocolVersion = other.protocolVersion;
+    bpduType = other.bpduType;
+    flags = other.flags;
+    msgPriority = other.msgPriority;
+    msgTimes = other.msgTimes;
+    version1Length = other.version1Length;
+}
+
+void PduList::Append(Pdu* bpdu) {
+    bpdu->next = &head_;
+    bpdu->prev = head_.prev;
+    head_.prev->next = bpdu;
+    head_.prev = bpdu;
+    ++count;
+}
+
+void PduList::Remove(Pdu* bpdu) {
+    bpdu->prev->next = bpdu->next;
+    bpdu->next->prev = bpdu->prev;
+    bpdu->next = bpdu->prev = bpdu;
+    --count;
+}
+
+Pdu* PduList::PopFront() {
+    Pdu* first = First();
+    if (first != nullptr) Remove(first);
+    return first;
+}
+
+void PduList::FreeAll() {
+    while (Pdu* first = PopFront()) Pdu::Free(first);
+}
+
+void PduList::TakeOver(PduList& source) {
+    if (&source == this || source.Empty()) return;
+    for (Pdu* bpdu : source) bpdu->sender = nullptr;
+    PduLink* first = source.head_.next;
+    PduLink* last = source.head_.prev;
+    first->prev = head_.prev;
+    head_.prev->next = first;
+    last->next = &head_;
+    head_.prev = last;
+    count += source.count;
+    source.Init();
+}

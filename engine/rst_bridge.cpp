@@ -1,0 +1,198 @@
+// The bridge: construction and step copy, its port ring, the one-second tick, and the
+// bridge task that runs Port Role Selection and then the machines of every port.
+#include "engine/rst_bridge.h"
+
+#include "engine/class_pool.h"
+#include "engine/sim_world.h"
+#include "engine/sys_timer.h"
+
+namespace {
+constexpr int32_t kMigrateTime = 3000;
+constexpr int32_t kTickPeriod = 999;  // fires again 1000 ticks later
+}  // namespace
+
+ClassPool& RstBridge::Pool() {
+    static ClassPool pool("RstBridge", sizeof(RstBridge));
+    return pool;
+}
+
+void* RstBridge::operator new(size_t size) { return Pool().Alloc(size); }
+
+void RstBridge::operator delete(void* block) { Pool().Free(block); }
+
+RstBridge::RstBridge(SimWorld* owner, uint32_t bridgeNumber, int32_t txHoldCount,
+                     int32_t maxAge, int32_t helloTime, int32_t fwdDelay)
+    : number(bridgeNumber),
+      world(owner),
+      next(this),
+      TxHoldCount(txHoldCount),
+      MaxAge(maxAge),
+      HelloTime(helloTime),
+      FwdDelay(fwdDelay) {
+    new RstPort(this);  // stores itself as sentinelPort
+    rootPort = sentinelPort;
+    MigrateTime = kMigrateTime;
+    ForceProtocolVersion = 2;
+    tick = 0;
+    power = pow_ON;
+    // The allocations come before the bridge joins the world's ring, so that a failure
+    // leaves nothing behind; the order of the timers (task first, then tick) is kept.
+    try {
+        task.Init(world->timers, kTaskMaxRuns, kTaskWindow, &RstBridge::BridgeTaskCallback, this);
+        tickTimer = new SysTimer(world->timers, &RstBridge::OnTickTimer, this);
+    } catch (...) {
+        delete sentinelPort;
+        throw;
+    }
+    world->InsertBridge(this);
+    task.Trigger();
+    portCount = 0;
+}
+
+RstBridge::RstBridge(SimWorld* owner) : number(0), world(owner), next(this) {
+    TxHoldCount = MaxAge = FwdDelay = MigrateTime = 0;
+    ForceProtocolVersion = 2;
+    power = pow_OFF;
+}
+
+RstBridge::RstBridge(RstBridge& source, SimWorld* owner) : world(owner), next(this) {
+    RstCopyFields(*this, source);
+    sentinelPort = new RstPort(*source.sentinelPort, this);
+    rootPort = sentinelPort;
+    RstPort* last = sentinelPort;
+    try {
+        for (RstPort* p : source.Ports()) {
+            RstPort* copy = new RstPort(*p, this);
+            copy->next = sentinelPort;
+            last->next = copy;
+            last = copy;
+            if (p == source.rootPort) rootPort = copy;
+        }
+    } catch (...) {
+        DeletePorts();
+        throw;
+    }
+    world->InsertBridge(this);
+}
+
+RstBridge::~RstBridge() {
+    DeletePorts();
+    delete tickTimer;
+}
+
+void RstBridge::DeletePorts() {
+    if (sentinelPort == nullptr) return;
+    RstPort* p = sentinelPort->next;
+    while (p != sentinelPort) {
+        RstPort* following = p->next;
+        delete p;
+        p = following;
+    }
+    delete sentinelPort;
+    sentinelPort = rootPort = nullptr;
+}
+
+void RstBridge::InsertPort(RstPort* port) {
+    RstPort* before = sentinelPort;
+    while (before->next != sentinelPort && before->next->number <= port->number)
+        before = before->next;
+    port->next = before->next;
+    before->next = port;
+}
+
+void RstBridge::RemovePort(RstPort* port) {
+    for (RstPort* before = sentinelPort; before->next != sentinelPort; before = before->next) {
+        if (before->next == port) {
+            before->next = port->next;
+            port->next = port;
+            return;
+        }
+    }
+}
+
+RstPort* RstBridge::FindPort(int32_t connectionIndex) const {
+    for (RstPort* p : Ports())
+        if (p->connectionIndex == connectionIndex) return p;
+    return nullptr;
+}
+
+void RstBridge::ResetPorts() {
+    for (RstPort* p : Ports()) {
+        p->selectedRole = DisabledPort;
+        p->Begin();
+    }
+}
+
+void RstBridge::OnTickTimer(void* owner) {
+    RstBridge* bridge = static_cast<RstBridge*>(owner);
+    bridge->tick = 1;
+    bridge->task.Trigger();
+    bridge->tickTimer->Start(kTickPeriod);
+}
+
+void RstBridge::BridgeTaskCallback(void* owner) { static_cast<RstBridge*>(owner)->RunBridgeTask(); }
+
+void RstBridge::RunBridgeTask() {
+    if (power != pow_ON) return;
+    if (tickTimer != nullptr && tickTimer->IsStopped()) {
+        tick = 0;
+        tickTimer->Start(kTickPeriod);
+    }
+    if (tick) {
+        tick = 0;
+        for (RstPort* p : Ports()) p->tick = 1;
+    }
+    bool reselect = false;
+    for (RstPort* p : Ports()) {
+        reselect = reselect || p->reselect;
+        p->reselect = 0;
+    }
+    if (reselect) {
+        updtRolesTree();
+        for (RstPort* p : Ports()) p->selected = 1;
+    }
+    for (RstPort* p : Ports()) p->RunMachines();
+    for (RstPort* p : Ports()) {
+        p->RunMachines();
+        p->machineTask.Trigger();
+    }
+}
+
+void RstBridge::updtRolesTree() {
+    RstPort* const S = sentinelPort;
+    const RstBridgeId& ownId = S->portPriority.designatedBridgeId;
+    rootPort = S;
+    S->rootPriority.SetBridgeVector(number);
+    for (RstPort* p : Ports()) {
+        if (p->infoIs != Received) continue;
+        p->updtInfo = 0;
+        if (p->portPriority.designatedBridgeId == ownId) {
+            p->selectedRole = BackupPort;
+        } else {
+            p->selectedRole = AlternatePort;
+            p->rootPriority.SetRootPathPriority(p);
+            if (p->rootPriority < rootPort->rootPriority) rootPort = p;  // ties keep the first
+        }
+    }
+    if (rootPort != S) rootPort->selectedRole = RootPort;
+    RstTimes rootTimes = rootPort->portTimes;
+    if (rootPort != S) rootTimes.IncrementMessageAge();
+    for (RstPort* p : Ports()) {
+        p->designatedPriority.SetDesignatedPriority(p);
+        p->designatedTimes = rootTimes;
+        if (p->infoIs == Disabled) {
+            p->selectedRole = DisabledPort;
+            p->updtInfo = 0;
+        } else if (p->infoIs == Aged ||
+                   (p->infoIs == Mine && (!(p->designatedPriority == p->portPriority) ||
+                                          !p->designatedTimes.SameTimes(p->portTimes))) ||
+                   (p->infoIs == Received && p->designatedPriority < p->portPriority)) {
+            p->selectedRole = DesignatedPort;
+            p->updtInfo = 1;
+        }
+        if (p->selectedRole != p->lastSelectedRole) {
+            if (power == pow_ON) world->roleChanged = 1;
+            p->lastSelectedRole = p->selectedRole;
+        }
+    }
+}

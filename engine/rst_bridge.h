@@ -1,0 +1,123 @@
+// One simulated bridge: its number and parameters, the ring of its ports headed by a
+// sentinel port, its power state, a one-second tick timer and the bridge task that runs
+// Port Role Selection and then the state machines of all its ports.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/rst_port.h"
+#include "engine/task.h"
+
+class ClassPool;
+class SimWorld;
+class SysTimer;
+struct RstBridgeDisplay;
+
+// Power states; only pow_ON counts as powered.
+enum RstPower : int32_t {
+    pow_notused = 0,
+    pow_ON = 1,
+    pow_Starting = 2,
+    pow_OFF = 3,
+};
+
+class RstBridge {
+public:
+    static constexpr int32_t kTaskMaxRuns = 12;
+    static constexpr int32_t kTaskWindow = 20;
+
+    // A real bridge (times in milliseconds), inserted into the world's bridge ring.
+    RstBridge(SimWorld* world, uint32_t number, int32_t txHoldCount, int32_t maxAge,
+              int32_t helloTime, int32_t fwdDelay);
+    // The sentinel of a world's bridge ring: number 0, no ports, never runs.
+    explicit RstBridge(SimWorld* world);
+    // Step copy into world: the values, every port in ring order, no timers, idle task.
+    RstBridge(RstBridge& source, SimWorld* world);
+    // An empty bridge for the checkpoint copy to fill in.
+    RstBridge() = default;
+    ~RstBridge();
+    RstBridge(const RstBridge&) = delete;
+    RstBridge& operator=(const RstBridge&) = delete;
+
+    static void* operator new(size_t size);
+    static void operator delete(void* block);
+    static ClassPool& Pool();
+
+    // Every plain value member, once (pointers, ports, timers and tasks are not listed).
+    template <class V>
+    void Fields(V&& v) {
+        v("number", number);
+        v("tick", tick);
+        v("TxHoldCount", TxHoldCount);
+        v("MaxAge", MaxAge);
+        v("HelloTime", HelloTime);
+        v("FwdDelay", FwdDelay);
+        v("ForceProtocolVersion", ForceProtocolVersion);
+        v("MigrateTime", MigrateTime);
+        v("power", power);
+        v("portCount", portCount);
+    }
+
+    uint32_t number = 0;
+    SimWorld* world = nullptr;
+    RstBridge* next = nullptr;        // bridge ring of the world, by ascending number
+    RstPort* sentinelPort = nullptr;  // owned; heads the port ring, holds the bridge vector
+    RstPort* rootPort = nullptr;      // the sentinel while this bridge is root
+    uint8_t tick = 0;
+    int32_t TxHoldCount = 0;
+    int32_t MaxAge = 0;
+    int32_t HelloTime = 0;
+    int32_t FwdDelay = 0;
+    int32_t ForceProtocolVersion = 2;
+    int32_t MigrateTime = 0;
+    SysTimer* tickTimer = nullptr;  // owned; none for the sentinel and step copies
+    Task task;
+    int32_t power = pow_ON;
+    int32_t portCount = 0;
+    RstBridgeDisplay* display = nullptr;  // drawing bindings and caches; null in copies
+
+    // Ports in ring order, without the sentinel: for (RstPort* p : Ports()) ...
+    class PortRange;
+    PortRange Ports() const;
+
+    void InsertPort(RstPort* port);
+    // Unlinks a port from the ring (used when a port's construction fails).
+    void RemovePort(RstPort* port);
+    RstPort* FindPort(int32_t connectionIndex) const;
+    void ResetPorts();
+    static void OnTickTimer(void* bridge);
+    static void BridgeTaskCallback(void* owner);
+    void RunBridgeTask();
+    void updtRolesTree();
+
+private:
+    // Deletes every port and then the sentinel port.
+    void DeletePorts();
+};
+
+// Walks the ports of a bridge from the one after the sentinel back to the sentinel.
+class RstBridge::PortRange {
+public:
+    class iterator {
+    public:
+        explicit iterator(RstPort* port) : port_(port) {}
+        RstPort* operator*() const { return port_; }
+        iterator& operator++() {
+            port_ = port_->next;
+            return *this;
+        }
+        bool operator!=(const iterator& other) const { return port_ != other.port_; }
+
+    private:
+        RstPort* port_;
+    };
+    explicit PortRange(RstPort* sentinel) : sentinel_(sentinel) {}
+    iterator begin() const { return iterator(sentinel_ ? sentinel_->next : nullptr); }
+    iterator end() const { return iterator(sentinel_); }
+
+private:
+    RstPort* sentinel_;
+};
+
+inline RstBridge::PortRange RstBridge::Ports() const { return PortRange(sentinelPort); }

@@ -1,0 +1,120 @@
+#include "engine/rst_ids.h"
+
+#include "engine/rst_bridge.h"
+#include "engine/rst_port.h"
+
+namespace {
+template <class T>
+int CompareUnsigned(T a, T b) {
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+// The address characters of a 4-bit value: '0'..'9', then 'a'..'f'.
+uint8_t HexDigit(uint32_t value) {
+    uint32_t c = 0x30 + (value & 0xF);
+    if (c > 0x39) c += 39;
+    return static_cast<uint8_t>(c);
+}
+}  // namespace
+
+void RstBridgeUnique::SetFromNumber(uint32_t n) {
+    address[0] = address[1] = address[2] = 0x20;
+    address[3] = HexDigit(n >> 8);
+    address[4] = HexDigit(n >> 4);
+    address[5] = HexDigit(n);
+}
+
+int RstBridgeUnique::Compare(const RstBridgeUnique& other) const {
+    for (size_t i = 0; i < address.size(); ++i) {
+        if (address[i] != other.address[i]) return address[i] < other.address[i] ? -1 : 1;
+    }
+    return 0;
+}
+
+int RstBridgeId::Compare(const RstBridgeId& other) const {
+    if (priority != other.priority) return CompareUnsigned(priority, other.priority);
+    return address.Compare(other.address);
+}
+
+int RstPortId::Compare(const RstPortId& other) const {
+    if (priority != other.priority) return CompareUnsigned(priority, other.priority);
+    return CompareUnsigned(number, other.number);
+}
+
+bool RstPriVect::operator==(const RstPriVect& other) const {
+    return rootId == other.rootId && rootPathCost == other.rootPathCost &&
+           designatedBridgeId == other.designatedBridgeId &&
+           designatedPortId == other.designatedPortId;
+}
+
+int RstPriVect::Compare(const RstPriVect& other) const {
+    if (int c = rootId.Compare(other.rootId)) return c;
+    if (int c = CompareUnsigned(rootPathCost, other.rootPathCost)) return c;
+    if (int c = designatedBridgeId.Compare(other.designatedBridgeId)) return c;
+    if (int c = designatedPortId.Compare(other.designatedPortId)) return c;
+    return bridgePortId.Compare(other.bridgePortId);
+}
+
+void RstPriVect::SetBridgeVector(uint32_t bridgeNumber) {
+    rootId.priority = RstBridgeId::kSimulatedPriority;
+    rootId.address.SetFromNumber(bridgeNumber);
+    rootPathCost = 0;
+    designatedBridgeId = rootId;
+    designatedPortId = RstPortId{0, 0};
+    bridgePortId = RstPortId{0, 0};
+}
+
+void RstPriVect::SetBridgeVector(const RstPort* port) { SetBridgeVector(port->bridge->number); }
+
+void RstPriVect::SetWorst() {
+    rootId.priority = 0xFFFF;
+    rootId.address.SetFromNumber(0xFFF);
+    rootPathCost = 0xFFFF;
+    designatedBridgeId = rootId;
+    designatedPortId = RstPortId{0xFF, 0xFF};
+    bridgePortId = RstPortId{0xFF, 0xFF};
+}
+
+void RstPriVect::SetRootPathPriority(const RstPort* port) {
+    *this = port->portPriority;
+    // Path costs add modulo 2^32.
+    rootPathCost += static_cast<uint32_t>(port->PortPathCost);
+    bridgePortId = port->portId;
+}
+
+void RstPriVect::SetDesignatedPriority(const RstPort* port) {
+    const RstBridge* bridge = port->bridge;
+    const RstPort* sentinel = bridge->sentinelPort;
+    const RstPort* root = bridge->rootPort;
+    if (root == nullptr || root == sentinel) {
+        *this = sentinel->portPriority;
+    } else {
+        rootId = root->portPriority.rootId;
+        rootPathCost = root->portPriority.rootPathCost + static_cast<uint32_t>(root->PortPathCost);
+        designatedBridgeId = sentinel->portPriority.designatedBridgeId;
+    }
+    designatedPortId = port->portId;
+    bridgePortId = port->portId;
+}
+
+uint16_t RstTimes::FromMs(int64_t ms) {
+    if (ms <= 0) return 0;
+    if (ms >= 256000) return 0xFFFF;
+    const int64_t seconds = ms / 1000;
+    const int64_t fraction = ((ms % 1000) * 256) / 1000;
+    return static_cast<uint16_t>((seconds << 8) | fraction);
+}
+
+int32_t RstTimes::ToMs(uint16_t time) {
+    return static_cast<int32_t>((time >> 8) * 1000 + (((time & 0xFF) * 1000) >> 8));
+}
+
+uint32_t RstTimes::MessageAgeIncrementMs(uint32_t maxAgeMs) {
+    uint32_t increment = (((maxAgeMs >> 4) + 500) / 1000) * 1000;
+    return increment < 1000 ? 1000 : increment;
+}
+
+void RstTimes::IncrementMessageAge() {
+    const uint32_t increment = MessageAgeIncrementMs(static_cast<uint32_t>(ToMs(MaxAge)));
+    MessageAge = FromMs(static_cast<int64_t>(ToMs(MessageAge)) + increment);
+}

@@ -1,0 +1,144 @@
+// Value types of the protocol engine: the bridge address, bridge and port identifiers, the
+// priority vector with its comparisons and builders, and the four protocol times in 8.8
+// fixed point. All are plain values held inside their owners and copied member by member.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+class RstPort;
+
+// The six-byte bridge address. A simulated bridge's address is three blanks followed by the
+// three lower-case hexadecimal digits of the low 12 bits of its number, so that comparing
+// addresses byte by byte orders them as the bridge numbers.
+class RstBridgeUnique {
+  public:
+    std::array<uint8_t, 6> address{};
+
+    // Address of bridge number n (only bits 0-11 are used).
+    void SetFromNumber(uint32_t n);
+    void Assign(const RstBridgeUnique& other) { address = other.address; }
+    // <0, 0, >0 as the addresses compare byte by byte, unsigned.
+    int Compare(const RstBridgeUnique& other) const;
+    bool operator==(const RstBridgeUnique& other) const = default;
+
+    template <class V>
+    void Fields(V&& v) {
+        v("address", address);
+    }
+};
+
+// A bridge identifier: priority, then address.
+class RstBridgeId {
+  public:
+    static constexpr uint16_t kSimulatedPriority = 0x8000;
+
+    uint16_t priority = 0;
+    RstBridgeUnique address;
+
+    void Assign(const RstBridgeId& other) { *this = other; }
+    int Compare(const RstBridgeId& other) const;
+    bool operator==(const RstBridgeId& other) const = default;
+
+    template <class V>
+    void Fields(V&& v) {
+        v("priority", priority);
+        v("address", address);
+    }
+};
+
+// A port identifier: priority, then number.
+class RstPortId {
+  public:
+    static constexpr uint8_t kDefaultPriority = 128;
+
+    uint8_t priority = 0;
+    uint8_t number = 0;
+
+    void Assign(const RstPortId& other) { *this = other; }
+    int Compare(const RstPortId& other) const;
+    bool operator==(const RstPortId& other) const = default;
+
+    template <class V>
+    void Fields(V&& v) {
+        v("priority", priority);
+        v("number", number);
+    }
+};
+
+// A priority vector: five components compared in order, lower is better. Equality looks at
+// the first four only (a BPDU carries no bridgePortId); the order looks at all five.
+class RstPriVect {
+  public:
+    RstBridgeId rootId;
+    uint32_t rootPathCost = 0;
+    RstBridgeId designatedBridgeId;
+    RstPortId designatedPortId;
+    RstPortId bridgePortId;
+
+    bool operator==(const RstPriVect& other) const;
+    bool operator<(const RstPriVect& other) const { return Compare(other) < 0; }
+    bool operator>(const RstPriVect& other) const { return Compare(other) > 0; }
+    bool operator<=(const RstPriVect& other) const { return Compare(other) <= 0; }
+    bool operator>=(const RstPriVect& other) const { return Compare(other) >= 0; }
+    // All five components: <0 when this vector is better, 0 when all are equal.
+    int Compare(const RstPriVect& other) const;
+    // True when all five components are equal (== compares four).
+    bool SameAs(const RstPriVect& other) const { return Compare(other) == 0; }
+
+    void Assign(const RstPriVect& other) { *this = other; }
+
+    // Bridge vector of the bridge numbered bridgeNumber: that bridge as root and designated
+    // bridge, cost 0, port identifiers {0, 0}.
+    void SetBridgeVector(uint32_t bridgeNumber);
+    // Bridge vector of the port's bridge.
+    void SetBridgeVector(const RstPort* port);
+    // Worse than every vector a simulated bridge builds.
+    void SetWorst();
+    // The port's portPriority plus its PortPathCost, with the port's own identifier.
+    void SetRootPathPriority(const RstPort* port);
+    // The vector the port's bridge would send on the port.
+    void SetDesignatedPriority(const RstPort* port);
+
+    template <class V>
+    void Fields(V&& v) {
+        v("rootId", rootId);
+        v("rootPathCost", rootPathCost);
+        v("designatedBridgeId", designatedBridgeId);
+        v("designatedPortId", designatedPortId);
+        v("bridgePortId", bridgePortId);
+    }
+};
+
+// Four protocol times in 8.8 fixed point (high byte seconds, low byte 1/256 s).
+struct RstTimes {
+    uint16_t MessageAge = 0;
+    uint16_t MaxAge = 0;
+    uint16_t HelloTime = 0;
+    uint16_t ForwardDelay = 0;
+
+    // Milliseconds to 8.8, truncating; below 0 gives 0, 256 s and above give 0xFFFF.
+    static uint16_t FromMs(int64_t ms);
+    // 8.8 to milliseconds, truncating.
+    static int32_t ToMs(uint16_t time);
+    // Message age added per hop for a Max Age of maxAgeMs: Max Age / 16 rounded to whole
+    // seconds (halves up), at least 1000 ms.
+    static uint32_t MessageAgeIncrementMs(uint32_t maxAgeMs);
+
+    void Assign(const RstTimes& other) { *this = other; }
+    void IncrementMessageAge();
+    // MaxAge, HelloTime and ForwardDelay equal (MessageAge is not compared).
+    bool SameTimes(const RstTimes& other) const {
+        return MaxAge == other.MaxAge && HelloTime == other.HelloTime &&
+               ForwardDelay == other.ForwardDelay;
+    }
+    bool operator==(const RstTimes& other) const = default;
+
+    template <class V>
+    void Fields(V&& v) {
+        v("MessageAge", MessageAge);
+        v("MaxAge", MaxAge);
+        v("HelloTime", HelloTime);
+        v("ForwardDelay", ForwardDelay);
+    }
+};

@@ -1,0 +1,227 @@
+// The port's construction, BEGIN values, time getters, receive and transmit entry points
+// and the driver that runs its state machines in their fixed order.
+#include "engine/rst_port.h"
+
+#include "engine/class_pool.h"
+#include "engine/rst_bridge.h"
+#include "engine/sim_lan.h"
+#include "engine/sim_world.h"
+#include "engine/sys_timer.h"
+
+int32_t DefaultPortPathCost = 10;
+
+namespace {
+constexpr int kMaxDriverPasses = 4;
+constexpr uint16_t kUnknownTime = 0x6300;  // 99 s: "nothing received yet"
+}  // namespace
+
+ClassPool& RstPort::Pool() {
+    static ClassPool pool("RstPort", sizeof(RstPort));
+    return pool;
+}
+
+void* RstPort::operator new(size_t size) { return Pool().Alloc(size); }
+
+void RstPort::operator delete(void* block) { Pool().Free(block); }
+
+RstPort::RstPort(RstBridge* owner, int portNumber, SimLan* lan, int autoEdge, int adminEdge,
+                 int adminPointToPointMAC)
+    : next(this), bridge(owner) {
+    ResetVariables();
+    designatedPriority = bridge->sentinelPort->designatedPriority;
+    node = new Node();
+    node->Init(this);
+    node->rxHook = &RstPort::ReceiveBpduHook;
+    node->linkHook = &RstPort::OnLinkStateChange;
+    number = static_cast<uint8_t>(portNumber);
+    portId.number = number;
+    AutoEdge = autoEdge != 0;
+    AdminEdge = adminEdge != 0;
+    AdminPointToPointMAC = adminPointToPointMAC;
+    bridge->InsertPort(this);
+    Begin();
+    try {
+        SysTmrsrv* timers = bridge->world->timers;
+        machineTask.Init(timers, RstBridge::kTaskMaxRuns, RstBridge::kTaskWindow,
+                         &RstPort::MachineTaskCallback, this);
+        txTask.Init(timers, RstBridge::kTaskMaxRuns, RstBridge::kTaskWindow,
+                    &RstPort::TxTaskCallback, this);
+    } catch (...) {
+        // Leave no pointer to a port that never finished: out of the ring, node gone.
+        bridge->RemovePort(this);
+        delete node;
+        throw;
+    }
+    if (lan != nullptr) AttachToLan(lan, false);
+}
+
+RstPort::RstPort(RstBridge* owner) : next(this), bridge(owner) {
+    bridge->sentinelPort = this;
+    ResetVariables();
+    PortPathCost = 0;
+    portId = RstPortId{};
+    designatedPriority.SetBridgeVector(bridge->number);
+    portPriority = designatedPriority;
+    role = DisabledPort;
+    infoIs = Mine;
+}
+
+RstPort::RstPort(RstPort& source, RstBridge* owner) : next(this), bridge(owner) {
+    RstCopyFields(*this, source);
+    rcvdBpduBuf.sender = nullptr;  // the sender belongs to the source's world
+    rxQueueNext = &rxQueue[0];
+    rxQueueCurrent = &rxQueue[1];
+    // Each step keeps exactly the BPDUs of its own step.
+    txRecord.TakeOver(source.txRecord);
+    rxRecord.TakeOver(source.rxRecord);
+}
+
+RstPort::~RstPort() {
+    delete node;  // leaves its LAN ring first
+    // The tasks delete their timers, and the four lists return their records, as members.
+}
+
+void RstPort::ResetVariables() {
+    role = selectedRole = lastSelectedRole = DisabledPort;
+    infoIs = Disabled;
+    prxState = PRX_DISCARD;
+    ppmState = PPM_CHECKING_RSTP;
+    prtState = PRT_NONE;
+    tcmState = TCM_NONE;
+    synced = 1;
+    sendRSTP = 1;
+    AdminPointToPointMAC = Auto;
+    // Every other byte, timer and count 0; tick is left alone.
+    portEnabled = updtInfo = 0;
+    rcvdInfo = NoInfo;
+    rcvdMsg = rcvdBpdu = rcvdRSTP = rcvdSTP = reselect = selected = 0;
+    agreed = agree = disputed = proposed = proposing = newInfo = 0;
+    helloWhen = txCount = 0;
+    tcWhile = fdWhile = rrWhile = rbWhile = mdelayWhile = edgeDelayWhile = rcvdInfoWhile = 0;
+    fdbFlush = 0;
+    fdbFlushes_NS = 0;
+    tcAck = tcProp = rcvdTc = rcvdTcAck = rcvdTcn = 0;
+    sync = reRoot = AutoEdge = AdminEdge = operEdge = 0;
+    operPointToPointMAC = learn = forward = forwarding = learning = BEGIN = mcheck = 0;
+    txPending = 0;
+    lanId = 0;
+    PortPathCost = DefaultPortPathCost;
+    portId.priority = RstPortId::kDefaultPriority;
+    bridgeTimes.MessageAge = 0;
+    bridgeTimes.MaxAge = RstTimes::FromMs(bridge->MaxAge);
+    bridgeTimes.HelloTime = RstTimes::FromMs(bridge->HelloTime);
+    bridgeTimes.ForwardDelay = RstTimes::FromMs(bridge->FwdDelay);
+    portTimes = designatedTimes = bridgeTimes;
+    rcvdBpduBuf.msgTimes.MessageAge = rcvdBpduBuf.msgTimes.MaxAge = kUnknownTime;
+    rcvdBpduBuf.msgTimes.HelloTime = rcvdBpduBuf.msgTimes.ForwardDelay = kUnknownTime;
+    rcvdBpduBuf.msgPriority.SetWorst();
+    designatedPriority.SetWorst();
+    portPriority.SetWorst();
+    rootPriority.SetWorst();
+    rxQueueNext = &rxQueue[0];
+    rxQueueCurrent = &rxQueue[1];
+}
+
+// --- getters ---
+
+int32_t RstPort::HelloTime() const { return RstTimes::ToMs(bridgeTimes.HelloTime); }
+int32_t RstPort::MaxAge() const { return RstTimes::ToMs(bridgeTimes.MaxAge); }
+int32_t RstPort::FwdDelay() const { return RstTimes::ToMs(bridgeTimes.ForwardDelay); }
+int32_t RstPort::forwardDelay() const { return sendRSTP ? HelloTime() : FwdDelay(); }
+int32_t RstPort::MigrateTime() const { return bridge->MigrateTime; }
+int32_t RstPort::ForceProtocolVersion() const { return bridge->ForceProtocolVersion; }
+int32_t RstPort::TxHoldCount() const { return bridge->TxHoldCount; }
+bool RstPort::rstpVersion() const { return bridge->ForceProtocolVersion > 1; }
+SimWorld* RstPort::World() const { return bridge->world; }
+
+// --- receive and transmit ---
+
+void RstPort::ReceiveBpduHook(Node* node, Pdu* bpdu) {
+    static_cast<RstPort*>(node->owner)->ReceiveBpdu(bpdu);
+}
+
+void RstPort::ReceiveBpdu(Pdu* bpdu) {
+    if (role == DisabledPort) return;
+    Pdu* copy = Pdu::Alloc();
+    copy->CopyFrom(*bpdu);
+    rxRecord.Append(copy);
+    World()->activity = 1;
+    StoreRcvdBpdu(bpdu);
+    machineTask.Run();
+}
+
+void RstPort::TxTaskCallback(void* owner) { static_cast<RstPort*>(owner)->RunTxTask(); }
+
+void RstPort::RunTxTask() {
+    Pdu* record = Pdu::Alloc();
+    if (PortTransmit(record)) {
+        // A port whose link is down still keeps what it built.
+        if (node != nullptr) node->Send(record);
+        txRecord.Append(record);
+        World()->activity = 1;
+    } else {
+        Pdu::Free(record);
+    }
+    if (txPending) txTask.Trigger();
+}
+
+void RstPort::TriggerAllPortTasks() {
+    for (RstPort* p : bridge->Ports()) p->machineTask.Trigger();
+}
+
+// --- state-change notices ---
+
+void RstPort::NoteStateChange(uint8_t oldValue, uint8_t newValue) {
+    if (oldValue != newValue && bridge->power == pow_ON) World()->roleChanged = 1;
+}
+
+void RstPort::OnLinkStateChange(Node* node, int up, int) {
+    RstPort* port = static_cast<RstPort*>(node->owner);
+    node->linkUp = up ? 1 : 0;
+    port->portEnabled = (port->bridge->power == pow_ON && up) ? 1 : 0;
+    port->machineTask.Trigger();
+}
+
+// --- the machine driver ---
+
+void RstPort::Begin() {
+    BEGIN = 1;
+    for (int pass = 0; pass < 2; ++pass) {
+        PortTimers();
+        PortReceive();
+        PortInformation();
+        BridgeDetection();
+        PortRoleTransitions();
+        PortStateTransition();
+        TopologyChange();
+        PortProtocolMigration();
+        PortTransmit(nullptr);
+    }
+    BEGIN = 0;
+}
+
+void RstPort::RunMachinesOnce() {
+    PortTimers();
+    PortReceive();
+    PortInformation();
+    if (selected && !updtInfo) {
+        BridgeDetection();
+        PortRoleTransitions();
+        PortStateTransition();
+        TopologyChange();
+        PortProtocolMigration();
+    }
+}
+
+void RstPort::RunMachines() {
+    RunMachinesOnce();
+    for (int pass = 1; pass < kMaxDriverPasses && selected && !updtInfo; ++pass)
+        RunMachinesOnce();
+}
+
+void RstPort::MachineTaskCallback(void* owner) {
+    RstPort* port = static_cast<RstPort*>(owner);
+    port->RunMachines();
+    port->PortTransmit(nullptr);
+    if (port->txPending) port->txTask.Trigger();
+}

@@ -1,0 +1,372 @@
+// One bridge port: every per-port variable and timer of the rapid spanning tree protocol,
+// its priority vectors and times, the last BPDU received, the BPDUs sent and received in
+// the current step, two receive queues, its LAN attachment node and two rate-limited tasks
+// (one runs the state machines, one transmits).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+
+#include "engine/pdu.h"
+#include "engine/rst_ids.h"
+#include "engine/task.h"
+
+class ClassPool;
+class RstBridge;
+class Node;
+class SimLan;
+class SimWorld;
+struct RstPortDisplay;
+
+// Port roles (role, selectedRole, lastSelectedRole).
+enum RstRole : int32_t {
+    UnknownPort = 0,
+    DisabledPort = 1,
+    RootPort = 2,
+    DesignatedPort = 3,
+    AlternatePort = 4,
+    BackupPort = 5,
+};
+
+// Origin of a port's portPriority; also the state of Port Information.
+enum RstInfoIs : int32_t {
+    Mine = 0,
+    Received = 1,
+    Aged = 2,
+    Disabled = 3,
+};
+
+// AdminPointToPointMAC values.
+enum RstAdminPointToPoint : int32_t {
+    ForceFalse = 0,
+    ForceTrue = 1,
+    Auto = 2,
+};
+
+// rcvInfo() results.
+enum RstRcvdInfo : int32_t {
+    NoInfo = 0,
+    SuperiorDesignatedInfo = 1,
+    RepeatedDesignatedInfo = 2,
+    InferiorDesignatedInfo = 3,
+    InferiorRootAlternateInfo = 4,
+    OtherInfo = 5,
+};
+
+// Copies every member that T::Fields lists from src into dst. The member of src is found at
+// the same offset as the member of dst that the visitor is given, so no list is built.
+template <class T>
+void RstCopyFields(T& dst, const T& src) {
+    dst.Fields([&](const char*, auto& member) {
+        using M = std::remove_reference_t<decltype(member)>;
+        const std::ptrdiff_t offset =
+            reinterpret_cast<const char*>(&member) - reinterpret_cast<const char*>(&dst);
+        member = *reinterpret_cast<const M*>(reinterpret_cast<const char*>(&src) + offset);
+    });
+}
+
+class RstPort {
+public:
+    // Port Receive states.
+    static constexpr int32_t PRX_DISCARD = 1;
+    static constexpr int32_t PRX_RECEIVE = 2;
+    // Port Protocol Migration states.
+    static constexpr int32_t PPM_CHECKING_RSTP = 1;
+    static constexpr int32_t PPM_SELECTING_STP = 2;
+    static constexpr int32_t PPM_SENSING = 3;
+    // Port Role Transitions state word (disabled and alternate parts only).
+    static constexpr int32_t PRT_NONE = 0;
+    static constexpr int32_t PRT_DISABLE_PORT = 1;
+    static constexpr int32_t PRT_DISABLED_PORT = 2;
+    static constexpr int32_t PRT_BLOCK_PORT = 3;
+    static constexpr int32_t PRT_ALTERNATE_PORT = 4;
+    // Topology Change states.
+    static constexpr int32_t TCM_NONE = 0;
+    static constexpr int32_t TCM_INACTIVE = 1;
+    static constexpr int32_t TCM_LEARNING = 2;
+    static constexpr int32_t TCM_ACTIVE = 3;
+
+    // The real port. lan may be null (the drawing reader attaches ports itself).
+    RstPort(RstBridge* bridge, int number, SimLan* lan, int autoEdge, int adminEdge,
+            int adminPointToPointMAC);
+    // The sentinel port of a bridge; stores itself as the bridge's sentinel.
+    explicit RstPort(RstBridge* bridge);
+    // Step copy: the variables, a fresh empty set of queues, no node, tasks without
+    // timers; takes over the source's sent and received records.
+    RstPort(RstPort& source, RstBridge* bridge);
+    // An empty port for the checkpoint copy to fill in.
+    RstPort() = default;
+    ~RstPort();
+    RstPort(const RstPort&) = delete;
+    RstPort& operator=(const RstPort&) = delete;
+
+    static void* operator new(size_t size);
+    static void operator delete(void* block);
+    static ClassPool& Pool();
+
+    // Every plain value member, once. Pointers, lists, tasks, the node and the display side
+    // object are handled by the code that copies. rcvdBpduBuf is passed whole (its Fields
+    // are its content; assigning a record copies content, never links).
+    template <class V>
+    void Fields(V&& v) {
+        v("number", number);
+        v("rootPriority", rootPriority);
+        v("portPriority", portPriority);
+        v("designatedPriority", designatedPriority);
+        v("PortPathCost", PortPathCost);
+        v("portId", portId);
+        v("role", role);
+        v("selectedRole", selectedRole);
+        v("infoIs", infoIs);
+        v("prxState", prxState);
+        v("ppmState", ppmState);
+        v("prtState", prtState);
+        v("tcmState", tcmState);
+        v("portEnabled", portEnabled);
+        v("updtInfo", updtInfo);
+        v("rcvdInfo", rcvdInfo);
+        v("rcvdMsg", rcvdMsg);
+        v("rcvdBpdu", rcvdBpdu);
+        v("rcvdRSTP", rcvdRSTP);
+        v("rcvdSTP", rcvdSTP);
+        v("reselect", reselect);
+        v("selected", selected);
+        v("synced", synced);
+        v("agreed", agreed);
+        v("agree", agree);
+        v("disputed", disputed);
+        v("proposed", proposed);
+        v("proposing", proposing);
+        v("newInfo", newInfo);
+        v("helloWhen", helloWhen);
+        v("txCount", txCount);
+        v("sendRSTP", sendRSTP);
+        v("tcWhile", tcWhile);
+        v("fdWhile", fdWhile);
+        v("rrWhile", rrWhile);
+        v("rbWhile", rbWhile);
+        v("mdelayWhile", mdelayWhile);
+        v("edgeDelayWhile", edgeDelayWhile);
+        v("rcvdInfoWhile", rcvdInfoWhile);
+        v("fdbFlush", fdbFlush);
+        v("#fdbFlushes_NS", fdbFlushes_NS);
+        v("tcAck", tcAck);
+        v("tcProp", tcProp);
+        v("rcvdTc", rcvdTc);
+        v("rcvdTcAck", rcvdTcAck);
+        v("rcvdTcn", rcvdTcn);
+        v("tick", tick);
+        v("sync", sync);
+        v("reRoot", reRoot);
+        v("AutoEdge", AutoEdge);
+        v("AdminEdge", AdminEdge);
+        v("operEdge", operEdge);
+        v("AdminPointToPointMAC", AdminPointToPointMAC);
+        v("operPointToPointMAC", operPointToPointMAC);
+        v("learn", learn);
+        v("forward", forward);
+        v("forwarding", forwarding);
+        v("learning", learning);
+        v("BEGIN", BEGIN);
+        v("mcheck", mcheck);
+        v("bridgeTimes", bridgeTimes);
+        v("portTimes", portTimes);
+        v("designatedTimes", designatedTimes);
+        v("txPending", txPending);
+        v("rcvdBpduBuf", rcvdBpduBuf);
+        v("lanId", lanId);
+        v("lastSelectedRole", lastSelectedRole);
+        v("connectionIndex", connectionIndex);
+        v("farEndFree", farEndFree);
+    }
+
+    // --- variables, in the protocol's order ---
+    uint8_t number = 0;
+    RstPort* next = nullptr;
+    RstBridge* bridge = nullptr;
+    RstPriVect rootPriority{};
+    RstPriVect portPriority{};
+    RstPriVect designatedPriority{};
+    int32_t PortPathCost = 0;
+    RstPortId portId{};
+    int32_t role = DisabledPort;
+    int32_t selectedRole = DisabledPort;
+    int32_t infoIs = Disabled;
+    int32_t prxState = PRX_DISCARD;
+    int32_t ppmState = PPM_CHECKING_RSTP;
+    int32_t prtState = PRT_NONE;
+    int32_t tcmState = TCM_NONE;
+    uint8_t portEnabled = 0;
+    uint8_t updtInfo = 0;
+    int32_t rcvdInfo = NoInfo;
+    uint8_t rcvdMsg = 0;
+    uint8_t rcvdBpdu = 0;
+    uint8_t rcvdRSTP = 0;
+    uint8_t rcvdSTP = 0;
+    uint8_t reselect = 0;
+    uint8_t selected = 0;
+    uint8_t synced = 0;
+    uint8_t agreed = 0;
+    uint8_t agree = 0;
+    uint8_t disputed = 0;
+    uint8_t proposed = 0;
+    uint8_t proposing = 0;
+    uint8_t newInfo = 0;
+    int32_t helloWhen = 0;
+    int32_t txCount = 0;
+    uint8_t sendRSTP = 0;
+    int32_t tcWhile = 0;
+    int32_t fdWhile = 0;
+    int32_t rrWhile = 0;
+    int32_t rbWhile = 0;
+    int32_t mdelayWhile = 0;
+    int32_t edgeDelayWhile = 0;
+    int32_t rcvdInfoWhile = 0;
+    uint8_t fdbFlush = 0;
+    int32_t fdbFlushes_NS = 0;  // shown as "#fdbFlushes_NS"
+    uint8_t tcAck = 0;
+    uint8_t tcProp = 0;
+    uint8_t rcvdTc = 0;
+    uint8_t rcvdTcAck = 0;
+    uint8_t rcvdTcn = 0;
+    uint8_t tick = 0;
+    uint8_t sync = 0;
+    uint8_t reRoot = 0;
+    uint8_t AutoEdge = 0;
+    uint8_t AdminEdge = 0;
+    uint8_t operEdge = 0;
+    int32_t AdminPointToPointMAC = Auto;
+    uint8_t operPointToPointMAC = 0;
+    uint8_t learn = 0;
+    uint8_t forward = 0;
+    uint8_t forwarding = 0;
+    uint8_t learning = 0;
+    uint8_t BEGIN = 0;
+    uint8_t mcheck = 0;
+    RstTimes bridgeTimes{};
+    RstTimes portTimes{};
+    RstTimes designatedTimes{};
+    uint8_t txPending = 0;
+    Pdu rcvdBpduBuf{};  // last BPDU received: msgPriority and msgTimes
+    int32_t lanId = 0;
+    PduList txRecord;  // BPDUs sent in the current step
+    PduList rxRecord;  // BPDUs received in the current step
+    int32_t lastSelectedRole = DisabledPort;
+    PduList* rxQueueCurrent = nullptr;  // delivered in this tick
+    PduList* rxQueueNext = nullptr;     // collects BPDUs for the next tick
+    PduList rxQueue[2];
+    Node* node = nullptr;  // owned; none for the sentinel and step copies
+    Task machineTask;
+    Task txTask;
+    int32_t connectionIndex = 0;
+    uint8_t farEndFree = 0;
+    RstPortDisplay* display = nullptr;  // drawing bindings and caches; null in copies
+
+    // --- derived values and getters (milliseconds) ---
+    int32_t HelloTime() const;
+    int32_t MaxAge() const;
+    int32_t FwdDelay() const;
+    int32_t forwardDelay() const;
+    int32_t MigrateTime() const;
+    int32_t ForceProtocolVersion() const;
+    int32_t TxHoldCount() const;
+    bool rstpVersion() const;
+    SimWorld* World() const;
+
+    // --- receive and transmit entry points ---
+    static void ReceiveBpduHook(Node* node, Pdu* bpdu);
+    void ReceiveBpdu(Pdu* bpdu);
+    static void TxTaskCallback(void* owner);
+    void RunTxTask();
+    void TriggerAllPortTasks();
+
+    // --- state-change notices ---
+    void NoteStateChange(uint8_t oldValue, uint8_t newValue);
+    static void OnLinkStateChange(Node* node, int up, int unused);
+
+    // --- the machine driver ---
+    void Begin();
+    void RunMachinesOnce();
+    void RunMachines();
+    static void MachineTaskCallback(void* owner);
+
+    // --- LAN attachment ---
+    void AttachToLan(SimLan* lan, bool quiet);
+    static void UpdateLink(Node* node, bool up);
+    static void EnqueueBpdu(Node* node, Pdu* bpdu);
+    static void DeliverBpdu(Node* node, Pdu* bpdu);
+    static void TransmitHook(Node* node, Pdu* bpdu);
+
+    // --- Port Timers, Port Receive, Bridge Detection, Port Protocol Migration ---
+    void PortTimers();
+    void PortReceive();
+    void BridgeDetection();
+    void PortProtocolMigration();
+
+    // --- Port Information and BPDU reception ---
+    void StoreRcvdBpdu(Pdu* bpdu);
+    void PortInformation();
+    int32_t rcvInfo() const;
+    bool betterorsameInfo(int32_t newInfoIs) const;
+    void updtBPDUVersion();
+    void setTcFlags();
+    void recordProposal();
+    void recordPriority();
+    void recordTimes();
+    void recordDispute();
+    void recordAgreement();
+    void updtRcvdInfoWhile();
+
+    // --- Port Role Transitions ---
+    void PortRoleTransitions();
+    void setSyncTree();
+    void setReRootTree();
+    bool reRooted() const;
+    bool allSynced() const;
+
+    // --- Port State Transition and Topology Change ---
+    void PortStateTransition();
+    void TopologyChange();
+    void disableLearning() {}
+    void disableForwarding() {}
+    void enableLearning() {}
+    void enableForwarding() {}
+    void newTcWhile();
+    void setTcPropTree();
+
+    // --- Port Transmit ---
+    bool PortTransmit(Pdu* record);
+    bool CanTransmitRstp() const;
+    bool CanTransmitTcn() const;
+    bool CanTransmitConfig() const;
+    void txRstp(Pdu* record) const;
+    void txConfig(Pdu* record) const;
+    void txTcn(Pdu* record) const;
+
+private:
+    void ResetVariables();
+
+    // Port Role Transitions, one function per part of the machine.
+    void DisabledPart(bool enter);
+    void RootPart();
+    void DesignatedPart();
+    void AlternatePart(bool enter);
+};
+
+// The default path cost that every port takes at BEGIN (the page's "Default Path Cost").
+extern int32_t DefaultPortPathCost;
+
+// Shows a warning to the user and waits until it is closed (the add-on installs a message
+// box here); none installed, the warning is dropped.
+using EngineWarningHook = void (*)(const char* text);
+extern EngineWarningHook PointToPointWarningHook;
+inline constexpr const char* kPointToPointWarning =
+    "A point to point LAN is connecting more than 2 systems!";
+
+// Counts a timer down by one second, never below zero.
+void DecrementTimer(int32_t& timer);
+
+// Links a node into the LAN ring of hub (at the tail) and out of it again.
+void AttachNodeToLan(Node* node, Node* hub, bool quiet);
+void DetachNodeFromLan(Node* node, bool quiet);

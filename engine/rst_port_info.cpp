@@ -1,0 +1,243 @@
+// Port Information and BPDU reception: storing a received BPDU, classifying it against
+// the port's information, recording it, ageing it out, and taking the designated
+// information when role selection asks for it.
+#include <algorithm>
+
+#include "engine/rst_bridge.h"
+#include "engine/rst_port.h"
+
+namespace {
+constexpr int kMaxTransitions = 16;
+
+bool IsRst(const Pdu& bpdu) {
+    return bpdu.protocolVersion == Pdu::kVersionRst && bpdu.bpduType == Pdu::kTypeRst;
+}
+
+bool IsStpVersion(const Pdu& bpdu) {
+    return bpdu.protocolVersion == 0 || bpdu.protocolVersion == 1;
+}
+
+// A configuration BPDU always counts as coming from a designated port.
+bool ConveysDesignated(const Pdu& bpdu) {
+    if (IsRst(bpdu)) return bpdu.Role() == Pdu::kRoleDesignated;
+    return IsStpVersion(bpdu) && bpdu.bpduType == Pdu::kTypeConfig;
+}
+}  // namespace
+
+void RstPort::StoreRcvdBpdu(Pdu* bpdu) {
+    // Content only: the buffer's LAN id and sender are not used.
+    rcvdBpduBuf.protocolId = bpdu->protocolId;
+    rcvdBpduBuf.protocolVersion = bpdu->protocolVersion;
+    rcvdBpduBuf.bpduType = bpdu->bpduType;
+    rcvdBpduBuf.flags = bpdu->flags;
+    rcvdBpduBuf.msgPriority = bpdu->msgPriority;
+    rcvdBpduBuf.msgTimes = bpdu->msgTimes;
+    rcvdBpduBuf.version1Length = bpdu->version1Length;
+    rcvdBpduBuf.msgPriority.bridgePortId.priority = 0xFF;
+    rcvdBpduBuf.msgPriority.bridgePortId.number = 0xFF;
+    // An older-protocol bridge drops RST and TCN BPDUs, but keeps the last one seen.
+    if (ForceProtocolVersion() < 2 && bpdu->bpduType >= Pdu::kTypeRst) return;
+    rcvdBpdu = 1;
+    PortInformation();
+}
+
+int32_t RstPort::rcvInfo() const {
+    const Pdu& bpdu = rcvdBpduBuf;
+    const RstPriVect& msgPriority = bpdu.msgPriority;
+    const RstTimes& msgTimes = bpdu.msgTimes;
+    const bool designated = ConveysDesignated(bpdu);
+    if (designated &&
+        (msgPriority < portPriority ||
+         (msgPriority.designatedBridgeId == portPriority.designatedBridgeId &&
+          (!(msgPriority == portPriority) || !msgTimes.SameTimes(portTimes)))))
+        return SuperiorDesignatedInfo;
+    if (designated && msgPriority == portPriority && msgTimes.SameTimes(portTimes))
+        return RepeatedDesignatedInfo;
+    if (designated && msgPriority > portPriority) return InferiorDesignatedInfo;
+    if (IsRst(bpdu) && (bpdu.Role() == Pdu::kRoleRoot || bpdu.Role() == Pdu::kRoleAlternateOrBackup) &&
+        msgPriority >= portPriority)
+        return InferiorRootAlternateInfo;
+    return OtherInfo;
+}
+
+bool RstPort::betterorsameInfo(int32_t newInfoIs) const {
+    if (newInfoIs == Received) return infoIs == Received && rcvdBpduBuf.msgPriority <= portPriority;
+    if (newInfoIs == Mine) return infoIs == Mine && designatedPriority <= portPriority;
+    return false;
+}
+
+void RstPort::updtBPDUVersion() {
+    const Pdu& bpdu = rcvdBpduBuf;
+    if (IsRst(bpdu))
+        rcvdRSTP = 1;
+    else if (IsStpVersion(bpdu) &&
+             (bpdu.bpduType == Pdu::kTypeConfig || bpdu.bpduType == Pdu::kTypeTcn))
+        rcvdSTP = 1;
+}
+
+void RstPort::setTcFlags() {
+    const Pdu& bpdu = rcvdBpduBuf;
+    if (bpdu.bpduType == Pdu::kTypeTcn) {
+        rcvdTcn = 1;
+        rcvdTc = 0;
+        rcvdTcAck = 0;
+    } else {
+        rcvdTcn = 0;
+        rcvdTc = (bpdu.flags & Pdu::kFlagTopologyChange) ? 1 : 0;
+        rcvdTcAck = (bpdu.flags & Pdu::kFlagTopologyChangeAck) ? 1 : 0;
+    }
+}
+
+void RstPort::recordProposal() {
+    if (rcvdBpduBuf.Role() == Pdu::kRoleDesignated && (rcvdBpduBuf.flags & Pdu::kFlagProposal)) proposed = 1;
+}
+
+void RstPort::recordPriority() { portPriority = rcvdBpduBuf.msgPriority; }
+
+void RstPort::recordTimes() { portTimes = rcvdBpduBuf.msgTimes; }
+
+void RstPort::recordDispute() {
+    if (rcvdBpduBuf.flags & Pdu::kFlagLearning) {
+        disputed = 1;
+        agreed = 0;
+    }
+}
+
+void RstPort::recordAgreement() {
+    if (rstpVersion() && operPointToPointMAC && (rcvdBpduBuf.flags & Pdu::kFlagAgreement)) {
+        agreed = 1;
+        proposing = 0;
+    } else {
+        agreed = 0;
+    }
+}
+
+void RstPort::updtRcvdInfoWhile() {
+    const RstTimes& t = rcvdBpduBuf.msgTimes;
+    const int64_t age = RstTimes::ToMs(t.MessageAge);
+    const int64_t maxAge = RstTimes::ToMs(t.MaxAge);
+    const int64_t hello = RstTimes::ToMs(t.HelloTime);
+    const int64_t increment = RstTimes::MessageAgeIncrementMs(static_cast<uint32_t>(maxAge));
+    const int64_t remaining = maxAge - (age + increment);
+    if (remaining < 1)
+        rcvdInfoWhile = 0;
+    else
+        rcvdInfoWhile = static_cast<int32_t>(std::min<int64_t>(3 * hello, remaining));
+}
+
+void RstPort::PortInformation() {
+    enum State { DISABLED, AGED, CURRENT };
+    auto disabled = [this] {
+        rcvdMsg = 0;
+        agreed = 0;
+        agree = 0;
+        proposed = 0;
+        proposing = 0;
+        rcvdInfoWhile = 0;
+        rcvdInfo = NoInfo;
+        infoIs = Disabled;
+        reselect = 1;
+        bridge->task.Trigger();
+        selected = 0;
+    };
+    auto aged = [this] {
+        infoIs = Aged;
+        reselect = 1;
+        bridge->task.Trigger();
+        selected = 0;
+    };
+    auto update = [this] {
+        proposed = 0;
+        proposing = 0;
+        agreed = agreed && betterorsameInfo(Mine);
+        synced = synced && betterorsameInfo(Mine);
+        portPriority = designatedPriority;
+        portTimes = designatedTimes;
+        updtInfo = 0;
+        infoIs = Mine;
+        newInfo = 1;
+    };
+    auto superiorDesignated = [this] {
+        proposing = 0;
+        agreed = 0;
+        recordProposal();
+        agree = agree && betterorsameInfo(Received);
+        recordPriority();
+        recordTimes();
+        updtRcvdInfoWhile();
+        setTcFlags();
+        infoIs = Received;
+        reselect = 1;
+        bridge->task.Trigger();
+        selected = 0;
+        rcvdMsg = 0;
+    };
+    auto receive = [&, this] {
+        rcvdInfo = rcvInfo();
+        switch (rcvdInfo) {
+        case SuperiorDesignatedInfo: superiorDesignated(); break;
+        case RepeatedDesignatedInfo:
+            recordProposal();
+            updtRcvdInfoWhile();
+            setTcFlags();
+            rcvdMsg = 0;
+            TriggerAllPortTasks();
+            break;
+        case InferiorDesignatedInfo:
+            recordDispute();
+            rcvdMsg = 0;
+            TriggerAllPortTasks();
+            break;
+        case InferiorRootAlternateInfo:
+            recordAgreement();
+            setTcFlags();
+            rcvdMsg = 0;
+            TriggerAllPortTasks();
+            break;
+        default:  // OtherInfo
+            rcvdMsg = 0;
+            TriggerAllPortTasks();
+            break;
+        }
+    };
+
+    State state;
+    if (BEGIN || (!portEnabled && infoIs != Disabled)) {
+        disabled();
+        if (BEGIN) return;
+        state = DISABLED;
+    } else {
+        state = infoIs == Disabled ? DISABLED : infoIs == Aged ? AGED : CURRENT;
+    }
+    for (int i = 0; i < kMaxTransitions; ++i) {
+        switch (state) {
+        case DISABLED:
+            if (rcvdMsg) {
+                disabled();
+            } else if (portEnabled) {
+                aged();
+                state = AGED;
+            } else {
+                return;
+            }
+            break;
+        case AGED:
+            if (!(selected && updtInfo)) return;
+            update();
+            state = CURRENT;
+            break;
+        case CURRENT:
+            if (selected && updtInfo) {
+                update();
+            } else if (infoIs == Received && rcvdInfoWhile == 0 && !updtInfo && !rcvdMsg) {
+                aged();
+                state = AGED;
+            } else if (rcvdMsg && !updtInfo) {
+                receive();
+            } else {
+                return;
+            }
+            break;
+        }
+    }
+}

@@ -1,0 +1,232 @@
+// Port Role Transitions: moves a port into the role that role selection chose, decides
+// when it may learn and forward, and runs the proposal/agreement handshake. The disabled
+// and alternate parts keep their state in prtState; the root and designated parts rest in
+// their main state and derive everything else from the variables.
+#include "engine/rst_bridge.h"
+#include "engine/rst_port.h"
+
+namespace {
+// Upper bound on the transitions of one evaluation; each part settles in a few.
+constexpr int kMaxTransitions = 32;
+}  // namespace
+
+void RstPort::setSyncTree() {
+    for (RstPort* p : bridge->Ports()) p->sync = 1;
+}
+
+void RstPort::setReRootTree() {
+    for (RstPort* p : bridge->Ports()) p->reRoot = 1;
+}
+
+bool RstPort::reRooted() const {
+    for (RstPort* p : bridge->Ports())
+        if (p != this && p->rrWhile != 0) return false;
+    return true;
+}
+
+bool RstPort::allSynced() const {
+    for (RstPort* p : bridge->Ports()) {
+        if (!(p->synced || p->role == RootPort) || !p->selected || p->updtInfo ||
+            p->role != p->selectedRole)
+            return false;
+    }
+    return true;
+}
+
+void RstPort::PortRoleTransitions() {
+    if (BEGIN) {
+        // INIT_PORT; the machine stops here while BEGIN is set.
+        role = DisabledPort;
+        synced = 0;
+        reRoot = 1;
+        sync = 1;
+        rrWhile = FwdDelay();
+        fdWhile = MaxAge();
+        rbWhile = 0;
+        forward = 0;
+        learn = 0;
+        return;
+    }
+    if (!selected || updtInfo) return;
+
+    auto initPort = [this] {
+        role = DisabledPort;
+        synced = 0;
+        reRoot = 1;
+        sync = 1;
+        rrWhile = FwdDelay();
+        fdWhile = MaxAge();
+        rbWhile = 0;
+        forward = 0;
+        learn = 0;
+        DisabledPart(true);  // INIT_PORT passes on to DISABLE_PORT
+    };
+
+    if (role != selectedRole) {
+        switch (selectedRole) {
+        case DisabledPort: DisabledPart(true); return;
+        case RootPort:
+            role = RootPort;  // ROOT_PORT
+            rrWhile = FwdDelay();
+            RootPart();
+            return;
+        case DesignatedPort:
+            role = DesignatedPort;  // DESIGNATED_PORT
+            DesignatedPart();
+            return;
+        case AlternatePort:
+        case BackupPort: AlternatePart(true); return;
+        default: initPort(); return;
+        }
+    }
+    switch (role) {
+    case RootPort: RootPart(); return;
+    case DesignatedPort: DesignatedPart(); return;
+    case DisabledPort:
+        DisabledPart(prtState != PRT_DISABLE_PORT && prtState != PRT_DISABLED_PORT);
+        return;
+    case AlternatePort:
+    case BackupPort:
+        if (prtState == PRT_BLOCK_PORT || prtState == PRT_ALTERNATE_PORT)
+            AlternatePart(false);
+        else
+            initPort();
+        return;
+    default: initPort(); return;
+    }
+}
+
+void RstPort::DisabledPart(bool enter) {
+    auto disablePort = [this] {
+        prtState = PRT_DISABLE_PORT;
+        role = selectedRole;
+        forward = 0;
+        learn = 0;
+    };
+    auto disabledPort = [this] {
+        prtState = PRT_DISABLED_PORT;
+        fdWhile = MaxAge();
+        synced = 1;
+        rrWhile = 0;
+        TriggerAllPortTasks();
+        reRoot = 0;
+        sync = 0;
+    };
+    if (enter) disablePort();
+    for (int i = 0; i < kMaxTransitions; ++i) {
+        if (prtState == PRT_DISABLE_PORT) {
+            if (learning || forwarding) return;
+        } else if (!(fdWhile != MaxAge() || sync || reRoot || !synced)) {
+            return;
+        }
+        disabledPort();
+    }
+}
+
+void RstPort::RootPart() {
+    auto rootPort = [this] {
+        role = RootPort;
+        rrWhile = FwdDelay();
+    };
+    for (int i = 0; i < kMaxTransitions; ++i) {
+        const bool mayLearn =
+            fdWhile == 0 || (reRooted() && rbWhile == 0 && rstpVersion());
+        if (rrWhile != FwdDelay()) {
+            // ROOT_PORT again
+        } else if (reRoot && forward) {
+            reRoot = 0;  // REROOTED
+        } else if (mayLearn && !learn) {
+            fdWhile = forwardDelay();  // ROOT_LEARN
+            learn = 1;
+        } else if (mayLearn && learn && !forward) {
+            fdWhile = 0;  // ROOT_FORWARD
+            forward = 1;
+        } else if (!forward && !reRoot) {
+            setReRootTree();  // REROOT
+        } else if (proposed && !agree) {
+            setSyncTree();  // ROOT_PROPOSED
+            TriggerAllPortTasks();
+            proposed = 0;
+        } else if ((proposed && agree) || (!agree && allSynced())) {
+            sync = 0;  // ROOT_AGREED
+            proposed = 0;
+            agree = 1;
+            newInfo = 1;
+        } else {
+            return;
+        }
+        rootPort();
+    }
+}
+
+void RstPort::DesignatedPart() {
+    for (int i = 0; i < kMaxTransitions; ++i) {
+        const bool mayLearn = (fdWhile == 0 || agreed || operEdge) &&
+                              (rrWhile == 0 || !reRoot) && !sync;
+        if (!forward && !agreed && !proposing && !operEdge) {
+            proposing = 1;  // DESIGNATED_PROPOSE
+            edgeDelayWhile = operPointToPointMAC ? MigrateTime() : MaxAge();
+            newInfo = 1;
+        } else if ((!learning && !forwarding && !synced) || (agreed && !synced) ||
+                   (operEdge && !synced) || (sync && synced)) {
+            rrWhile = 0;  // DESIGNATED_SYNCED
+            synced = 1;
+            sync = 0;
+        } else if (rrWhile == 0 && reRoot) {
+            reRoot = 0;  // DESIGNATED_RETIRED
+        } else if (((sync && !synced) || (reRoot && rrWhile != 0) || disputed) && !operEdge &&
+                   (learn || forward)) {
+            disputed = 0;  // DESIGNATED_DISCARD
+            forward = 0;
+            learn = 0;
+            fdWhile = forwardDelay();
+        } else if (mayLearn && !learn) {
+            learn = 1;  // DESIGNATED_LEARN
+            fdWhile = forwardDelay();
+        } else if (mayLearn && learn && !forward) {
+            forward = 1;  // DESIGNATED_FORWARD
+            fdWhile = 0;
+            agreed = sendRSTP;
+        } else {
+            return;
+        }
+        role = DesignatedPort;  // back to DESIGNATED_PORT
+    }
+}
+
+void RstPort::AlternatePart(bool enter) {
+    auto blockPort = [this] {
+        prtState = PRT_BLOCK_PORT;
+        role = selectedRole;
+        forward = 0;
+        learn = 0;
+    };
+    auto alternatePort = [this] {
+        prtState = PRT_ALTERNATE_PORT;
+        fdWhile = forwardDelay();
+        synced = 1;
+        rrWhile = 0;
+        reRoot = 0;
+        sync = 0;
+    };
+    if (enter) blockPort();
+    for (int i = 0; i < kMaxTransitions; ++i) {
+        if (prtState == PRT_BLOCK_PORT) {
+            if (learning || forwarding) return;
+        } else if (fdWhile != forwardDelay() || sync || reRoot || !synced) {
+            // ALTERNATE_PORT again
+        } else if (role == BackupPort && rbWhile != 2 * HelloTime()) {
+            rbWhile = 2 * HelloTime();  // BACKUP_PORT
+        } else if (proposed && !agree) {
+            setSyncTree();  // ALTERNATE_PROPOSED
+            proposed = 0;
+        } else if ((proposed && agree) || (!agree && allSynced())) {
+            proposed = 0;  // ALTERNATE_AGREED
+            agree = 1;
+            newInfo = 1;
+        } else {
+            return;
+        }
+        alternatePort();
+    }
+}

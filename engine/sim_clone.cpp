@@ -1,0 +1,252 @@
+// The checkpoint copy: a direct deep copy of a world's whole object graph. Every object
+// reachable from the world is copied once; references between copied objects are remapped
+// through a table from source object to copy, while references to things outside the world
+// (its owner, the segment records, every hook and callback) are kept as they are.
+#include "engine/sim_world.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/pdu.h"
+#include "engine/rst_bridge.h"
+#include "engine/rst_port.h"
+#include "engine/sim_lan.h"
+#include "engine/sys_timer.h"
+#include "engine/task.h"
+
+namespace {
+
+// Source object to copy, by address: open addressing in a table at least twice as large as
+// the number of entries, so that a look-up takes a probe or two and nothing is allocated
+// per entry.
+class CopyMap {
+public:
+    void Reserve(size_t entries)
+    {
+        size_t size = 64;
+        while (size < 2 * entries)
+            size *= 2;
+        slots_.assign(size, Slot{});
+        used_ = 0;
+    }
+
+    void Put(const void* source, void* copy)
+    {
+        if (2 * (used_ + 1) > slots_.size())
+            Grow();
+        Slot& slot = slots_[Find(source)];
+        if (slot.source == nullptr)
+            ++used_;
+        slot = Slot{source, copy};
+    }
+
+    void* Get(const void* source) const
+    {
+        if (source == nullptr || slots_.empty())
+            return nullptr;
+        return slots_[Find(source)].copy;
+    }
+
+private:
+    struct Slot {
+        const void* source = nullptr;
+        void* copy = nullptr;
+    };
+
+    size_t Find(const void* source) const
+    {
+        const size_t mask = slots_.size() - 1;
+        size_t i = static_cast<size_t>((reinterpret_cast<uintptr_t>(source) >> 3) *
+                                       UINT64_C(0x9E3779B97F4A7C15) >> 20) & mask;
+        while (slots_[i].source != nullptr && slots_[i].source != source)
+            i = (i + 1) & mask;
+        return i;
+    }
+
+    void Grow()
+    {
+        std::vector<Slot> old;
+        old.swap(slots_);
+        Reserve(old.size());
+        for (const Slot& slot : old)
+            if (slot.source != nullptr)
+                Put(slot.source, slot.copy);
+    }
+
+    std::vector<Slot> slots_;
+    size_t used_ = 0;
+};
+
+class WorldCopier {
+public:
+    explicit WorldCopier(const SimWorld& source) : src_(source) {}
+
+    SimWorld* Copy()
+    {
+        // The constructor brings the timer service with its sentinel and both sentinels.
+        // About one entry per timer, node and port: four timers per port, three per bridge.
+        map_.Reserve(static_cast<size_t>(src_.timers->TimerCount()) * 2);
+        dst_ = new SimWorld(src_.owner);
+        RstCopyFields(*dst_, src_);
+        CopyTimers();
+        CopyLans();
+        CopyBridges();
+        LinkNodes();
+        return dst_;
+    }
+
+private:
+    template <class T>
+    T* Map(T* source) const
+    {
+        return static_cast<T*>(map_.Get(source));
+    }
+
+    void Remember(const void* source, void* copy) { map_.Put(source, copy); }
+
+    // Every timer of the ring in ring order, with its expiry and callback. The user data is
+    // restored by the owners (tasks and bridges) below.
+    void CopyTimers()
+    {
+        SysTmrsrv& timers = *dst_->timers;
+        RstCopyFields(timers, *src_.timers);
+        SysTimer* srcHead = src_.timers->head;
+        Remember(srcHead, timers.head);
+        for (SysTimer* t = srcHead->next; t != srcHead; t = t->next) {
+            SysTimer* copy = new SysTimer();
+            RstCopyFields(*copy, *t);
+            copy->callback = t->callback;
+            timers.AddTimer(copy);
+            Remember(t, copy);
+        }
+        timers.cursor = timers.head;
+    }
+
+    // LANs in ring order, each with a new hub; the nodes are linked once all ports exist.
+    void CopyLans()
+    {
+        RstCopyFields(*dst_->lanRing, *src_.lanRing);
+        SimLan* tail = dst_->lanRing;
+        for (SimLan* lan : src_.Lans()) {
+            SimLan* copy = new SimLan();
+            RstCopyFields(*copy, *lan);
+            copy->segments = lan->segments;
+            copy->next = dst_->lanRing;
+            tail->next = copy;
+            tail = copy;
+            Remember(lan, copy);
+            if (lan->hub != nullptr) {
+                copy->hub = CopyNode(*lan->hub, copy);
+            }
+        }
+    }
+
+    Node* CopyNode(const Node& node, void* owner)
+    {
+        Node* copy = new Node();
+        copy->Init(owner);
+        RstCopyFields(*copy, node);
+        copy->rxHook = node.rxHook;
+        copy->txHook = node.txHook;
+        copy->linkHook = node.linkHook;
+        Remember(&node, copy);
+        return copy;
+    }
+
+    void CopyTask(Task& dst, const Task& source, void* owner)
+    {
+        RstCopyFields(dst, source);
+        dst.windowTimer = Map(source.windowTimer);
+        dst.runTimer = Map(source.runTimer);
+        dst.callback = source.callback;
+        // A task that was never given an owner (those of the sentinels) stays without one.
+        dst.SetOwner(source.owner != nullptr ? owner : nullptr);
+    }
+
+    void CopyBridges()
+    {
+        RstCopyFields(*dst_->bridgeRing, *src_.bridgeRing);
+        for (RstBridge* bridge : src_.Bridges()) {
+            RstBridge* copy = new RstBridge();
+            RstCopyFields(*copy, *bridge);
+            copy->world = dst_;
+            copy->next = copy;
+            copy->sentinelPort = CopyPort(*bridge->sentinelPort, copy);
+            copy->sentinelPort->next = copy->sentinelPort;
+            RstPort* tail = copy->sentinelPort;
+            for (RstPort* port : bridge->Ports()) {
+                RstPort* portCopy = CopyPort(*port, copy);
+                portCopy->next = copy->sentinelPort;
+                tail->next = portCopy;
+                tail = portCopy;
+            }
+            copy->rootPort = Map(bridge->rootPort);
+            copy->tickTimer = Map(bridge->tickTimer);
+            SysTimer::SetUserData(copy->tickTimer, copy);
+            CopyTask(copy->task, bridge->task, copy);
+            dst_->InsertBridge(copy);
+        }
+    }
+
+    RstPort* CopyPort(const RstPort& port, RstBridge* bridge)
+    {
+        RstPort* copy = new RstPort();
+        RstCopyFields(*copy, port);
+        copy->bridge = bridge;
+        copy->rcvdBpduBuf = port.rcvdBpduBuf;
+        copy->rcvdBpduBuf.sender = nullptr;
+        for (int i = 0; i < 2; ++i)
+            CopyQueue(copy->rxQueue[i], port.rxQueue[i]);
+        const bool firstIsCurrent = port.rxQueueCurrent == &port.rxQueue[0];
+        copy->rxQueueCurrent = &copy->rxQueue[firstIsCurrent ? 0 : 1];
+        copy->rxQueueNext = &copy->rxQueue[firstIsCurrent ? 1 : 0];
+        if (port.node != nullptr)
+            copy->node = CopyNode(*port.node, copy);
+        CopyTask(copy->machineTask, port.machineTask, copy);
+        CopyTask(copy->txTask, port.txTask, copy);
+        Remember(&port, copy);
+        return copy;
+    }
+
+    // The records in order; the sender belongs to the source's world and is not kept.
+    static void CopyQueue(PduList& dst, const PduList& source)
+    {
+        for (Pdu* record : source) {
+            Pdu* copy = Pdu::Alloc();
+            *copy = *record;
+            copy->sender = nullptr;
+            dst.Append(copy);
+        }
+    }
+
+    // Each LAN's node ring in ring order, from the hub.
+    void LinkNodes()
+    {
+        for (SimLan* lan : src_.Lans()) {
+            if (lan->hub == nullptr)
+                continue;
+            Node* hub = Map(lan->hub);
+            Node* tail = hub;
+            for (Node* n = lan->hub->next; n != lan->hub; n = n->next) {
+                Node* copy = Map(n);
+                if (copy == nullptr)
+                    continue;  // a node of no object in this world: nothing to link
+                copy->hub = hub;
+                copy->next = hub;
+                tail->next = copy;
+                tail = copy;
+            }
+        }
+    }
+
+    const SimWorld& src_;
+    SimWorld* dst_ = nullptr;
+    CopyMap map_;
+};
+
+}  // namespace
+
+SimWorld* SimWorld::Clone() const
+{
+    return WorldCopier(*this).Copy();
+}

@@ -1,0 +1,114 @@
+// One calculated run: the live world, the recorded steps, the checkpoints, the segment
+// records and the Activity List / results lines built from the steps.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "engine/display_line.h"
+
+class SimWorld;
+struct SimSeg;
+class CMoxPage;
+
+class SimScenario {
+public:
+    // Longest title the scenario keeps; longer titles are cut.
+    static constexpr size_t kMaxTitle = 83;
+    static constexpr int32_t kCommentCount = 4;
+
+    // Called once per step by BuildDisplayLines with (user, step clock, stream); writes the
+    // caller's lines for that step into the stream, each ending in '\n'.
+    using LineCallback = void (*)(void* user, int32_t clock, std::ostream& stream);
+
+    SimScenario(std::ostream* output, const char* title);
+    ~SimScenario();
+    SimScenario(const SimScenario&) = delete;
+    SimScenario& operator=(const SimScenario&) = delete;
+
+    static void* operator new(size_t size);
+    static void operator delete(void* block);
+
+    // --- building ---
+    // The live world as read from the drawing becomes the world as built (the head of the
+    // checkpoint ring) and a complete copy of it becomes the live world.
+    void AdoptBuiltWorld();
+
+    // --- steps and checkpoints ---
+    SimWorld* TakeSnapshot();
+    void AddCheckpoint();
+    void ReplaceLiveWorld(SimWorld* checkpoint);
+    void TruncateAfter(int32_t time);
+    int32_t GetSnapshotCount() const { return static_cast<int32_t>(steps_.size()); }
+    int32_t GetCheckpointCount() const { return static_cast<int32_t>(checkpoints_.size()); }
+
+    // --- look-ups (times in ms) ---
+    void SelectStep(int32_t& n);
+    SimWorld* FindNearestSnapshot(int32_t time) const;
+    SimWorld* FindSnapshotAt(int32_t time) const;
+    SimWorld* FindCheckpointAt(int32_t time) const;
+    SimWorld* FindLastRoleChange() const;
+    // The n-th step (1-based), or none.
+    SimWorld* GetStep(int32_t n) const;
+    // 1-based position of a step in the ring, 0 when it is not a step of this scenario.
+    int32_t GetStepIndex(const SimWorld* step) const;
+    SimWorld* GetFirstStep() const { return steps_.empty() ? nullptr : steps_.front(); }
+    SimWorld* GetNewestStep() const { return steps_.empty() ? nullptr : steps_.back(); }
+    SimWorld* GetCheckpoint(int32_t n) const;
+
+    // --- segment records ---
+    void AddSimSeg(SimSeg* seg);
+    SimSeg* FindSimSeg(const std::string& name) const;
+    SimSeg* GetSegHead() const { return segHead_; }
+
+    // --- text ---
+    void WriteResultsHeader();
+    void BuildDisplayLines(int32_t n, LineCallback callback, void* user);
+    int32_t CountStepLines(SimWorld* step) const;
+    void WriteBpduLines(SimWorld* step);
+    void WriteRoleStateLine(SimWorld* step);
+    void WriteTableHeader();
+    void WriteAllLines();
+
+    // --- plain accessors ---
+    const std::string& GetTitle() const { return title_; }
+    void SetTitle(const char* title);
+    const std::string& GetComment(int32_t i) const { return comments_[i]; }
+    std::ostream* GetOutput() const { return output_; }
+    void SetOutput(std::ostream* output) { output_ = output; }
+    SimWorld* GetLiveWorld() const { return live_; }
+    SimWorld* GetBuiltWorld() const { return built_; }
+    CDisplayLineArray& GetDisplayLines() { return lines_; }
+    const CDisplayLineArray& GetDisplayLines() const { return lines_; }
+    SimWorld* GetShownPosition() const { return shown_; }
+    void SetShownPosition(SimWorld* step) { shown_ = step; }
+    SimWorld* GetDisplayPosition() const { return display_; }
+    void SetDisplayPosition(SimWorld* step) { display_ = step; }
+    CMoxPage* GetPage() const { return page_; }
+    void SetPage(CMoxPage* page) { page_ = page; }
+
+private:
+    static void Unlink(SimWorld* w);
+    static void LinkBefore(SimWorld* w, SimWorld* before);
+    void AppendLines(std::string text, int32_t kind, SimWorld* step, uint8_t& firstFlag);
+
+    std::string title_;
+    std::string comments_[kCommentCount];
+    // Head of the step ring: the steps follow it oldest first.
+    SimWorld* live_ = nullptr;
+    SimSeg* segHead_ = nullptr;
+    std::ostream* output_ = nullptr;
+    // World as built: head of the checkpoint ring; none until AdoptBuiltWorld.
+    SimWorld* built_ = nullptr;
+    CDisplayLineArray lines_;
+    SimWorld* shown_ = nullptr;
+    SimWorld* display_ = nullptr;
+    CMoxPage* page_ = nullptr;
+
+    // Index over the two rings, oldest first, kept in step with them so that playback
+    // and the time look-ups do not walk the rings.
+    std::vector<SimWorld*> steps_;
+    std::vector<SimWorld*> checkpoints_;
+};

@@ -1,0 +1,174 @@
+#include "engine/sim_world.h"
+
+#include <utility>
+
+#include "engine/class_pool.h"
+#include "engine/pdu.h"
+#include "engine/rst_bridge.h"
+#include "engine/rst_port.h"
+#include "engine/sim_lan.h"
+#include "engine/sys_timer.h"
+
+ClassPool& SimWorld::Pool() {
+    static ClassPool pool("SimWorld", sizeof(SimWorld));
+    return pool;
+}
+void* SimWorld::operator new(size_t size) { return Pool().Alloc(size); }
+void SimWorld::operator delete(void* block) { Pool().Free(block); }
+
+SimWorld::SimWorld(SimScenario* scenario) : owner(scenario) {
+    timers = new SysTmrsrv(this);
+    lanRing = new SimLan(this);
+    bridgeRing = new RstBridge(this);
+    lastBridge = bridgeRing;
+}
+
+SimWorld::SimWorld(SimWorld& source, SimScenario* scenario) : owner(scenario) {
+    timers = new SysTmrsrv(*source.timers, this);
+    lanRing = new SimLan(this);
+    bridgeRing = new RstBridge(this);
+    lastBridge = bridgeRing;
+    stepCounter = source.stepCounter;
+    activity = source.activity;
+    roleChanged = source.roleChanged;
+    // Each copy links itself in through InsertBridge; in ring order that is an append.
+    for (RstBridge* bridge : source.Bridges()) new RstBridge(*bridge, this);
+}
+
+SimWorld::~SimWorld() {
+    // Bridges first: their timers must leave the ring before the timer service goes.
+    RstBridge* bridge = bridgeRing->next;
+    while (bridge != bridgeRing) {
+        RstBridge* following = bridge->next;
+        delete bridge;
+        bridge = following;
+    }
+    delete bridgeRing;
+    SimLan* lan = lanRing->next;
+    while (lan != lanRing) {
+        SimLan* following = lan->next;
+        delete lan;
+        lan = following;
+    }
+    delete lanRing;
+    delete timers;
+}
+
+void SimWorld::AddLan(SimLan* lan) {
+    SimLan* tail = lanRing;
+    while (tail->next != lanRing) tail = tail->next;
+    tail->next = lan;
+    lan->next = lanRing;
+}
+
+void SimWorld::InsertBridge(RstBridge* bridge) {
+    if (lastBridge == bridgeRing || lastBridge->number <= bridge->number) {
+        bridge->next = bridgeRing;
+        lastBridge->next = bridge;
+        lastBridge = bridge;
+        return;
+    }
+    RstBridge* before = bridgeRing;
+    while (before->next != bridgeRing && before->next->number <= bridge->number) {
+        before = before->next;
+    }
+    bridge->next = before->next;
+    before->next = bridge;
+}
+
+RstBridge* SimWorld::FindBridge(uint32_t number) const {
+    for (RstBridge* bridge : Bridges()) {
+        if (bridge->number == number) return bridge;
+    }
+    return nullptr;
+}
+
+SimLan* SimWorld::FindLan(int32_t id) const {
+    for (SimLan* lan : Lans()) {
+        if (lan->id == id) return lan;
+    }
+    return nullptr;
+}
+
+int32_t SimWorld::BridgeCount() const {
+    int32_t n = 0;
+    for (RstBridge* bridge : Bridges()) {
+        (void)bridge;
+        ++n;
+    }
+    return n;
+}
+
+int32_t SimWorld::LanCount() const {
+    int32_t n = 0;
+    for (SimLan* lan : Lans()) {
+        (void)lan;
+        ++n;
+    }
+    return n;
+}
+
+int32_t SimWorld::Clock() const { return timers->clock; }
+
+void SimWorld::Tick() {
+    timers->AdvanceClock();
+    // With nothing queued the delivery walk would find every queue empty: skip it.
+    if (SwapRxQueues() > 0) DeliverPdus();
+    timers->Tick();
+}
+
+int32_t SimWorld::SwapRxQueues() {
+    int32_t due = 0;
+    for (RstBridge* bridge : Bridges()) {
+        for (RstPort* port : bridge->Ports()) {
+            std::swap(port->rxQueueCurrent, port->rxQueueNext);
+            if (port->rxQueueCurrent != nullptr) due += port->rxQueueCurrent->Count();
+        }
+    }
+    return due;
+}
+
+void SimWorld::DeliverPdus() {
+    for (RstBridge* bridge : Bridges()) {
+        for (RstPort* port : bridge->Ports()) {
+            PduList* queue = port->rxQueueCurrent;
+            if (queue == nullptr) continue;
+            while (Pdu* bpdu = queue->PopFront()) {
+                RstPort::DeliverBpdu(port->node, bpdu);
+                Pdu::Free(bpdu);
+            }
+        }
+    }
+}
+
+void SimWorld::StartBridges() {
+    for (RstBridge* bridge : Bridges()) bridge->ResetPorts();
+}
+
+void SimWorld::InitLinkStates() {
+    for (SimLan* lan : Lans()) {
+        if (lan->hub == nullptr) continue;
+        const int32_t n = lan->NodeCount();
+        for (Node* node = lan->hub->next; node != lan->hub; node = node->next) {
+            RstPort* port = static_cast<RstPort*>(node->owner);
+            const bool up = port->bridge->power == pow_ON && n == 1 && lan->endStation == 0 &&
+                            lan->sharedHub == 0;
+            RstPort::UpdateLink(node, up);
+        }
+    }
+}
+
+uint32_t SimWorld::AllocateBridgeId(uint32_t requested, int32_t* counter) const {
+    uint32_t candidate = requested;
+    if (requested == 0) {
+        const int32_t k = counter != nullptr ? *counter : 0;
+        if (k >= 1 && k <= 14) {
+            *counter = k + 1;
+            candidate = static_cast<uint32_t>(k) * 0x111;
+        } else {
+            candidate = 0x911;
+        }
+    }
+    while (FindBridge(candidate) != nullptr) ++candidate;
+    return candidate;
+}

@@ -1,0 +1,119 @@
+// One state of the simulated network: the clock and its timers, the LANs, the bridges with
+// their ports, a step counter and two flags telling the calculation whether anything
+// happened in the last tick. The live world advances one millisecond per Tick.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+class ClassPool;
+class RstBridge;
+class SimLan;
+class SimScenario;
+class SysTmrsrv;
+
+class SimWorld {
+  public:
+    // Alone in its ring, counters 0, a new timer service (clock 0), new sentinels.
+    explicit SimWorld(SimScenario* owner = nullptr);
+    // Step copy: the clock (no timers), the step counter, the flags and a copy of every
+    // bridge with its ports in ring order; no LANs, no queued BPDUs. The copies take over
+    // the BPDU records that the source's ports sent and received since the previous step.
+    SimWorld(SimWorld& source, SimScenario* owner);
+    // Checkpoint copy: a complete, independent copy of the whole world (timers, LANs,
+    // bridges, ports, queues), with the same owner and alone in its ring.
+    SimWorld* Clone() const;
+    // Deletes the bridges in ring order and the sentinel bridge, then the LANs and the
+    // sentinel LAN, then the timer service.
+    ~SimWorld();
+    SimWorld(const SimWorld&) = delete;
+    SimWorld& operator=(const SimWorld&) = delete;
+
+    static void* operator new(size_t size);
+    static void operator delete(void* block);
+    static ClassPool& Pool();
+
+    // --- rings ---
+    // Appends at the tail of the LAN ring.
+    void AddLan(SimLan* lan);
+    // Links the bridge in before the first bridge with a larger number; equal numbers keep
+    // their insertion order. A bridge numbered at least as high as the last one is
+    // appended at once, so copies made in ring order never search.
+    void InsertBridge(RstBridge* bridge);
+
+    // --- look-ups (none when nothing matches) ---
+    RstBridge* FindBridge(uint32_t number) const;
+    SimLan* FindLan(int32_t id) const;
+    int32_t BridgeCount() const;
+    int32_t LanCount() const;
+
+    // --- one tick of the calculation, in this order ---
+    // Advances the clock by one, swaps every port's receive queues, delivers the BPDUs
+    // queued in the previous tick, then fires the timers due at the new clock.
+    void Tick();
+    // Returns the number of records that are now in the current queues, due for delivery.
+    int32_t SwapRxQueues();
+    void DeliverPdus();
+
+    // --- start of a scenario ---
+    void StartBridges();
+    void InitLinkStates();
+
+    // The number for a new bridge: requested if free, else the next free number above it;
+    // requested 0 takes k * 0x111 from the counter k (1 to 14, then advanced) or 0x911.
+    uint32_t AllocateBridgeId(uint32_t requested, int32_t* counter) const;
+
+    int32_t Clock() const;
+
+    // Rings of bridges and LANs in order, sentinel excluded: for (RstBridge* b : Bridges())
+    template <class T>
+    class Range;
+    Range<RstBridge> Bridges() const;
+    Range<SimLan> Lans() const;
+
+    template <class V>
+    void Fields(V&& v) {
+        v("stepCounter", stepCounter);
+        v("activity", activity);
+        v("roleChanged", roleChanged);
+    }
+
+    SimScenario* owner = nullptr;
+    SimWorld* next = this;  // scenario's step or checkpoint ring
+    SimWorld* prev = this;
+    SysTmrsrv* timers = nullptr;      // owned
+    SimLan* lanRing = nullptr;        // sentinel, owned, like every LAN of the ring
+    RstBridge* bridgeRing = nullptr;  // sentinel, owned, like every bridge of the ring
+    RstBridge* lastBridge = nullptr;  // tail of the bridge ring (the sentinel when empty)
+    int32_t stepCounter = 0;
+    uint8_t activity = 0;     // a port sent or received a BPDU
+    uint8_t roleChanged = 0;  // a selected role, learning or forwarding changed on a bridge ON
+};
+
+// Walks a ring from the element after the sentinel back to the sentinel.
+template <class T>
+class SimWorld::Range {
+  public:
+    class iterator {
+      public:
+        explicit iterator(T* item) : item_(item) {}
+        T* operator*() const { return item_; }
+        iterator& operator++() {
+            item_ = item_->next;
+            return *this;
+        }
+        bool operator!=(const iterator& other) const { return item_ != other.item_; }
+
+      private:
+        T* item_;
+    };
+    explicit Range(T* sentinel) : sentinel_(sentinel) {}
+    iterator begin() const { return iterator(sentinel_ ? sentinel_->next : nullptr); }
+    iterator end() const { return iterator(sentinel_); }
+
+  private:
+    T* sentinel_;
+};
+
+inline SimWorld::Range<RstBridge> SimWorld::Bridges() const { return Range<RstBridge>(bridgeRing); }
+inline SimWorld::Range<SimLan> SimWorld::Lans() const { return Range<SimLan>(lanRing); }

@@ -1,0 +1,25 @@
+// Where the running-host registry lives, and the checks both sides make on it.
+//
+// The directory is $VHOST_REGISTRY_DIR when set, else $XDG_RUNTIME_DIR/vhost, else
+// /tmp/vhost-<uid>. It must be a real directory (not a symlink) owned by the user
+// with no group or other permissions; otherwise nobody uses it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Limits of the protocol spoken over the registry socket.
+constexpr std::size_t kRegistryMaxLine = 64 * 1024;
+constexpr std::int32_t kRegistryMaxHandles = 256;
+constexpr std::int32_t kRegistryIdleMs = 60 * 1000;
+constexpr std::int32_t kRegistryConnectTimeoutMs = 2000;
+constexpr std::int32_t kRegistryDefaultReplyTimeoutMs = 30000;
+
+// The directory to use, from the environment.
+std::string RegistryDirPath();
+// The socket inside `dir`.
+std::string RegistrySocketPath(const std::string& dir);
+// True when `dir` is fit for use; otherwise false with the reason in *why.
+bool CheckRegistryDir(const std::string& dir, std::string* why);
+// Makes `dir` (mode 0700, last component only) when missing, then checks it.
+bool PrepareRegistryDir(const std::string& dir, std::string* why);

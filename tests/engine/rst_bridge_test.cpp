@@ -1,0 +1,211 @@
+// The bridge: its port ring, role selection and the times it passes on, the bridge task's
+// tick, and the step copy of bridges and ports.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "net_harness.h"
+
+namespace {
+
+TEST(BridgePorts, RingIsSortedByNumberWithTiesInInsertionOrder) {
+    NetHarness net;
+    RstBridge* b = net.AddBridge(0x111);
+    RstPort* p3 = new RstPort(b, 3, nullptr, 0, 0, Auto);
+    RstPort* p1 = new RstPort(b, 1, nullptr, 0, 0, Auto);
+    RstPort* p3b = new RstPort(b, 3, nullptr, 0, 0, Auto);
+    RstPort* p2 = new RstPort(b, 2, nullptr, 0, 0, Auto);
+    p2->connectionIndex = 7;
+    std::vector<RstPort*> order;
+    for (RstPort* p : b->Ports()) order.push_back(p);
+    EXPECT_EQ(order, (std::vector<RstPort*>{p1, p2, p3, p3b}));
+    EXPECT_EQ(b->FindPort(7), p2);
+    EXPECT_EQ(b->FindPort(8), nullptr);
+}
+
+TEST(RoleSelection, LowerPortIdWinsBetweenTwoEqualPathsToTheRoot) {
+    NetHarness net;
+    RstBridge* a = net.AddBridge(0x111);
+    RstBridge* b = net.AddBridge(0x222);
+    net.Link(a, b);
+    net.Link(a, b);
+    net.Start();
+    ASSERT_TRUE(net.RunToStable());
+    EXPECT_EQ(PortNumbered(b, 1)->role, RootPort);
+    EXPECT_EQ(PortNumbered(b, 2)->role, AlternatePort);
+    EXPECT_EQ(b->rootPort, PortNumbered(b, 1));
+    EXPECT_EQ(a->rootPort, a->sentinelPort);
+    EXPECT_EQ(PortNumbered(a, 1)->role, DesignatedPort);
+    EXPECT_EQ(PortNumbered(a, 2)->role, DesignatedPort);
+}
+
+TEST(RoleSelection, HigherPortPriorityValueLosesEvenWithALowerNumber) {
+    NetHarness net;
+    RstBridge* a = net.AddBridge(0x111);
+    RstBridge* b = net.AddBridge(0x222);
+    NetPortOptions low;
+    low.priority = 0x90;
+    net.Link(a, b, low, {});  // a's port 1 has priority 0x90, b sees it as designated port
+    net.Link(a, b);
+    net.Start();
+    ASSERT_TRUE(net.RunToStable());
+    // b's two received vectors differ in designatedPortId: 0x90.01 loses to 0x80.02.
+    EXPECT_EQ(PortNumbered(b, 2)->role, RootPort);
+    EXPECT_EQ(PortNumbered(b, 1)->role, AlternatePort);
+}
+
+TEST(RoleSelection, SecondPortOfABridgeOnOneLanIsBackupAndNeverRoot) {
+    NetHarness net;
+    RstBridge* a = net.AddBridge(0x111);
+    RstBridge* b = net.AddBridge(0x222);
+    SimLan* shared = net.AddLan(true);
+    net.AddPort(a, shared);
+    RstPort* b1 = net.AddPort(b, shared);
+    RstPort* b2 = net.AddPort(b, shared);
+    net.Start();
+    ASSERT_TRUE(net.RunToStable());
+    EXPECT_EQ(b1->role, RootPort);
+    // b2 holds a's designated information (b1 sends as a root port, which is not
+    // designated information), so it is an alternate, not a backup.
+    EXPECT_EQ(b2->role, AlternatePort);
+
+    // With the root's own two ports on the LAN, the second one hears the first.
+
+    NetHarness net2;
+    RstBridge* c = net2.AddBridge(0x111);
+    RstBridge* d = net2.AddBridge(0x222);
+    SimLan* lan = net2.AddLan(true);
+    RstPort* c1 = net2.AddPort(c, lan);
+    RstPort* c2 = net2.AddPort(c, lan);
+    net2.AddPort(d, lan);
+    net2.Start();
+    ASSERT_TRUE(net2.RunToStable());
+    EXPECT_EQ(c1->role, DesignatedPort);
+    EXPECT_EQ(c2->role, BackupPort);
+    EXPECT_EQ(c2->forwarding, 0);
+    EXPECT_EQ(c2->rbWhile, 2 * c2->HelloTime());  // BACKUP_PORT holds rbWhile
+    EXPECT_EQ(c->rootPort, c->sentinelPort);
+}
+
+TEST(RoleSelection, MessageAgeGrowsBySecondPerHop) {
+    NetHarness net;
+    RstBridge* a = net.AddBridge(0x111);
+    RstBridge* b = net.AddBridge(0x222);
+    RstBridge* c = net.AddBridge(0x333);
+    net.Link(a, b);
+    net.Link(b, c);
+    net.Start();
+    ASSERT_TRUE(net.RunToStable());
+    EXPECT_EQ(PortNumbered(a, 1)->designatedTimes.MessageAge, 0x0000);
+    EXPECT_EQ(PortNumbered(b, 1)->portTimes.MessageAge, 0x0000);  // received from the root
+    EXPECT_EQ(PortNumbered(b, 2)->designatedTimes.MessageAge, 0x0100);
+    EXPECT_EQ(PortNumbered(b, 1)->designatedTimes.MessageAge, 0x0100);  // all ports of b
+    EXPECT_EQ(PortNumbered(c, 1)->portTimes.MessageAge, 0x0100);
+    EXPECT_EQ(PortNumbered(c, 1)->designatedTimes.MessageAge, 0x0200);
+    EXPECT_EQ(PortNumbered(c, 1)->rootPriority.rootPathCost, 20u);
+}
+
+TEST(RoleSelection, PathCostSumsWrapAsUnsigned32Bit) {
+    NetHarness net;
+    std::vector<RstBridge*> b;
+    for (uint32_t i = 0; i < 4; ++i) b.push_back(net.AddBridge(0x111 + i));
+    NetPortOptions costly;
+    costly.pathCost = 0x7FFFFFFF;
+    for (int i = 0; i < 3; ++i) net.Link(b[i], b[i + 1], {}, costly);
+    net.Start();
+    ASSERT_TRUE(net.RunToStable());
+    EXPECT_EQ(PortNumbered(b[1], 1)->rootPriority.rootPathCost, 0x7FFFFFFFu);
+    EXPECT_EQ(PortNumbered(b[2], 1)->rootPriority.rootPathCost, 0xFFFFFFFEu);
+    EXPECT_EQ(PortNumbered(b[3], 1)->rootPriority.rootPathCost, 0x7FFFFFFDu);
+}
+
+TEST(BridgeTask, PoweredOffBridgeRunsNoSelectionAndPassesNoTicks) {
+    NetHarness net;
+    RstBridge* a = net.AddBridge(0x111);
+    SimLan* lan = net.AddLan();
+    lan->endStation = 1;
+    RstPort* p = net.AddPort(a, lan);
+    net.Start();
+    net.RunFor(1500);
+    ASSERT_EQ(p->role, DesignatedPort);
+    a->power = pow_OFF;
+    const int32_t fd = p->fdWhile;
+    const int32_t expiry = a->tickTimer->expiry;
+    p->reselect = 1;
+    net.RunFor(2000);
+    EXPECT_EQ(a->tickTimer->expiry, expiry + 2000);  // the tick timer keeps running
+    EXPECT_EQ(p->reselect, 1);                        // nobody gathered it
+    EXPECT_EQ(p->fdWhile, fd);                        // no second was counted
+}
+
+// --- step copies ---
+
+TEST(StepCopy, CopiesEveryValueAndTakesOverTheStepsBpdus) {
+    NetHarness net;
+    RstBridge* a = net.AddBridge(0x111);
+    RstBridge* b = net.AddBridge(0x222);
+    RstBridge* c = net.AddBridge(0x333);
+    net.Link(a, b);
+    net.Link(b, c);
+    net.Link(a, c);
+    net.Start();
+    // Proposals go out in tick 4 and arrive in tick 5; nothing has taken the records yet.
+    net.RunFor(5);
+    RstPort* live = PortNumbered(b, 1);
+    const int32_t sent = live->txRecord.Count(), received = live->rxRecord.Count();
+    ASSERT_GT(sent, 0);
+    ASSERT_GT(received, 0);
+    std::vector<std::string> before;
+    for (RstBridge* x : net.Bridges()) {
+        before.push_back(DumpFields(*x) + DumpFields(*x->sentinelPort));
+        for (RstPort* p : x->Ports()) before.push_back(DumpFields(*p));
+    }
+
+    SimWorld* step = new SimWorld(*net.world, nullptr);
+    std::vector<std::string> after;
+    std::vector<RstBridge*> copies;
+    for (RstBridge* x : step->Bridges()) {
+        copies.push_back(x);
+        after.push_back(DumpFields(*x) + DumpFields(*x->sentinelPort));
+        for (RstPort* p : x->Ports()) after.push_back(DumpFields(*p));
+    }
+    EXPECT_EQ(after, before);
+    ASSERT_EQ(copies.size(), 3u);
+    RstPort* copied = PortNumbered(copies[1], 1);
+    EXPECT_EQ(copied->txRecord.Count(), sent);
+    EXPECT_EQ(copied->rxRecord.Count(), received);
+    EXPECT_EQ(live->txRecord.Count(), 0);
+    EXPECT_EQ(live->rxRecord.Count(), 0);
+    for (Pdu* r : copied->rxRecord) EXPECT_EQ(r->sender, nullptr);
+    for (Pdu* r : copied->txRecord) EXPECT_EQ(r->sender, nullptr);
+    for (RstBridge* x : step->Bridges()) {
+        EXPECT_EQ(x->world, step);
+        EXPECT_EQ(x->tickTimer, nullptr);
+        EXPECT_FALSE(x->task.IsInitialised());
+        EXPECT_EQ(x->display, nullptr);
+        EXPECT_EQ(x->sentinelPort->bridge, x);
+        for (RstPort* p : x->Ports()) {
+            EXPECT_EQ(p->bridge, x);
+            EXPECT_EQ(p->node, nullptr);
+            EXPECT_FALSE(p->machineTask.IsInitialised());
+            EXPECT_FALSE(p->txTask.IsInitialised());
+            EXPECT_TRUE(p->rxQueue[0].Empty());
+            EXPECT_TRUE(p->rxQueue[1].Empty());
+            EXPECT_EQ(p->rxQueueNext, &p->rxQueue[0]);
+            EXPECT_EQ(p->rcvdBpduBuf.sender, nullptr);
+        }
+    }
+    // The copied root port is the copy of the live root port.
+    EXPECT_EQ(copies[1]->rootPort->number, b->rootPort->number);
+    EXPECT_EQ(copies[1]->rootPort->bridge, copies[1]);
+    EXPECT_EQ(copies[0]->rootPort, copies[0]->sentinelPort);
+    EXPECT_EQ(step->timers->TimerCount(), 0);
+    delete step;
+
+    // The live world goes on as if nothing had happened.
+    ASSERT_TRUE(net.RunToStable());
+    EXPECT_EQ(CheckSpanningTree(net.world), "");
+}
+
+}  // namespace

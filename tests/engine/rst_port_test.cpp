@@ -1,0 +1,363 @@
+// A port on its own: BEGIN values, reception and classification of BPDUs, the record of
+// received information and its age, and link changes with their point-to-point rules.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "net_harness.h"
+
+namespace {
+
+// A bridge 0x222 with one port on a LAN of its own; the port's information is set by hand.
+struct OnePort : ::testing::Test {
+    NetHarness net;
+    RstBridge* bridge = net.AddBridge(0x222);
+    SimLan* lan = net.AddLan();
+    RstPort* port = net.AddPort(bridge, lan);
+
+    // A BPDU from designated bridge 0x111 port 0x80.03, root 0x111 at cost 0.
+    Pdu Bpdu(uint8_t type = Pdu::kTypeRst, uint8_t role = Pdu::kRoleDesignated) {
+        Pdu b;
+        b.protocolVersion = type == Pdu::kTypeRst ? Pdu::kVersionRst : Pdu::kVersionStp;
+        b.bpduType = type;
+        b.SetRole(type == Pdu::kTypeRst ? role : 0);
+        b.msgPriority.SetBridgeVector(0x111);
+        b.msgPriority.designatedPortId = {0x80, 3};
+        b.msgTimes = {0, 0x1400, 0x0200, 0x0F00};
+        return b;
+    }
+};
+
+TEST_F(OnePort, FreshPortHoldsTheBeginValues) {
+    EXPECT_EQ(port->portTimes, (RstTimes{0, 0x1400, 0x0200, 0x0F00}));
+    EXPECT_EQ(port->designatedTimes, port->portTimes);
+    EXPECT_EQ(port->bridgeTimes, port->portTimes);
+    EXPECT_EQ(port->rcvdBpduBuf.msgTimes, (RstTimes{0x6300, 0x6300, 0x6300, 0x6300}));
+    RstPriVect worst;
+    worst.SetWorst();
+    EXPECT_TRUE(port->portPriority.SameAs(worst));
+    EXPECT_TRUE(port->rootPriority.SameAs(worst));
+    RstPriVect bridgeVector;
+    bridgeVector.SetBridgeVector(0x222);
+    EXPECT_TRUE(port->designatedPriority.SameAs(bridgeVector));
+    EXPECT_EQ(port->PortPathCost, DefaultPortPathCost);
+    EXPECT_EQ(port->portId, (RstPortId{128, 1}));
+    EXPECT_EQ(port->role, DisabledPort);
+    EXPECT_EQ(port->infoIs, Disabled);
+    EXPECT_EQ(port->ppmState, RstPort::PPM_CHECKING_RSTP);
+    EXPECT_EQ(port->tcmState, RstPort::TCM_INACTIVE);
+    EXPECT_EQ(port->sendRSTP, 1);
+    EXPECT_EQ(port->BEGIN, 0);
+    // The sentinel holds the bridge vector and the bridge's own times.
+    EXPECT_TRUE(bridge->sentinelPort->portPriority.SameAs(bridgeVector));
+    EXPECT_EQ(bridge->sentinelPort->portTimes, port->bridgeTimes);
+}
+
+TEST_F(OnePort, ForwardDelayIsHelloTimeWhileSendingRstp) {
+    port->sendRSTP = 1;
+    EXPECT_EQ(port->forwardDelay(), 2000);
+    port->sendRSTP = 0;
+    EXPECT_EQ(port->forwardDelay(), 15000);
+}
+
+TEST_F(OnePort, ClassifiesReceivedInformation) {
+    // The port holds what designated bridge 0x111 port 0x80.03 sent: root 0x111 cost 0.
+    port->portPriority = Bpdu().msgPriority;
+    port->portPriority.bridgePortId = {0xFF, 0xFF};
+    port->portTimes = Bpdu().msgTimes;
+    struct Case {
+        const char* name;
+        std::function<void(Pdu&)> change;
+        int32_t expected;
+    };
+    const std::vector<Case> cases = {
+        {"same", [](Pdu&) {}, RepeatedDesignatedInfo},
+        {"only message age differs", [](Pdu& b) { b.msgTimes.MessageAge = 0x0300; },
+         RepeatedDesignatedInfo},
+        {"forward delay differs", [](Pdu& b) { b.msgTimes.ForwardDelay = 0x0A00; },
+         SuperiorDesignatedInfo},
+        {"better root", [](Pdu& b) { b.msgPriority.rootId.address.SetFromNumber(0x100); },
+         SuperiorDesignatedInfo},
+        {"same bridge, other port, worse",
+         [](Pdu& b) {
+             b.msgPriority.rootPathCost = 50;
+             b.msgPriority.designatedPortId = {0x80, 7};
+         },
+         SuperiorDesignatedInfo},
+        {"worse from another bridge",
+         [](Pdu& b) {
+             b.msgPriority.rootPathCost = 50;
+             b.msgPriority.designatedBridgeId.address.SetFromNumber(0x333);
+         },
+         InferiorDesignatedInfo},
+        {"root role, worse",
+         [](Pdu& b) {
+             b.SetRole(Pdu::kRoleRoot);
+             b.msgPriority.rootPathCost = 50;
+         },
+         InferiorRootAlternateInfo},
+        {"alternate role, same", [](Pdu& b) { b.SetRole(Pdu::kRoleAlternateOrBackup); },
+         InferiorRootAlternateInfo},
+        {"role bits 0, better",
+         [](Pdu& b) {
+             b.SetRole(Pdu::kRoleUnknown);
+             b.msgPriority.rootId.address.SetFromNumber(0x100);
+         },
+         OtherInfo},
+        {"configuration BPDU, better",
+         [](Pdu& b) {
+             b.protocolVersion = 0;
+             b.bpduType = Pdu::kTypeConfig;
+             b.flags = 0;
+             b.msgPriority.rootId.address.SetFromNumber(0x100);
+         },
+         SuperiorDesignatedInfo},
+        {"TCN", [](Pdu& b) {
+             b.protocolVersion = 0;
+             b.bpduType = Pdu::kTypeTcn;
+         },
+         OtherInfo},
+    };
+    for (const Case& c : cases) {
+        Pdu b = Bpdu();
+        c.change(b);
+        port->rcvdBpduBuf = b;
+        port->rcvdBpduBuf.msgPriority.bridgePortId = {0xFF, 0xFF};
+        EXPECT_EQ(port->rcvInfo(), c.expected) << c.name;
+    }
+}
+
+TEST_F(OnePort, ReceivedInformationLivesThreeHelloTimesOrWhatMaxAgeLeaves) {
+    struct Case {
+        uint16_t maxAge, messageAge, hello;
+        int32_t expected;
+    };
+    // Increment: one second below 24 s of Max Age, two from 24 s.
+    const std::vector<Case> cases = {
+        {0x1400, 0x0100, 0x0200, 6000}, {0x1400, 0x1000, 0x0200, 3000},
+        {0x1400, 0x1300, 0x0200, 0},    {0x1400, 0x1200, 0x0200, 1000},
+        {0x1400, 0x1280, 0x0200, 500},  {0x1800, 0x1500, 0x0200, 1000},
+        {0x1800, 0x1600, 0x0200, 0},    {0x1400, 0x0000, 0x0A00, 19000},
+    };
+    for (const Case& c : cases) {
+        port->rcvdBpduBuf.msgTimes = {c.messageAge, c.maxAge, c.hello, 0x0F00};
+        port->updtRcvdInfoWhile();
+        EXPECT_EQ(port->rcvdInfoWhile, c.expected)
+            << std::hex << c.maxAge << " " << c.messageAge << " " << c.hello;
+    }
+}
+
+TEST_F(OnePort, BpduProceduresReadTheFlags) {
+    Pdu b = Bpdu();
+    b.flags |= Pdu::kFlagTopologyChange | Pdu::kFlagTopologyChangeAck | Pdu::kFlagProposal |
+               Pdu::kFlagLearning;
+    port->rcvdBpduBuf = b;
+    port->setTcFlags();
+    EXPECT_EQ(port->rcvdTc, 1);
+    EXPECT_EQ(port->rcvdTcAck, 1);
+    EXPECT_EQ(port->rcvdTcn, 0);
+    port->proposed = 0;
+    port->recordProposal();
+    EXPECT_EQ(port->proposed, 1);
+    port->agreed = 1;
+    port->recordDispute();
+    EXPECT_EQ(port->disputed, 1);
+    EXPECT_EQ(port->agreed, 0);
+    // An agreement counts only on a point-to-point link of an RSTP bridge.
+    b.flags = Pdu::kFlagAgreement;
+    b.SetRole(Pdu::kRoleRoot);
+    port->rcvdBpduBuf = b;
+    port->proposing = 1;
+    port->operPointToPointMAC = 0;
+    port->recordAgreement();
+    EXPECT_EQ(port->agreed, 0);
+    EXPECT_EQ(port->proposing, 1);
+    port->operPointToPointMAC = 1;
+    port->recordAgreement();
+    EXPECT_EQ(port->agreed, 1);
+    EXPECT_EQ(port->proposing, 0);
+    // A proposal from a port that is not designated is not recorded.
+    b.flags = Pdu::kFlagProposal;
+    b.SetRole(Pdu::kRoleRoot);
+    port->rcvdBpduBuf = b;
+    port->proposed = 0;
+    port->recordProposal();
+    EXPECT_EQ(port->proposed, 0);
+}
+
+TEST_F(OnePort, TcnMarksOnlyTheTcnFlag) {
+    Pdu b = Bpdu(Pdu::kTypeTcn);
+    b.flags = 0xFF;  // a TCN's flags carry nothing
+    port->rcvdBpduBuf = b;
+    port->setTcFlags();
+    EXPECT_EQ(port->rcvdTcn, 1);
+    EXPECT_EQ(port->rcvdTc, 0);
+    EXPECT_EQ(port->rcvdTcAck, 0);
+}
+
+TEST_F(OnePort, OlderProtocolBridgeDropsRstAndTcnButKeepsTheLastSeen) {
+    bridge->ForceProtocolVersion = 0;
+    for (uint8_t type : {Pdu::kTypeRst, Pdu::kTypeTcn}) {
+        port->rcvdBpdu = 0;
+        Pdu b = Bpdu(type);
+        port->StoreRcvdBpdu(&b);
+        EXPECT_EQ(port->rcvdBpdu, 0) << int(type);
+        EXPECT_EQ(port->rcvdBpduBuf.bpduType, type);
+        // The fifth component is replaced on storing, dropped or not.
+        EXPECT_EQ(port->rcvdBpduBuf.msgPriority.bridgePortId, (RstPortId{0xFF, 0xFF}));
+    }
+    Pdu config = Bpdu(Pdu::kTypeConfig);
+    port->StoreRcvdBpdu(&config);
+    EXPECT_EQ(port->rcvdBpdu, 1);
+}
+
+TEST_F(OnePort, DisabledPortIgnoresBpdus) {
+    ASSERT_EQ(port->role, DisabledPort);
+    const std::string before = DumpFields(*port);
+    net.world->activity = 0;
+    Pdu b = Bpdu();
+    port->ReceiveBpdu(&b);
+    EXPECT_EQ(port->rxRecord.Count(), 0);
+    EXPECT_EQ(net.world->activity, 0);
+    EXPECT_EQ(DumpFields(*port), before);
+}
+
+TEST_F(OnePort, TcnOnAnRstpBridgeIsOtherInfoAndSetsNoTcnFlag) {
+    lan->endStation = 1;  // keeps the port up on its own
+    net.Start();
+    net.RunFor(10);
+    ASSERT_EQ(port->role, DesignatedPort);
+    Pdu tcn = Bpdu(Pdu::kTypeTcn);
+    port->ReceiveBpdu(&tcn);
+    EXPECT_EQ(port->rcvdInfo, OtherInfo);
+    EXPECT_EQ(port->rcvdTcn, 0);
+    EXPECT_EQ(port->rxRecord.Count(), 1);
+    EXPECT_EQ(port->rcvdSTP, 1);  // Port Receive still notes the older protocol
+}
+
+TEST_F(OnePort, UnusedFieldsOfATcnRecordReadZeroAfterPoolReuse) {
+    // Leave a dirty record in the pool, then let the port build a TCN into the next one.
+    Pdu* dirty = Pdu::Alloc();
+    dirty->flags = 0xFF;
+    dirty->msgPriority.SetWorst();
+    dirty->msgTimes = {1, 2, 3, 4};
+    dirty->version1Length = 9;
+    Pdu::Free(dirty);
+    Pdu* record = Pdu::Alloc();
+    port->txTcn(record);
+    EXPECT_EQ(record->bpduType, Pdu::kTypeTcn);
+    EXPECT_EQ(record->flags, 0);
+    EXPECT_EQ(record->msgPriority.rootPathCost, 0u);
+    EXPECT_EQ(record->msgPriority.rootId.priority, 0);
+    EXPECT_EQ(record->msgTimes, RstTimes{});
+    EXPECT_EQ(record->version1Length, 0);
+    EXPECT_EQ(record->sender, nullptr);
+    Pdu::Free(record);
+}
+
+// --- link changes ---
+
+struct P2pCase {
+    const char* name;
+    int ports;
+    bool sharedHub;
+    int admin;
+    uint8_t expectedOper;
+    bool warns;
+};
+
+class PointToPoint : public ::testing::TestWithParam<P2pCase> {};
+
+int warnings = 0;
+void CountWarning(const char* text) {
+    EXPECT_STREQ(text, "A point to point LAN is connecting more than 2 systems!");
+    ++warnings;
+}
+
+TEST_P(PointToPoint, OperValueAndWarningAtEveryLinkChange) {
+    const P2pCase& c = GetParam();
+    NetHarness net;
+    SimLan* lan = net.AddLan(c.sharedHub);
+    std::vector<RstPort*> ports;
+    for (int i = 0; i < c.ports; ++i) {
+        NetPortOptions o;
+        o.adminPointToPointMAC = c.admin;
+        ports.push_back(net.AddPort(net.AddBridge(0x111 + i), lan, o));
+    }
+    warnings = 0;
+    PointToPointWarningHook = &CountWarning;
+    RstPort::UpdateLink(ports[0]->node, true);
+    EXPECT_EQ(ports[0]->operPointToPointMAC, c.expectedOper);
+    EXPECT_EQ(ports[0]->portEnabled, 1);
+    RstPort::UpdateLink(ports[0]->node, false);
+    EXPECT_EQ(ports[0]->portEnabled, 0);
+    EXPECT_EQ(warnings, c.warns ? 2 : 0);  // in both directions
+    PointToPointWarningHook = nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lans, PointToPoint,
+    ::testing::Values(P2pCase{"autoTwo", 2, false, Auto, 1, false},
+                      P2pCase{"autoThreeHublet", 3, false, Auto, 0, true},
+                      P2pCase{"autoThreeHub", 3, true, Auto, 0, false},
+                      P2pCase{"autoTwoHub", 2, true, Auto, 0, false},
+                      // The admin setting is applied at every link change.
+                      P2pCase{"forceTrueOnHub", 3, true, ForceTrue, 1, false},
+                      P2pCase{"forceTrueThree", 3, false, ForceTrue, 1, true},
+                      P2pCase{"forceFalseTwo", 2, false, ForceFalse, 0, false}),
+    [](const ::testing::TestParamInfo<P2pCase>& info) { return std::string(info.param.name); });
+
+TEST(LinkChange, ForceFalseClearsAValueThatAutoHadSet) {
+    NetHarness net;
+    SimLan* lan = net.AddLan();
+    RstPort* p = net.AddPort(net.AddBridge(0x111), lan);
+    net.AddPort(net.AddBridge(0x222), lan);
+    RstPort::UpdateLink(p->node, true);
+    ASSERT_EQ(p->operPointToPointMAC, 1);
+    p->AdminPointToPointMAC = ForceFalse;
+    RstPort::UpdateLink(p->node, true);
+    EXPECT_EQ(p->operPointToPointMAC, 0);
+}
+
+TEST(LinkChange, BridgeNotOnResetsItsPortsAndKeepsThemDisabled) {
+    NetHarness net;
+    RstBridge* b = net.AddBridge(0x111);
+    SimLan* lan = net.AddLan();
+    RstPort* p1 = net.AddPort(b, lan);
+    RstPort* p2 = net.AddPort(b, net.AddLan());
+    net.AddPort(net.AddBridge(0x222), lan);
+    net.Start();
+    net.RunFor(100);
+    ASSERT_EQ(p1->role, DesignatedPort);
+    b->power = pow_Starting;
+    RstPort::UpdateLink(p1->node, true);
+    EXPECT_EQ(p1->selectedRole, DisabledPort);
+    EXPECT_EQ(p2->selectedRole, DisabledPort);
+    EXPECT_EQ(p1->role, DisabledPort);
+    EXPECT_EQ(p1->portEnabled, 0);
+    EXPECT_EQ(p1->node->linkUp, 1);
+}
+
+TEST(LinkChange, DetachingANodeOnNoLanDoesNothing) {
+    NetHarness net;
+    RstPort* p = net.AddPort(net.AddBridge(0x111), nullptr);
+    DetachNodeFromLan(p->node, false);
+    EXPECT_EQ(p->node->hub, nullptr);
+    EXPECT_EQ(p->node->next, p->node);
+}
+
+TEST(LinkChange, DetachingNonQuietlyTakesTheLinkDown) {
+    NetHarness net;
+    SimLan* lan = net.AddLan();
+    RstPort* p = net.AddPort(net.AddBridge(0x111), lan);
+    RstPort* q = net.AddPort(net.AddBridge(0x222), lan);
+    net.Start();
+    ASSERT_EQ(p->portEnabled, 1);
+    DetachNodeFromLan(p->node, false);
+    EXPECT_EQ(p->portEnabled, 0);
+    EXPECT_EQ(p->node->linkUp, 0);
+    EXPECT_EQ(PortsOn(lan), std::vector<RstPort*>{q});
+}
+
+}  // namespace
