@@ -58,20 +58,6 @@ void Build(NetHarness& net, Shape shape, int n, std::mt19937& rng) {
     }
 }
 
-// Powers a starting bridge on and brings the links of its LANs in line with the rule of a
-// re-read drawing (a port is up when its bridge is ON and its LAN has two powered ports).
-void PowerOn(RstBridge* bridge) {
-    bridge->power = pow_ON;
-    for (RstPort* p : bridge->Ports()) {
-        SimLan* lan = static_cast<SimLan*>(p->node->hub->owner);
-        ++lan->powered;
-        for (RstPort* q : PortsOn(lan)) {
-            const bool up = q->bridge->power == pow_ON && lan->powered > 1;
-            if ((q->portEnabled != 0) != up) RstPort::UpdateLink(q->node, up);
-        }
-    }
-}
-
 size_t StepCopyBytes(const SimWorld* world) {
     size_t bytes = sizeof(SimWorld) + sizeof(SysTmrsrv) + sizeof(SimLan) + sizeof(RstBridge);
     for (RstBridge* b : world->Bridges()) {
@@ -92,18 +78,16 @@ void Converge(benchmark::State& state, Shape shape, bool staggered) {
         Build(net, shape, n, rng);
         std::vector<std::pair<int32_t, RstBridge*>> powerUps;
         if (staggered) {
-            for (RstBridge* b : net.Bridges()) {
-                b->power = pow_Starting;
+            for (RstBridge* b : net.Bridges())
                 powerUps.push_back({std::uniform_int_distribution<int32_t>(1, 1999)(rng), b});
-            }
-            for (SimLan* lan : net.world->Lans()) lan->powered = 0;
+            net.MarkAllStarting();
         }
         net.Start();
         int64_t localSteps = 0;
         double localBytes = 0;
         while (net.Clock() < kBackstopMs && net.Clock() - net.lastRoleChange <= kStableMs) {
             for (auto& [at, b] : powerUps)
-                if (at == net.Clock() + 1) PowerOn(b);
+                if (at == net.Clock() + 1) net.PowerOn(b);
             net.Tick();
             if (net.world->activity || net.world->roleChanged) {
                 localBytes += static_cast<double>(StepCopyBytes(net.world));

@@ -32,6 +32,8 @@ public:
 
     void Put(const void* source, void* copy)
     {
+        if (source == nullptr)
+            return;
         if (2 * (used_ + 1) > slots_.size())
             Grow();
         Slot& slot = slots_[Find(source)];
@@ -83,9 +85,9 @@ public:
 
     SimWorld* Copy()
     {
-        // The constructor brings the timer service with its sentinel and both sentinels.
-        // About one entry per timer, node and port: four timers per port, three per bridge.
+        // Entries for the timers (four per port, three per bridge) and fewer for the rest.
         map_.Reserve(static_cast<size_t>(src_.timers->TimerCount()) * 2);
+        // The constructor brings the timer service with its sentinel and both sentinels.
         dst_ = new SimWorld(src_.owner);
         RstCopyFields(*dst_, src_);
         CopyTimers();
@@ -135,9 +137,8 @@ private:
             tail->next = copy;
             tail = copy;
             Remember(lan, copy);
-            if (lan->hub != nullptr) {
+            if (lan->hub != nullptr)
                 copy->hub = CopyNode(*lan->hub, copy);
-            }
         }
     }
 

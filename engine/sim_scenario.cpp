@@ -130,8 +130,12 @@ void SimScenario::LinkBefore(SimWorld* w, SimWorld* before)
 
 void SimScenario::AdoptBuiltWorld()
 {
+    if (built_ != nullptr)
+        return;  // done once per scenario
     SimWorld* copy = live_->Clone();
     copy->owner = this;
+    LinkBefore(copy, live_);  // the copy heads the step ring from now on
+    Unlink(live_);
     built_ = live_;
     live_ = copy;
 }
@@ -223,8 +227,11 @@ int32_t SimScenario::GetStepIndex(const SimWorld* step) const
 {
     if (step == nullptr)
         return 0;
-    const size_t k = FirstAtOrAfter(steps_, step->Clock());
-    return k < steps_.size() && steps_[k] == step ? static_cast<int32_t>(k + 1) : 0;
+    for (size_t k = FirstAtOrAfter(steps_, step->Clock());
+         k < steps_.size() && steps_[k]->Clock() == step->Clock(); ++k)
+        if (steps_[k] == step)
+            return static_cast<int32_t>(k + 1);
+    return 0;
 }
 
 void SimScenario::SelectStep(int32_t& n)

@@ -33,8 +33,11 @@ public:
 
     // --- building ---
     // The live world as read from the drawing becomes the world as built (the head of the
-    // checkpoint ring) and a complete copy of it becomes the live world.
+    // checkpoint ring) and a complete copy of it becomes the live world. Once per scenario.
     void AdoptBuiltWorld();
+
+    // The step ring (headed by the live world) and the checkpoint ring (headed by the world
+    // as built) are changed only by the operations below, which keep the index in step.
 
     // --- steps and checkpoints ---
     SimWorld* TakeSnapshot();

@@ -138,7 +138,6 @@ bool AddonLoader::Call(const std::string& name, uint16_t msg, const std::string&
   }
   const std::string ansi = VBstr::FromUtf8(args).ToAnsi();
   VaoRunParam run{index, ansi.c_str(), reinterpret_cast<std::uintptr_t>(GetActiveWindow())};
-  if (msg == VAO_MSG_RUN) ++runs_;
   Send(*lib, msg, &run);
   return true;
 }

@@ -34,7 +34,6 @@ class AddonLoader {
   bool Help(const std::string& name);
 
   std::vector<std::string> Names() const;
-  int32_t runs() const { return runs_; }
 
  private:
   struct Library {
@@ -54,7 +53,6 @@ class AddonLoader {
   Log log_;
   std::vector<std::unique_ptr<Library>> libs_;
   int32_t nextTag_ = 1;
-  int32_t runs_ = 0;
 };
 
 // "11.0" -> 1100.

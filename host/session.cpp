@@ -1,5 +1,6 @@
 #include "host/session.h"
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <iostream>
@@ -88,6 +89,19 @@ bool IsWithin(const Shape* s, const Shape* root) {
   for (; s; s = s->parent)
     if (s == root) return true;
   return false;
+}
+
+// Moves the connection of that end to position `index` of the page's list.
+void MoveConnect(Page* page, const Shape* from, const std::string& endCell, size_t index) {
+  auto& list = page->connects;
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (list[i].from != from || list[i].fromCell != endCell) continue;
+    const Connect c = list[i];
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+    index = std::min(index, list.size());
+    list.insert(list.begin() + static_cast<std::ptrdiff_t>(index), c);
+    return;
+  }
 }
 
 void ClearUniqueIds(Shape* s) {
@@ -588,7 +602,10 @@ bool Session::CmdDragEnd(const Words& w, std::string* error) {
   undo.kind = UndoEntry::Kind::DragEnd;
   undo.shape = seg;
   undo.endCell = end;
-  if (const Connect* c = seg->page->GlueOf(seg, end)) undo.oldGlue = *c;
+  if (const Connect* c = seg->page->GlueOf(seg, end)) {
+    undo.oldGlue = *c;
+    undo.index = static_cast<size_t>(c - seg->page->connects.data());
+  }
   undo.oldX = seg->StoredFormula(base + "X");
   undo.oldY = seg->StoredFormula(base + "Y");
 
@@ -612,8 +629,7 @@ bool Session::CmdDragEnd(const Words& w, std::string* error) {
 }
 
 Shape* Session::PlaceNewShape(std::unique_ptr<Shape> s, Page* page) {
-  s->id = 0;
-  page->AssignIds(s.get());
+  if (s->id == 0) page->AssignIds(s.get());
   // A name already in use gets the new shape's id as suffix, as copies do.
   if (page->FindTop(s->name)) s->name = BaseOfName(s->name) + "." + std::to_string(s->id);
   s->name = page->UniqueChildName(page->shapes, s->name);
@@ -706,6 +722,9 @@ void Session::DeleteShape(Shape* s, UndoEntry* undo) {
     undo->shape = s;
     // Segments glued to the shape keep their ends in place when it goes;
     // undo puts their end formulas back.
+    const auto& all = s->page->connects;
+    for (size_t i = 0; i < all.size(); ++i)
+      if (IsWithin(all[i].from, s) || IsWithin(all[i].to, s)) undo->connectIndex.push_back(i);
     for (const auto& c : s->page->connects) {
       if (IsWithin(c.from, s) || !IsWithin(c.to, s)) continue;
       for (const char* cell : {"BeginX", "BeginY", "EndX", "EndY"}) undo->cells[c.from][cell] = c.from->StoredFormula(cell);
@@ -741,6 +760,7 @@ void Session::RestoreEnd(UndoEntry& e) {
   const std::string base = e.endCell == "BeginX" ? "Begin" : "End";
   if (e.oldGlue && !e.oldGlue->to->deleted) {
     host_.app.Glue(seg, e.endCell, e.oldGlue->to, e.oldGlue->toCell);
+    MoveConnect(seg->page, seg, e.endCell, e.index);  // back to its place in the order
   } else {
     host_.app.Unglue(seg, e.endCell);
   }
@@ -757,9 +777,12 @@ void Session::RestoreShape(UndoEntry& e) {
     if (!seg->deleted)
       for (const auto& [cell, formula] : cells) seg->cells[cell] = formula;
   std::vector<Connect> back;
-  for (const auto& c : e.connects) {
+  for (size_t i = 0; i < e.connects.size(); ++i) {
+    const Connect& c = e.connects[i];
     if (c.from->deleted || c.to->deleted || page->GlueOf(c.from, c.fromCell)) continue;
-    page->connects.push_back(c);
+    const size_t at = std::min(i < e.connectIndex.size() ? e.connectIndex[i] : page->connects.size(),
+                               page->connects.size());
+    page->connects.insert(page->connects.begin() + static_cast<std::ptrdiff_t>(at), c);
     back.push_back(c);
   }
   if (!back.empty()) host_.app.Raise(VIS_EVT_CONNECTS_ADDED, SubjectKind::Connects, e.shape, back);

@@ -50,8 +50,9 @@ class Session {
     std::string endCell;                 // drag-end: which end
     std::optional<Connect> oldGlue;      // drag-end: the glue before
     std::string oldX, oldY;              // drag-end: stored formulas before
-    size_t index = 0;                    // delete: place in the page
+    size_t index = 0;                    // delete: place in the page; drag-end: of the old glue
     std::vector<Connect> connects;       // delete: connections removed
+    std::vector<size_t> connectIndex;    // delete: where each was in the page's list
     std::map<Shape*, std::map<std::string, std::string>> cells;  // delete: segments' cells before
   };
 

@@ -188,10 +188,4 @@ std::vector<std::string> StencilMasterNames() {
   return names;
 }
 
-std::vector<std::string> SettingsBoxNames() {
-  std::vector<std::string> names;
-  for (const auto& s : kSettings) names.push_back(s.key);
-  return names;
-}
-
 }  // namespace vhost

@@ -12,6 +12,5 @@ namespace vhost {
 
 const Json* FindStencilMaster(const std::string& name);
 std::vector<std::string> StencilMasterNames();
-std::vector<std::string> SettingsBoxNames();  // in page order
 
 }  // namespace vhost

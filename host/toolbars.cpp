@@ -28,7 +28,6 @@ const Toolbar* UIObject::AddonToolbar() const {
 
 std::shared_ptr<UIObject> CopyUI(const UIObject& ui) {
   auto copy = std::make_shared<UIObject>();
-  copy->builtIn = ui.builtIn;
   for (const auto& s : ui.sets) {
     auto set = std::make_unique<ToolbarSet>();
     set->id = s->id;
@@ -48,7 +47,6 @@ std::shared_ptr<UIObject> CopyUI(const UIObject& ui) {
 
 std::shared_ptr<UIObject> MakeBuiltInUI() {
   auto ui = std::make_shared<UIObject>();
-  ui->builtIn = true;
   auto drawing = std::make_unique<ToolbarSet>();
   drawing->id = 1;
   drawing->name = "Drawing";

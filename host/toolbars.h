@@ -35,7 +35,6 @@ struct ToolbarSet {
 
 struct UIObject {
   std::vector<std::unique_ptr<ToolbarSet>> sets;
-  bool builtIn = false;
 
   ToolbarSet* FindSet(int32_t id) const;
   const Toolbar* FindToolbar(const std::string& name) const;  // any set

@@ -148,6 +148,8 @@ void RegistryServer::Accept() {
 }
 
 bool RegistryServer::Serve(Connection& c) {
+  // Take in everything that is waiting; the peer may also have closed its end.
+  bool open = true;
   char buf[4096];
   for (;;) {
     ssize_t n = recv(c.fd, buf, sizeof buf, 0);
@@ -159,15 +161,10 @@ bool RegistryServer::Serve(Connection& c) {
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-    // EOF or error: serve what is complete, then close.
-    std::string line;
-    while (c.in.NextLine(&line)) {
-      bool close = false;
-      c.session.HandleLine(line, &close);
-      if (close) break;
-    }
-    return false;
+    open = false;  // EOF or error
+    break;
   }
+  // Serve the complete requests in order; a reply that cannot be sent ends the connection.
   std::string line;
   while (c.in.NextLine(&line)) {
     bool close = false;
@@ -178,7 +175,7 @@ bool RegistryServer::Serve(Connection& c) {
     if (reply && !RpcSendAll(c.fd, *reply + "\n", kReplySendTimeoutMs)) return false;
     if (close) return false;
   }
-  return !c.in.Overflowed();
+  return open && !c.in.Overflowed();
 }
 
 void RegistryServer::CloseIdle() {

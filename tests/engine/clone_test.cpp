@@ -267,4 +267,21 @@ TEST(Clone, EmptyWorldAndTimersOfNoOwner)
     EXPECT_EQ(WorldDump::Of(*copy), WorldDump::Of(world));
 }
 
+TEST(Clone, ManyLansWithoutBridges)
+{
+    // No timers to size the copy's table by: it has to grow on the way.
+    SimWorld world;
+    for (int32_t id = 1; id <= 300; ++id)
+        new SimLan(&world, id);
+    std::unique_ptr<SimWorld> copy(world.Clone());
+    ASSERT_EQ(copy->LanCount(), 300);
+    int32_t id = 0;
+    for (SimLan* lan : copy->Lans()) {
+        EXPECT_EQ(lan->id, ++id);
+        EXPECT_EQ(lan->hub->owner, lan);
+        EXPECT_EQ(lan->hub->next, lan->hub);
+    }
+    EXPECT_EQ(WorldDump::Of(*copy), WorldDump::Of(world));
+}
+
 }  // namespace

@@ -103,6 +103,29 @@ public:
         }
     }
 
+    // Powers a bridge on during a run and brings the links of its LANs in line with the
+    // live rule, as the re-reading of a drawing after a power-up does.
+    void PowerOn(RstBridge* bridge) {
+        bridge->power = pow_ON;
+        for (RstPort* p : bridge->Ports()) {
+            if (p->node == nullptr || p->node->hub == nullptr) continue;
+            SimLan* lan = static_cast<SimLan*>(p->node->hub->owner);
+            ++lan->powered;
+            for (Node* n = lan->hub->next; n != lan->hub; n = n->next) {
+                RstPort* q = static_cast<RstPort*>(n->owner);
+                const bool up = q->bridge->power == pow_ON &&
+                                (lan->powered > 1 || lan->endStation != 0 || lan->sharedHub != 0);
+                if ((q->portEnabled != 0) != up) RstPort::UpdateLink(n, up);
+            }
+        }
+    }
+
+    // Marks every bridge as starting (not powered) before Start; PowerOn brings each up.
+    void MarkAllStarting() {
+        for (RstBridge* b : world->Bridges()) b->power = pow_Starting;
+        for (SimLan* lan : world->Lans()) lan->powered = 0;
+    }
+
     int32_t Clock() const { return world->Clock(); }
 
     // One tick; the flags are cleared first, as the calculation clears them per step.

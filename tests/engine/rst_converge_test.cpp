@@ -6,6 +6,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "net_harness.h"
@@ -125,6 +126,90 @@ TEST_P(Converge, FormsTheExpectedSpanningTreeWithoutLoops) {
     ASSERT_TRUE(stable) << t.name;
     EXPECT_EQ(CheckSpanningTree(net.world), "") << t.name;
     EXPECT_EQ(firstLoop, "") << t.name;
+}
+
+// Random meshes: a random tree plus random extra links, some on a shared hub LAN, random
+// bridge numbers and path costs, one bridge in the older protocol mode now and then.
+void RandomMesh(NetHarness& net, uint32_t seed) {
+    std::mt19937 rng(seed);
+    const int n = 5 + static_cast<int>(seed % 16);
+    std::vector<RstBridge*> b;
+    for (int i = 0; i < n; ++i) {
+        uint32_t number = 0x111 + rng() % 0x800;
+        while (net.world->FindBridge(number)) ++number;
+        b.push_back(net.AddBridge(number));
+    }
+    auto pick = [&](int below) { return static_cast<int>(rng() % static_cast<uint32_t>(below)); };
+    for (int i = 1; i < n; ++i) net.Link(b[i], b[pick(i)]);
+    for (int k = 0; k < n; ++k) {
+        const int i = pick(n), j = pick(n);
+        if (i != j && b[i]->portCount < 9 && b[j]->portCount < 9) net.Link(b[i], b[j]);
+    }
+    if (seed % 3 == 0) {
+        SimLan* hub = net.AddLan(true);
+        for (int k = 0; k < 3; ++k) net.AddPort(b[pick(n)], hub);
+    }
+    if (seed % 4 == 1) b[pick(n)]->ForceProtocolVersion = 0;
+    if (seed % 2 == 1)
+        for (RstBridge* x : b)
+            for (RstPort* p : x->Ports()) p->PortPathCost = 1 + static_cast<int32_t>(rng() % 50);
+}
+
+class ConvergeRandom : public ::testing::TestWithParam<uint32_t> {};
+
+TEST_P(ConvergeRandom, MeshFormsTheExpectedSpanningTreeWithoutLoops) {
+    NetHarness net;
+    RandomMesh(net, GetParam());
+    net.Start();
+    std::string firstLoop;
+    ASSERT_TRUE(net.RunToStable(40000, 600000, [&] {
+        if (firstLoop.empty() && net.world->roleChanged) firstLoop = FindForwardingLoop(net.world);
+    }));
+    EXPECT_EQ(CheckSpanningTree(net.world), "");
+    EXPECT_EQ(firstLoop, "");
+}
+
+TEST_P(ConvergeRandom, StaggeredPowerUpsConvergeWithoutLoops) {
+    NetHarness net;
+    RandomMesh(net, GetParam());
+    std::mt19937 rng(GetParam());
+    std::vector<std::pair<int32_t, RstBridge*>> powerUps;
+    for (RstBridge* b : net.Bridges())
+        powerUps.push_back({1 + static_cast<int32_t>(rng() % 1999), b});
+    net.MarkAllStarting();
+    net.Start();
+    std::string firstLoop;
+    ASSERT_TRUE(net.RunToStable(40000, 600000, [&] {
+        for (auto& [at, b] : powerUps)
+            if (at == net.Clock()) net.PowerOn(b);
+        if (firstLoop.empty() && net.world->roleChanged) firstLoop = FindForwardingLoop(net.world);
+    }));
+    EXPECT_EQ(CheckSpanningTree(net.world), "");
+    EXPECT_EQ(firstLoop, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, ConvergeRandom, ::testing::Range<uint32_t>(0, 16));
+
+// The oracle itself must see the faults it is there to catch.
+TEST(ConvergeOracle, ReportsAForwardingAlternateAndALoop) {
+    NetHarness net;
+    std::vector<RstBridge*> b = MakeBridges(net, 3);
+    for (int i = 0; i < 3; ++i) net.Link(b[i], b[(i + 1) % 3]);
+    net.Start();
+    ASSERT_TRUE(net.RunToStable());
+    ASSERT_EQ(CheckSpanningTree(net.world), "");
+    RstPort* alternate = nullptr;
+    for (RstBridge* x : b)
+        for (RstPort* p : x->Ports())
+            if (p->role == AlternatePort) alternate = p;
+    ASSERT_NE(alternate, nullptr);
+    alternate->learning = alternate->forwarding = 1;
+    const std::string findings = CheckSpanningTree(net.world);
+    EXPECT_NE(findings.find("alternate/backup not discarding"), std::string::npos) << findings;
+    EXPECT_NE(findings.find("forwarding loop"), std::string::npos) << findings;
+    alternate->learning = alternate->forwarding = 0;
+    b[2]->rootPort->rootPriority.rootPathCost += 1;
+    EXPECT_NE(CheckSpanningTree(net.world).find("root path cost"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Topologies, Converge,

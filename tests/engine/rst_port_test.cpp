@@ -2,9 +2,12 @@
 // received information and its age, and link changes with their point-to-point rules.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "engine/class_pool.h"
 #include "net_harness.h"
 
 namespace {
@@ -358,6 +361,110 @@ TEST(LinkChange, DetachingNonQuietlyTakesTheLinkDown) {
     EXPECT_EQ(p->portEnabled, 0);
     EXPECT_EQ(p->node->linkUp, 0);
     EXPECT_EQ(PortsOn(lan), std::vector<RstPort*>{q});
+}
+
+}  // namespace
+
+namespace {
+
+// --- Port Information's UPDATE and the port number ---
+
+struct Update : ::testing::Test {
+    NetHarness net;
+    RstBridge* bridge = net.AddBridge(0x222);
+    RstPort* port = net.AddPort(bridge, net.AddLan());
+
+    void SetUp() override {
+        port->portEnabled = 1;
+        port->selected = 1;
+        port->updtInfo = 1;
+        port->synced = 1;
+        port->agreed = 1;
+        port->designatedPriority.SetBridgeVector(0x222);
+        port->designatedPriority.designatedPortId = port->portId;
+        port->portPriority.SetWorst();
+    }
+};
+
+TEST_F(Update, FromCurrentKeepsSyncedAndAgreedWhenTheNewInformationIsBetter) {
+    port->infoIs = Mine;
+    port->PortInformation();
+    EXPECT_EQ(port->infoIs, Mine);
+    EXPECT_EQ(port->updtInfo, 0);
+    EXPECT_EQ(port->synced, 1);
+    EXPECT_EQ(port->agreed, 1);
+    EXPECT_TRUE(port->portPriority.SameAs(port->designatedPriority));
+    EXPECT_EQ(port->newInfo, 1);
+}
+
+TEST_F(Update, FromAgedClearsSyncedAndAgreed) {
+    port->infoIs = Aged;
+    port->PortInformation();
+    EXPECT_EQ(port->infoIs, Mine);
+    EXPECT_EQ(port->synced, 0);
+    EXPECT_EQ(port->agreed, 0);
+}
+
+TEST_F(Update, WorseNewInformationClearsThem) {
+    port->infoIs = Mine;
+    port->portPriority.SetBridgeVector(0x111);
+    port->PortInformation();
+    EXPECT_EQ(port->synced, 0);
+    EXPECT_EQ(port->agreed, 0);
+}
+
+TEST(PortNumber, WrapsToZeroAboveTwoHundredFiftyFive) {
+    NetHarness net;
+    RstBridge* b = net.AddBridge(0x111);
+    RstPort* p = new RstPort(b, 256, nullptr, 0, 0, Auto);
+    EXPECT_EQ(p->number, 0);
+    EXPECT_EQ(p->portId.number, 0);
+    EXPECT_EQ(b->sentinelPort->next, p);  // sorts first
+}
+
+// --- allocation failure ---
+
+void* NoHeap(size_t) { return nullptr; }
+
+// Makes the next allocation of the pool go to a heap that gives nothing; the pool's free
+// blocks are held meanwhile and given back by the destructor.
+struct FailingPool {
+    ClassPool& pool;
+    std::vector<void*> held;
+    explicit FailingPool(ClassPool& p) : pool(p) {
+        while (pool.FreeBlocks() > 0) held.push_back(pool.Alloc(pool.ObjectSize()));
+        pool.SetHeapAlloc(&NoHeap);
+    }
+    ~FailingPool() {
+        pool.SetHeapAlloc([](size_t size) { return std::malloc(size); });
+        for (void* block : held) pool.Free(block);
+    }
+};
+
+TEST(AllocationFailure, PortWhoseTimersCannotBeHadLeavesNothingBehind) {
+    NetHarness net;
+    RstBridge* b = net.AddBridge(0x111);
+    RstPort* keep = net.AddPort(b, net.AddLan());
+    const int32_t timers = net.world->timers->TimerCount();
+    {
+        FailingPool failing(SysTimer::Pool());
+        EXPECT_THROW(new RstPort(b, 2, nullptr, 0, 0, Auto), std::bad_alloc);
+    }
+    EXPECT_EQ(b->sentinelPort->next, keep);
+    EXPECT_EQ(keep->next, b->sentinelPort);
+    EXPECT_EQ(net.world->timers->TimerCount(), timers);
+}
+
+TEST(AllocationFailure, BridgeWhoseTimersCannotBeHadIsNotInTheWorld) {
+    NetHarness net;
+    net.AddBridge(0x111);
+    {
+        FailingPool failing(SysTimer::Pool());
+        EXPECT_THROW(net.AddBridge(0x222), std::bad_alloc);
+    }
+    EXPECT_EQ(net.world->BridgeCount(), 1);
+    EXPECT_EQ(net.world->FindBridge(0x222), nullptr);
+    EXPECT_EQ(net.world->timers->TimerCount(), 3);
 }
 
 }  // namespace

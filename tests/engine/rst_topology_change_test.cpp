@@ -54,6 +54,18 @@ TEST_F(TcPorts, RunningTcWhileIsNotRestarted) {
     EXPECT_EQ(port->newInfo, 0);
 }
 
+TEST_F(TcPorts, DetectionWhileTcWhileRunsSetsNoNewInfo) {
+    port->tcmState = RstPort::TCM_LEARNING;
+    port->tcWhile = 1000;
+    port->newInfo = 0;
+    other->tcProp = 0;
+    port->TopologyChange();  // LEARNING, DETECTED, ACTIVE
+    EXPECT_EQ(port->tcmState, RstPort::TCM_ACTIVE);
+    EXPECT_EQ(port->tcWhile, 1000);
+    EXPECT_EQ(port->newInfo, 0);
+    EXPECT_EQ(other->tcProp, 1);
+}
+
 TEST_F(TcPorts, OlderProtocolUsesMaxAgePlusForwardDelayWithoutNewInfo) {
     port->tcWhile = 0;
     port->sendRSTP = 0;

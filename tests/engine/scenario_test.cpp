@@ -207,6 +207,26 @@ TEST(ScenarioSteps, SnapshotsNumberStepsAndMoveTheFlags)
     ExpectRingsConsistent(*s);
 }
 
+TEST(ScenarioSteps, AdoptBuiltWorldKeepsTheWorldReadAndGoesOnWithACopy)
+{
+    ScenarioNet sn("adopt");
+    RstBridge* a = sn.net.AddBridge(0x111);
+    sn.net.Link(a, sn.net.AddBridge(0x222));
+    SimWorld* read = sn.scenario.GetLiveWorld();
+    sn.scenario.AdoptBuiltWorld();
+    SimWorld* live = sn.scenario.GetLiveWorld();
+    EXPECT_EQ(sn.scenario.GetBuiltWorld(), read);
+    EXPECT_NE(live, read);
+    EXPECT_EQ(live->owner, &sn.scenario);
+    EXPECT_EQ(WorldDump::Of(*live), WorldDump::Of(*read));
+    EXPECT_EQ(read->next, read);  // alone: the checkpoint ring holds no checkpoint yet
+    EXPECT_EQ(live->next, live);
+    sn.scenario.AdoptBuiltWorld();  // a second call changes nothing
+    EXPECT_EQ(sn.scenario.GetBuiltWorld(), read);
+    EXPECT_EQ(sn.scenario.GetLiveWorld(), live);
+    sn.net.world = live;
+}
+
 TEST(ScenarioSteps, ReplaceLiveWorldPutsACopyInItsPlace)
 {
     auto s = MakeScenario({{0, 10, 20}, {0, 10}, {}});

@@ -145,6 +145,9 @@ TEST_F(EventsTest, UndoRaisesTheInverseWithTheFlagSet) {
   for (const auto& s : sink_.seen) EXPECT_TRUE(s.undoing);
   EXPECT_FALSE(host_.app.undoing);
   EXPECT_EQ(page_->GlueOf(page_->FindTop("Seg.A"), "BeginX")->toCell, "Connections.X2");
+  // The connection is back in its place: the order of connections is part of the drawing.
+  EXPECT_EQ(page_->connects[0].fromCell, "BeginX");
+  EXPECT_EQ(page_->connects[1].fromCell, "EndX");
 
   // Drop, then undo: the shape goes again.
   sink_.seen.clear();
@@ -159,6 +162,7 @@ TEST_F(EventsTest, UndoRaisesTheInverseWithTheFlagSet) {
 }
 
 TEST_F(EventsTest, DeleteTellsWhileTheShapeIsWholeAndUndoBringsItBack) {
+  Run("drag-end Seg.B begin to Bridge.2/IBridge 1");  // a third connection, after the hub's
   Run("select Hub.3");
   sink_.seen.clear();
   IVShape* hub = Shape("Hub.3");
@@ -176,15 +180,16 @@ TEST_F(EventsTest, DeleteTellsWhileTheShapeIsWholeAndUndoBringsItBack) {
             (Codes{VIS_EVT_SHAPE_DELETING, VIS_EVT_CONNECTS_DELETED, VIS_EVT_SELECTION_CHANGED}));
   VBstr n;
   EXPECT_EQ(hub->get_Name(&n), VIS_E_DELETED);
-  EXPECT_EQ(page_->connects.size(), 1u);
+  EXPECT_EQ(page_->connects.size(), 2u);
   sink_.hook = nullptr;
   sink_.seen.clear();
   Run("undo");
   EXPECT_EQ(sink_.Codes(), (Codes{VIS_EVT_SHAPE_ADDED, VIS_EVT_CONNECTS_ADDED}));
   EXPECT_EQ(hub->get_Name(&n), S_OK);  // the same object again
   EXPECT_EQ(page_->shapes[2].get(), page_->FindTop("Hub.3"));
-  EXPECT_EQ(page_->connects.size(), 2u);
+  EXPECT_EQ(page_->connects.size(), 3u);
   EXPECT_EQ(page_->GlueOf(page_->FindTop("Seg.A"), "EndX")->to, page_->FindTop("Hub.3"));
+  EXPECT_EQ(page_->connects[1].to, page_->FindTop("Hub.3"));  // in its old place
 }
 
 TEST_F(EventsTest, AdviseDeletedByAHandlerIsNotCalledAgain) {

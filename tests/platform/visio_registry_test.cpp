@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -34,7 +35,8 @@ class TempDir {
     if (made) path = made;
   }
   ~TempDir() {
-    if (!path.empty()) std::system(("rm -rf '" + path + "'").c_str());
+    std::error_code ignored;
+    if (!path.empty()) std::filesystem::remove_all(path, ignored);
   }
   std::string path;
 };
@@ -324,23 +326,61 @@ TEST_F(VisioRegistry, AnOversizedLineEndsTheConnection) {
   close(fd);
 }
 
+TEST_F(VisioRegistry, PipelinedRequestsAreAnsweredInOrderEvenAfterTheClientCloses) {
+  StartServer();
+  int fd = RawConnect(RegistrySocketPath(dir.path));
+  ASSERT_GE(fd, 0);
+  const std::string burst =
+      "{\"op\":\"attach\",\"v\":1}\n"
+      "{\"id\":1,\"h\":1,\"m\":\"ActivePage\"}\n"
+      "{\"id\":2,\"h\":2,\"m\":\"Shapes\"}\n"
+      "{\"id\":3,\"h\":3,\"m\":\"Item\",\"i\":2}\n"
+      "{\"id\":4,\"h\":4,\"m\":\"Cells\",\"s\":\"User.Pavlen\"}\n"
+      "{\"id\":5,\"h\":5,\"m\":\"Trigger\"}\n";
+  ASSERT_EQ(send(fd, burst.data(), burst.size(), MSG_NOSIGNAL), static_cast<ssize_t>(burst.size()));
+  shutdown(fd, SHUT_WR);  // nothing more to say, but the replies are still wanted
+  for (int i = 0; i < 200 && (server.TriggersServed() == 0 || server.ConnectionCount() > 0); ++i)
+    server.Poll(10);
+  std::string replies;
+  char buf[1024];
+  for (ssize_t n; (n = recv(fd, buf, sizeof buf, 0)) > 0;) replies.append(buf, static_cast<std::size_t>(n));
+  close(fd);
+  EXPECT_EQ(replies,
+            "{\"app\":1,\"ok\":true}\n"
+            "{\"h\":2,\"hr\":0,\"id\":1}\n"
+            "{\"h\":3,\"hr\":0,\"id\":2}\n"
+            "{\"h\":4,\"hr\":0,\"id\":3}\n"
+            "{\"h\":5,\"hr\":0,\"id\":4}\n"
+            "{\"hr\":0,\"id\":5}\n");
+  EXPECT_EQ(model->world->triggered, std::vector<std::string>{"UlvoActivationIcon.12!User.Pavlen"});
+  EXPECT_EQ(server.TriggersServed(), 1);
+}
+
 TEST_F(VisioRegistry, TheTriggerProgramFollowsTheAssistantsPath) {
 #ifndef VIS_TRIGGER_PATH
   GTEST_SKIP() << "trigger program not built";
 #else
+  // Everything the child needs is made before fork: the server thread may hold
+  // the allocator's lock at that moment, so the child only calls exec.
   auto run = [&](std::vector<std::string> args) {
+    std::vector<std::string> env{"VHOST_REGISTRY_DIR=" + dir.path};
+    for (char** e = environ; *e; ++e)
+      if (std::strncmp(*e, "VHOST_REGISTRY_DIR=", 19) != 0) env.emplace_back(*e);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<char*> argv{const_cast<char*>(VIS_TRIGGER_PATH)};
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int devnull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     pid_t child = fork();
     if (child == 0) {
-      ::setenv("VHOST_REGISTRY_DIR", dir.path.c_str(), 1);
-      int devnull = ::open("/dev/null", O_WRONLY);
       dup2(devnull, 1);
       dup2(devnull, 2);
-      std::vector<char*> argv{const_cast<char*>(VIS_TRIGGER_PATH)};
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(VIS_TRIGGER_PATH, argv.data());
+      execve(VIS_TRIGGER_PATH, argv.data(), envp.data());
       _exit(127);
     }
+    close(devnull);
     int status = 0;
     waitpid(child, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
