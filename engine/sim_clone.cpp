@@ -194,8 +194,7 @@ private:
         RstPort* copy = new RstPort();
         RstCopyFields(*copy, port);
         copy->bridge = bridge;
-        copy->rcvdBpduBuf = port.rcvdBpduBuf;
-        copy->rcvdBpduBuf.sender = nullptr;
+        copy->rcvdBpduBuf.sender = nullptr;  // the sender belongs to the source's world
         for (int i = 0; i < 2; ++i)
             CopyQueue(copy->rxQueue[i], port.rxQueue[i]);
         const bool firstIsCurrent = port.rxQueueCurrent == &port.rxQueue[0];

@@ -40,18 +40,33 @@ public:
     // as built) are changed only by the operations below, which keep the index in step.
 
     // --- steps and checkpoints ---
+    // Step number + 1, then a step copy of the live world (taking over the BPDU records of
+    // the step) becomes the newest step; the live world's two flags are cleared.
     SimWorld* TakeSnapshot();
+    // A complete copy of the live world at the tail of the checkpoint ring (none before the
+    // world as built exists).
     void AddCheckpoint();
+    // A complete copy of the checkpoint takes the live world's place in the step ring; the
+    // old live world is deleted.
     void ReplaceLiveWorld(SimWorld* checkpoint);
+    // Deletes the steps and checkpoints later than time; the newest remaining step becomes
+    // the display position. The first step and the first checkpoint always stay.
     void TruncateAfter(int32_t time);
     int32_t GetSnapshotCount() const { return static_cast<int32_t>(steps_.size()); }
     int32_t GetCheckpointCount() const { return static_cast<int32_t>(checkpoints_.size()); }
 
     // --- look-ups (times in ms) ---
+    // Displays the n-th step (1-based, held to the steps there are) and writes its number
+    // back into n.
     void SelectStep(int32_t& n);
+    // The step nearest to time; halfway (or the truncated middle) gives the earlier one.
     SimWorld* FindNearestSnapshot(int32_t time) const;
+    // The newest step at or before time; the first step for an earlier time.
     SimWorld* FindSnapshotAt(int32_t time) const;
+    // The newest checkpoint at or before time; the first checkpoint for an earlier time,
+    // never the world as built (unless there is no checkpoint at all).
     SimWorld* FindCheckpointAt(int32_t time) const;
+    // The newest step with its role-changed flag set; the first step when none has it.
     SimWorld* FindLastRoleChange() const;
     // The n-th step (1-based), or none.
     SimWorld* GetStep(int32_t n) const;
@@ -62,17 +77,27 @@ public:
     SimWorld* GetCheckpoint(int32_t n) const;
 
     // --- segment records ---
+    // Links the record in first; the scenario deletes it.
     void AddSimSeg(SimSeg* seg);
+    // The record added last with exactly that name (bytes compared), or none.
     SimSeg* FindSimSeg(const std::string& name) const;
     SimSeg* GetSegHead() const { return segHead_; }
 
-    // --- text ---
+    // --- text (written to the output stream; nothing happens while it is none) ---
+    // Empty line, 66 asterisks, "*", the title, the comments that are set, empty line.
     void WriteResultsHeader();
+    // Rebuilds the display lines: every step for n = -1, else the steps around the display
+    // position that give about n lines (earlier steps first).
     void BuildDisplayLines(int32_t n, LineCallback callback, void* user);
+    // 1 plus the BPDU records of every port of the step.
     int32_t CountStepLines(SimWorld* step) const;
+    // One listing line per received record of every port, then per sent record.
     void WriteBpduLines(SimWorld* step);
+    // "  ", then per bridge with ports: role and state character and a blank per port, "  ".
     void WriteRoleStateLine(SimWorld* step);
+    // The two column header lines (bridge addresses, port numbers) of the live world.
     void WriteTableHeader();
+    // The two header lines, an empty line, every display line, an empty line.
     void WriteAllLines();
 
     // --- plain accessors ---

@@ -320,10 +320,15 @@ Page* Document::FindPage(const std::string& pageName) const {
 }
 
 std::string Document::MakeUniqueId() {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "{51554F52-0000-4000-8000-%012llX}",
-                static_cast<unsigned long long>(uniqueIdSerial++));
-  return buf;
+  // A loaded file may already hold an id the serial would give: skip it.
+  while (true) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "{51554F52-0000-4000-8000-%012llX}",
+                  static_cast<unsigned long long>(uniqueIdSerial++));
+    bool used = false;
+    for (const auto& p : pages) used = used || p->FindUniqueId(buf) != nullptr;
+    if (!used) return buf;
+  }
 }
 
 // ---- Application -------------------------------------------------------------

@@ -258,7 +258,7 @@ bool Session::Execute(const std::string& line, std::string* error) {
   }
   Words w;
   if (!SplitWords(text, &w, error)) return false;
-  return Dispatch(w, error);
+  return w.empty() || Dispatch(w, error);
 }
 
 bool Session::Dispatch(const Words& w, std::string* error) {

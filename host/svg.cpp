@@ -35,7 +35,7 @@ std::string XmlText(const std::string& s) {
     else if (c == '<') out += "&lt;";
     else if (c == '>') out += "&gt;";
     else if (c == '"') out += "&quot;";
-    else out += c;
+    else if (static_cast<unsigned char>(c) >= 0x20) out += c;  // XML has no other control characters
   }
   return out;
 }

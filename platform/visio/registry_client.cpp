@@ -45,19 +45,18 @@ class RpcConnection {
     std::int32_t id = nextId_++;
     req["id"] = id;
     if (!RpcSendAll(fd_, req.dump() + "\n", timeoutMs_)) return Broken(RPC_E_DISCONNECTED);
-    for (;;) {
-      std::string line;
-      HRESULT hr = ReadLine(&line);
-      if (FAILED(hr)) return Broken(hr);
-      *reply = json::parse(line, nullptr, false);
-      if (!reply->is_object()) return Broken(RPC_E_DISCONNECTED);
-      auto rid = reply->find("id");
-      if (rid == reply->end() || !rid->is_number_integer()) return Broken(RPC_E_DISCONNECTED);
-      if (rid->get<std::int64_t>() != id) continue;  // a late reply to a call given up on
-      auto hrv = reply->find("hr");
-      if (hrv == reply->end() || !hrv->is_number_integer()) return Broken(RPC_E_DISCONNECTED);
-      return static_cast<HRESULT>(hrv->get<std::int64_t>());
-    }
+    // Replies come in request order, one per request (Release excepted).
+    std::string line;
+    HRESULT hr = ReadLine(&line);
+    if (FAILED(hr)) return Broken(hr);
+    *reply = json::parse(line, nullptr, false);
+    if (!reply->is_object()) return Broken(RPC_E_DISCONNECTED);
+    auto rid = reply->find("id");
+    if (rid == reply->end() || !rid->is_number_integer() || rid->get<std::int64_t>() != id)
+      return Broken(RPC_E_DISCONNECTED);
+    auto hrv = reply->find("hr");
+    if (hrv == reply->end() || !hrv->is_number_integer()) return Broken(RPC_E_DISCONNECTED);
+    return static_cast<HRESULT>(hrv->get<std::int64_t>());
   }
 
   // The attach exchange; the application handle into *app.
@@ -68,10 +67,12 @@ class RpcConnection {
     HRESULT hr = ReadLine(&line);
     if (FAILED(hr)) return Broken(hr);
     json reply = json::parse(line, nullptr, false);
-    if (!reply.is_object() || reply.value("ok", false) != true || !reply.contains("app") ||
-        !reply["app"].is_number_integer())
+    auto ok = reply.is_object() ? reply.find("ok") : reply.end();
+    auto h = reply.is_object() ? reply.find("app") : reply.end();
+    if (ok == reply.end() || !ok->is_boolean() || !ok->get<bool>() || h == reply.end() ||
+        !h->is_number_integer())
       return Broken(E_FAIL);
-    *app = reply["app"].get<std::int32_t>();
+    *app = h->get<std::int32_t>();
     return S_OK;
   }
 

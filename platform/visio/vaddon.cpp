@@ -41,10 +41,10 @@ std::int32_t VAddon::Load(std::uint16_t, const VaoLoadParam*) { return VAO_RC_SU
 std::int32_t VAddon::Unload(std::int32_t, const VaoUnloadParam*) { return VAO_RC_SUCCESS; }
 std::int32_t VAddon::Broadcast(const VaoBroadcastParam*) { return 0; }
 
-void* VAddon::GetModuleState() {
+HINSTANCE VAddon::GetModuleState() {
   Dl_info info{};
   if (dladdr(reinterpret_cast<void*>(&VAddon::Registry), &info) == 0) return nullptr;
-  return info.dli_fbase;
+  return static_cast<HINSTANCE>(info.dli_fbase);
 }
 
 VaoAddonInfo VAddon::GetInfo() const {

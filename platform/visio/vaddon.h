@@ -34,7 +34,7 @@ class VAddon {
   // The message sent to every add-on of the library at once. Default: 0.
   virtual std::int32_t Broadcast(const VaoBroadcastParam* message);
   // The library's module handle (base address), for resources.
-  virtual void* GetModuleState();
+  virtual HINSTANCE GetModuleState();
 
   const std::string& GetName() const { return name_; }
   // The registration record, as ENUM reports it.

@@ -5,35 +5,31 @@
 
 namespace {
 
-// The application the host passed at load; one per library (the SDK is linked
-// into each add-on library with hidden symbols).
-CVisioApplication& InProcessApplication() {
-  static CVisioApplication app;
-  return app;
-}
-
+// The application the host passed at load, one per library (the SDK is linked
+// into each add-on library with hidden symbols). Plain pointers, so that they
+// stay usable while the library's static objects are destroyed at unload.
+IVApplication* inProcessApp = nullptr;
 // Set once a host has loaded this library. From then on the library lives inside
 // the host, and asking the registry would wait on the host's own busy main thread.
-bool& LoadedByHost() {
-  static bool loaded = false;
-  return loaded;
-}
+bool loadedByHost = false;
 
 }  // namespace
 
 void VaoSetInProcessApplication(IVApplication* app) {
-  InProcessApplication() = CVisioApplication(app);
-  if (app) LoadedByHost() = true;
+  if (app) app->AddRef();
+  IVApplication* old = inProcessApp;
+  inProcessApp = app;
+  if (old) old->Release();
+  if (app) loadedByHost = true;
 }
 
 HRESULT VaoGetObject(CVisioApplication& out) {
-  const CVisioApplication& local = InProcessApplication();
-  if (local.IsSet()) {
-    out = local;
+  if (inProcessApp) {
+    out = CVisioApplication(inProcessApp);
     return S_OK;
   }
   out.Clear();
-  if (LoadedByHost()) return MK_E_UNAVAILABLE;  // before load or after unload
+  if (loadedByHost) return MK_E_UNAVAILABLE;  // before load or after unload
   IVApplication* remote = nullptr;
   HRESULT hr = RegistryAttach("", &remote);
   out.Attach(remote);

@@ -39,8 +39,13 @@ struct NetPortOptions {
 
 class NetHarness {
 public:
+    // A world of its own, deleted with the harness.
     explicit NetHarness(SimScenario* owner = nullptr) : world(new SimWorld(owner)) {}
-    ~NetHarness() { delete world; }
+    // Builds into a world that someone else owns (a scenario's live world, say).
+    explicit NetHarness(SimWorld* into) : world(into), ownsWorld(false) {}
+    ~NetHarness() {
+        if (ownsWorld) delete world;
+    }
     NetHarness(const NetHarness&) = delete;
     NetHarness& operator=(const NetHarness&) = delete;
 
@@ -163,6 +168,7 @@ public:
     }
 
     SimWorld* world;
+    bool ownsWorld = true;
     int32_t nextLanId = 1;
     int32_t lastRoleChange = 0;
 };

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <map>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -494,6 +497,16 @@ TEST_F(ScenarioLines, LongCallerLinesStayWhole)
     EXPECT_EQ(texts[2], "no newline at the end");
 }
 
+TEST_F(ScenarioLines, OutputStreamIsRestoredWhenTheCallerThrows)
+{
+    std::ostringstream results;
+    sn.scenario.SetOutput(&results);
+    auto fail = [](void*, int32_t, std::ostream&) { throw std::runtime_error("caller"); };
+    EXPECT_THROW(sn.scenario.BuildDisplayLines(-1, fail, nullptr), std::runtime_error);
+    EXPECT_EQ(sn.scenario.GetOutput(), &results);
+    EXPECT_EQ(results.str(), "");
+}
+
 TEST_F(ScenarioLines, WindowFillsBackwardsFirstThenForwards)
 {
     // Steps 2..9 with 0, 1, 2, ... received records each (lines: 1, 2, 3, ...).
@@ -541,33 +554,49 @@ TEST(ScenarioTrace, OutputStreamGetsTraceLinesOfSentAndDeliveredBpdus)
     ScenarioNet sn("trace", &os);
     RstBridge* a = sn.net.AddBridge(0x111);
     RstBridge* b = sn.net.AddBridge(0x222);
+    RstBridge* c = sn.net.AddBridge(0x333);
     sn.net.Link(a, b);
+    sn.net.Link(b, c);
     sn.Build();
-    sn.Calculate(100000, 10);
-    const std::string text = os.str();
-    ASSERT_FALSE(text.empty());
-    // Every line: three blanks, the clock, two blanks, a listing line of one of the ports.
-    std::istringstream lines(text);
+    sn.Calculate(100000, 4500);
+
+    // Trace lines by clock: three blanks, "%3d.%03d", two blanks, a listing line.
+    std::map<int32_t, std::string> traced;
+    std::istringstream lines(os.str());
     std::string line;
-    int sent = 0, received = 0;
+    int32_t count = 0;
     while (std::getline(lines, line)) {
-        ASSERT_GE(line.size(), 22u) << line;
-        EXPECT_EQ(line.substr(0, 6), "     0") << line;
-        EXPECT_EQ(line[6], '.') << line;
-        EXPECT_EQ(line.substr(10, 2), "  ") << line;
-        const std::string label = line.substr(12, 6);
-        EXPECT_TRUE(label == "111.01" || label == "222.01") << line;
-        // A sent BPDU is traced before the LAN writes its id into the record.
-        if (line[18] == '>') {
-            ++sent;
-            EXPECT_EQ(line.substr(19, 4), " -  ") << line;
-        } else {
-            ++received;
-            EXPECT_EQ(line.substr(18, 5), "< 1  ") << line;
-        }
+        ASSERT_GE(line.size(), 12u) << line;
+        const int32_t clock = std::stoi(line.substr(3, 3)) * 1000 + std::stoi(line.substr(7, 3));
+        char prefix[32];
+        std::snprintf(prefix, sizeof prefix, "   %3d.%03d  ", clock / 1000, clock % 1000);
+        EXPECT_EQ(line.substr(0, 12), prefix) << line;
+        traced[clock] += line.substr(12) + "\n";
+        ++count;
     }
-    EXPECT_GT(received, 0);
-    EXPECT_LE(received, sent);  // those sent in the last tick arrive after the run
+    ASSERT_GT(count, 10);
+    ASSERT_GT(traced.rbegin()->first, 1000);  // the form holds past the first second
+
+    // Every traced tick has its step, whose listing lines are what the trace wrote in that
+    // tick: received lines as listed; sent lines with " -" for the LAN, which the LAN
+    // writes into the record only after the trace line.
+    std::ostringstream listing;
+    sn.scenario.SetOutput(&listing);
+    for (int32_t i = 1; i <= sn.scenario.GetSnapshotCount(); ++i) {
+        SimWorld* step = sn.scenario.GetStep(i);
+        listing.str("");
+        sn.scenario.WriteBpduLines(step);
+        std::string expected;
+        std::istringstream stepLines(listing.str());
+        while (std::getline(stepLines, line)) {
+            if (line[6] == '>')
+                line.replace(7, 2, " -");
+            expected += line + "\n";
+        }
+        EXPECT_EQ(traced[step->Clock()], expected) << "step " << i << " at " << step->Clock();
+        traced.erase(step->Clock());
+    }
+    EXPECT_TRUE(traced.empty());
 }
 
 }  // namespace
@@ -669,6 +698,7 @@ TEST(ScenarioRestart, RestartFromEveryCheckpointGivesTheSameRun)
         EXPECT_EQ(b.scenario.GetDisplayPosition(), b.scenario.GetNewestStep());
         b.Calculate(kStableMs, kLimitMs, kInterval);
         ExpectSameRun(runA, b.scenario, "restart at " + std::to_string(time));
+        ExpectRingsConsistent(b.scenario);
     }
 }
 
@@ -729,6 +759,40 @@ TEST(ScenarioRestart, StepsHoldProtocolStateAndRecordsOnly)
     for (RstBridge* b : sn.scenario.GetLiveWorld()->Bridges())
         for (RstPort* p : b->Ports())
             EXPECT_EQ(p->txRecord.Count() + p->rxRecord.Count(), 0);
+}
+
+TEST(ScenarioRestart, EveryStepHoldsTheProtocolStateOfItsTick)
+{
+    ScenarioNet sn("state");
+    BuildRestartNetwork(sn);
+    SimWorld* live = sn.scenario.GetLiveWorld();
+    int32_t compared = 0;
+    for (int32_t tick = 0; tick < 4000; ++tick) {
+        live->Tick();
+        if (!live->activity && !live->roleChanged)
+            continue;
+        SimWorld* step = sn.scenario.TakeSnapshot();
+        ASSERT_EQ(step->Clock(), live->Clock());
+        ASSERT_EQ(step->stepCounter, live->stepCounter);
+        RstBridge* copy = step->bridgeRing->next;
+        for (RstBridge* b : live->Bridges()) {
+            ASSERT_NE(copy, step->bridgeRing);
+            EXPECT_EQ(WorldDump::FieldsOf(*copy), WorldDump::FieldsOf(*b));
+            EXPECT_EQ(copy->rootPort->number, b->rootPort->number);
+            RstPort* portCopy = copy->sentinelPort;
+            RstPort* port = b->sentinelPort;
+            do {
+                EXPECT_EQ(WorldDump::FieldsOf(*portCopy), WorldDump::FieldsOf(*port));
+                EXPECT_EQ(WorldDump::FieldsOf(portCopy->rcvdBpduBuf), WorldDump::FieldsOf(port->rcvdBpduBuf));
+                portCopy = portCopy->next;
+                port = port->next;
+                ++compared;
+            } while (port != b->sentinelPort);
+            EXPECT_EQ(portCopy, copy->sentinelPort);
+            copy = copy->next;
+        }
+    }
+    EXPECT_GT(compared, 100);
 }
 
 TEST(ScenarioRestart, RestartBeforeTheFirstCheckpointContinuesTheStepNumbers)

@@ -24,6 +24,15 @@ public:
     // Every field of the world, one object per line.
     static std::string Of(SimWorld& world) { return WorldDump(world).Text(); }
 
+    // The fields an object lists, as text.
+    template <class T>
+    static std::string FieldsOf(T& object)
+    {
+        std::ostringstream os;
+        Value(os, object);
+        return os.str();
+    }
+
 private:
     explicit WorldDump(SimWorld& world) : world_(world) { NameObjects(); }
 
@@ -44,14 +53,6 @@ private:
         } else {
             os << +member;
         }
-    }
-
-    template <class T>
-    static std::string FieldsOf(T& object)
-    {
-        std::ostringstream os;
-        Value(os, object);
-        return os.str();
     }
 
     template <class F>

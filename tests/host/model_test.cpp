@@ -221,6 +221,12 @@ TEST_F(ModelTest, UniqueIdsAreMadeOnDemandAndFindTheShape) {
   EXPECT_NE(other.ToUtf8(), made);
   EXPECT_EQ(ByText(VBstr::FromUtf8("*" + made).Text().c_str()), hub);
   EXPECT_EQ(ByText(id.Text().c_str()), hub);
+  // An id the serial would give next but that the drawing already holds is skipped.
+  const uint64_t serial = doc_->uniqueIdSerial;
+  const std::string next = doc_->MakeUniqueId();
+  doc_->uniqueIdSerial = serial;
+  doc_->pages[0]->FindTop("Bridge.1")->uniqueId = next;
+  EXPECT_NE(doc_->MakeUniqueId(), next);
 }
 
 TEST_F(ModelTest, DeletedShapeAnswersDeleted) {

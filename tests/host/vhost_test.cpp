@@ -239,3 +239,33 @@ TEST(Registry, TheTriggerProgramRunsTheIconsCell) {
 #endif
 
 }  // namespace
+
+namespace {
+
+// A run nested in an event handler (the handler triggers a cell) delivers
+// only what it raised itself: the user's later events still reach the
+// add-on after its handler, not inside it.
+TEST(AddonLoader, NestedRunLeavesTheUsersEventsQueued) {
+  TempDir dir;
+  setenv("HOST_NESTED_LOG", dir.File("nested.log").c_str(), 1);
+  vhost::Host host;
+  ASSERT_NE(vhost_test::OpenSmall(host), nullptr);
+  vhost::AddonLoader addons(host, [](const std::string&) {});
+  host.runAddon = [&](const std::string& name, const std::string& args) { return addons.Run(name, args); };
+  std::string error;
+  ASSERT_TRUE(addons.Load(HOST_TEST_NESTED_ADDON, &error)) << error;
+  vhost::Page& page = *host.app.activeDoc->pages[0];
+  page.FindTop("UlvoActivationIcon")->FindNamedRow(vhost::kSectionUser, "Pavlen")->cols[0] =
+      "RUNADDONWARGS(\"Nested\",\"tick\")";
+  std::ostringstream out;
+  vhost::Session session(host, addons, out);
+  // Deleting the selected hub raises connections deleted, then selection changed.
+  ASSERT_TRUE(session.Execute("select Hub.3", &error)) << error;
+  ASSERT_TRUE(session.Execute("delete Hub.3", &error)) << error;
+  addons.UnloadAll();
+  unsetenv("HOST_NESTED_LOG");
+  EXPECT_EQ(Read(dir.File("nested.log")),
+            "EVENT 0x02bd nested=0\nEVENT 0x4100 nested=0\nRUN tick\nEVENT 0x02bd nested=0\n");
+}
+
+}  // namespace

@@ -356,6 +356,75 @@ TEST_F(VisioRegistry, PipelinedRequestsAreAnsweredInOrderEvenAfterTheClientClose
   EXPECT_EQ(server.TriggersServed(), 1);
 }
 
+// A listener that answers every line it receives with the next canned reply.
+class CannedHost {
+ public:
+  CannedHost(const std::string& path, std::vector<std::string> replies) {
+    fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+    bound = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && listen(fd, 1) == 0;
+    thread = std::thread([this, replies] {
+      int c = accept(fd, nullptr, nullptr);
+      if (c < 0) return;
+      std::string in;
+      char buf[512];
+      for (const std::string& r : replies) {
+        while (in.find('\n') == std::string::npos) {
+          ssize_t n = recv(c, buf, sizeof buf, 0);
+          if (n <= 0) {
+            close(c);
+            return;
+          }
+          in.append(buf, static_cast<std::size_t>(n));
+        }
+        in.erase(0, in.find('\n') + 1);
+        send(c, r.data(), r.size(), MSG_NOSIGNAL);
+      }
+      close(c);
+    });
+  }
+  ~CannedHost() {
+    thread.join();
+    close(fd);
+  }
+  int fd;
+  bool bound = false;
+  std::thread thread;
+};
+
+TEST_F(VisioRegistry, AMisbehavingHostGivesFailuresNotCrashes) {
+  const std::string path = RegistrySocketPath(dir.path);
+  struct Case {
+    std::vector<std::string> replies;
+    HRESULT attach;
+    HRESULT call;
+  };
+  const Case cases[] = {
+      {{"{\"ok\":\"yes\",\"app\":1}\n"}, E_FAIL, S_OK},
+      {{"{\"ok\":true,\"app\":\"1\"}\n"}, E_FAIL, S_OK},
+      {{"[true]\n"}, E_FAIL, S_OK},
+      {{"{\"ok\":true,\"app\":1}\n", "{\"id\":7,\"hr\":0,\"h\":2}\n"}, S_OK, RPC_E_DISCONNECTED},
+      {{"{\"ok\":true,\"app\":1}\n", "{\"id\":1,\"hr\":\"0\"}\n"}, S_OK, RPC_E_DISCONNECTED},
+      {{"{\"ok\":true,\"app\":1}\n", "{\"id\":1,\"hr\":0}\n"}, S_OK, RPC_E_DISCONNECTED},
+      {{"{\"ok\":true,\"app\":1}\n", "{\"id\":1,\"hr\":-2147467259}\n"}, S_OK, E_FAIL},
+  };
+  for (const Case& c : cases) {
+    unlink(path.c_str());
+    CannedHost host(path, c.replies);
+    ASSERT_TRUE(host.bound);
+    IVApplication* raw = nullptr;
+    EXPECT_EQ(RegistryAttach(dir.path, &raw), c.attach) << c.replies[0];
+    CVisioApplication app;
+    app.Attach(raw);
+    if (!app.IsSet()) continue;
+    CVisioPage page;
+    EXPECT_EQ(app.getActivePage(page), c.call) << c.replies[1];
+    EXPECT_FALSE(page.IsSet());
+  }
+}
+
 TEST_F(VisioRegistry, TheTriggerProgramFollowsTheAssistantsPath) {
 #ifndef VIS_TRIGGER_PATH
   GTEST_SKIP() << "trigger program not built";
