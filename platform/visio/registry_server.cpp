@@ -114,6 +114,7 @@ bool RegistryServer::Start(IVApplication* app, const std::string& dirIn, std::st
 }
 
 void RegistryServer::Stop() {
+  if (serving_) return;  // not from inside a request; the host stops it from its own loop
   conns_.clear();
   if (listenFd_ >= 0) {
     close(listenFd_);
@@ -186,13 +187,15 @@ void RegistryServer::CloseIdle() {
 }
 
 void RegistryServer::HandlePoll(const std::vector<pollfd>& fds) {
+  // A request runs the add-on; should that reach back into this server, the nested
+  // call does nothing (the connection list must not change under the loop below).
+  if (serving_) return;
+  serving_ = true;
   auto revents = [&](int fd) -> short {
     for (const pollfd& p : fds)
       if (p.fd == fd) return p.revents;
     return 0;
   };
-  // Serve connections first (a request may run the add-on, which may close none of
-  // ours, but the list must not change under the loop): collect the ones to drop.
   std::vector<Connection*> drop;
   for (const auto& c : conns_) {
     if (revents(c->fd) & (POLLIN | POLLHUP | POLLERR)) {
@@ -206,10 +209,11 @@ void RegistryServer::HandlePoll(const std::vector<pollfd>& fds) {
                conns_.end());
   if (listenFd_ >= 0 && (revents(listenFd_) & POLLIN)) Accept();
   CloseIdle();
+  serving_ = false;
 }
 
 std::int32_t RegistryServer::Poll(std::int32_t timeoutMs) {
-  if (listenFd_ < 0) return 0;
+  if (listenFd_ < 0 || serving_) return 0;
   std::vector<pollfd> fds;
   AddPollFds(&fds);
   std::int32_t before = served_;

@@ -5,7 +5,8 @@
 // Nothing runs in the background: the host calls Poll (or AddPollFds and
 // HandlePoll from its own poll loop) on its main thread, so every request runs
 // there, exactly where a user's click would. A request that arrives while the
-// host is busy waits in the socket until the host polls again.
+// host is busy waits in the socket until the host polls again. Calls made from
+// inside a request (the add-on reaching back) do nothing.
 #pragma once
 
 #include <poll.h>
@@ -62,4 +63,5 @@ class RegistryServer {
   std::vector<std::unique_ptr<Connection>> conns_;
   std::int32_t triggers_ = 0;
   std::int32_t served_ = 0;
+  bool serving_ = false;  // inside HandlePoll
 };

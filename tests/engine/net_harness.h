@@ -35,6 +35,7 @@ struct NetPortOptions {
     int autoEdge = 0;
     int adminEdge = 0;
     int adminPointToPointMAC = Auto;
+    int32_t number = 0;  // port number and connection point; 0: the bridge's next number
 };
 
 class NetHarness {
@@ -64,10 +65,11 @@ public:
 
     using PortOptions = NetPortOptions;
 
-    // A port with the next free number of the bridge, attached quietly to lan, as the
-    // drawing reader does; the LAN's counters are kept up to date.
+    // A port with the next free number of the bridge (or o.number), attached quietly to
+    // lan, as the drawing reader does; the LAN's counters are kept up to date.
     RstPort* AddPort(RstBridge* b, SimLan* lan, PortOptions o) {
-        const int number = ++b->portCount;
+        ++b->portCount;
+        const int number = o.number > 0 ? o.number : b->portCount;
         RstPort* p = new RstPort(b, number, nullptr, o.autoEdge, o.adminEdge,
                                  o.adminPointToPointMAC);
         if (o.pathCost >= 0) p->PortPathCost = o.pathCost;

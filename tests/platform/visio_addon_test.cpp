@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -166,6 +167,14 @@ TEST(VisioAddon, RegistrationEndsWithTheObject) {
     EXPECT_EQ(VAddon::Registry().size(), before + 1);
   }
   EXPECT_EQ(VAddon::Registry().size(), before);
+}
+
+TEST(VisioAddon, ModuleStateIsTheBaseOfTheCodeThatHoldsTheFramework) {
+  Recorder a("Module");
+  Dl_info info{};
+  ASSERT_NE(dladdr(reinterpret_cast<void*>(&VisioLibMain), &info), 0);
+  EXPECT_NE(a.GetModuleState(), nullptr);
+  EXPECT_EQ(static_cast<void*>(a.GetModuleState()), info.dli_fbase);
 }
 
 TEST(VisioAddon, CreatingANewHostInstanceAlwaysFails) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -36,6 +37,7 @@ class Counted : public I {
 struct World {
   std::vector<std::string> triggered;  // "shape!cell" per Trigger
   HRESULT countResult = S_OK;          // what Shapes.Count answers
+  std::function<void()> onTrigger;     // runs inside Trigger, like an add-on run
 };
 
 class Cell final : public Counted<IVCell, VIid::Cell> {
@@ -54,6 +56,7 @@ class Cell final : public Counted<IVCell, VIid::Cell> {
   HRESULT GlueTo(IVCell*) override { return E_NOTIMPL; }
   HRESULT Trigger() override {
     world->triggered.push_back(owner + "!" + name);
+    if (world->onTrigger) world->onTrigger();
     return S_OK;
   }
   std::shared_ptr<World> world;

@@ -356,6 +356,32 @@ TEST_F(VisioRegistry, PipelinedRequestsAreAnsweredInOrderEvenAfterTheClientClose
   EXPECT_EQ(server.TriggersServed(), 1);
 }
 
+TEST_F(VisioRegistry, ARequestThatReachesBackIntoTheServerChangesNothing) {
+  StartServer();
+  bool ran = false;
+  model->world->onTrigger = [&] {
+    ran = true;
+    EXPECT_EQ(server.Poll(0), 0);  // nested polling serves nothing
+    server.Stop();                 // and cannot pull the connections away
+    EXPECT_TRUE(server.IsRegistered());
+  };
+  int fd = RawConnect(RegistrySocketPath(dir.path));
+  ASSERT_GE(fd, 0);
+  const std::string burst =
+      "{\"op\":\"attach\",\"v\":1}\n"
+      "{\"id\":1,\"h\":1,\"m\":\"ActivePage\"}\n"
+      "{\"id\":2,\"h\":2,\"m\":\"Shapes\"}\n"
+      "{\"id\":3,\"h\":3,\"m\":\"Item\",\"i\":1}\n"
+      "{\"id\":4,\"h\":4,\"m\":\"Cells\",\"s\":\"User.Pavlen\"}\n"
+      "{\"id\":5,\"h\":5,\"m\":\"Trigger\"}\n";
+  ASSERT_EQ(send(fd, burst.data(), burst.size(), MSG_NOSIGNAL), static_cast<ssize_t>(burst.size()));
+  for (int i = 0; i < 200 && server.TriggersServed() == 0; ++i) server.Poll(10);
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(server.ConnectionCount(), 1);
+  close(fd);
+  model->world->onTrigger = nullptr;
+}
+
 // A listener that answers every line it receives with the next canned reply.
 class CannedHost {
  public:
