@@ -1,5 +1,6 @@
 #include "engine/sys_timer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 
@@ -37,6 +38,7 @@ void SysTimer::Start(int32_t n) {
     if (e < std::numeric_limits<int32_t>::min()) e = std::numeric_limits<int32_t>::min();
     if (e == kStopped) e = 1;  // a started timer never reads as stopped
     expiry = static_cast<int32_t>(e);
+    server->File(this);
 }
 
 void SysTimer::SetUserData(SysTimer* timer, void* data) {
@@ -78,12 +80,17 @@ void SysTmrsrv::AddTimer(SysTimer* timer) {
     timer->prev = head->prev;
     head->prev->next = timer;
     head->prev = timer;
+    timer->seq = ++lastSeq_;
+    // The wheel is made with the first timer: a step copy's service never holds one.
+    if (wheel_.empty()) wheel_.assign(kSlots, nullptr);
+    File(timer);  // a copied timer arrives armed
 }
 
 void SysTmrsrv::RemoveTimer(SysTimer* timer) {
     if (timer == head || timer->next == nullptr) return;
-    // A timer removed while Tick stands on it: the walk continues from its predecessor.
+    // Tick keeps its place by sequence number; the cursor only shows where it stands.
     if (cursor == timer) cursor = timer->prev;
+    Unlink(timer);
     timer->prev->next = timer->next;
     timer->next->prev = timer->prev;
     timer->next = nullptr;
@@ -94,16 +101,89 @@ void SysTmrsrv::AdvanceClock() {
     if (clock < std::numeric_limits<int32_t>::max()) ++clock;
 }
 
+void SysTmrsrv::Link(SysTimer** list, SysTimer* timer) {
+    timer->list = list;
+    timer->listPrev = nullptr;
+    timer->listNext = *list;
+    if (*list != nullptr) (*list)->listPrev = timer;
+    *list = timer;
+}
+
+void SysTmrsrv::Unlink(SysTimer* timer) {
+    if (timer->list == nullptr) return;
+    if (timer->listPrev != nullptr) {
+        timer->listPrev->listNext = timer->listNext;
+    } else {
+        *timer->list = timer->listNext;
+    }
+    if (timer->listNext != nullptr) timer->listNext->listPrev = timer->listPrev;
+    timer->list = nullptr;
+    timer->listNext = timer->listPrev = nullptr;
+}
+
+void SysTmrsrv::File(SysTimer* timer) {
+    Unlink(timer);
+    if (timer->next == nullptr || !IsTime(timer->expiry)) return;  // off the ring, or idle
+    if (ticking_ && timer->expiry == clock && timer->seq > firedSeq_) {
+        // Due now and after the timer firing: the walk would still reach it in this tick.
+        // The tick's list is in sequence order.
+        SysTimer* before = nullptr;
+        SysTimer* after = due_;
+        while (after != nullptr && after->seq < timer->seq) {
+            before = after;
+            after = after->listNext;
+        }
+        timer->list = &due_;
+        timer->listPrev = before;
+        timer->listNext = after;
+        if (before != nullptr) {
+            before->listNext = timer;
+        } else {
+            due_ = timer;
+        }
+        if (after != nullptr) after->listPrev = timer;
+        return;
+    }
+    Link(SlotOf(timer->expiry), timer);
+}
+
 void SysTmrsrv::Tick() {
     // 0 and -1 are states (stopped, fired), never times at which a timer is due.
-    const bool clockIsTime = clock != SysTimer::kStopped && clock != SysTimer::kFired;
-    for (cursor = head->next; cursor != head; cursor = cursor->next) {
-        SysTimer* timer = cursor;
-        if (clockIsTime && timer->expiry == clock) {
-            timer->expiry = SysTimer::kFired;
-            timer->callback(timer->userData);
+    if (!IsTime(clock) || wheel_.empty() || ticking_) return;
+    // Take the timers due now out of their slot. Stopped ones leave the wheel here; those
+    // due in a later lap stay.
+    SysTimer** slot = SlotOf(clock);
+    scratch_.clear();
+    for (SysTimer* t = *slot; t != nullptr;) {
+        SysTimer* following = t->listNext;
+        if (t->expiry == clock) {
+            Unlink(t);
+            scratch_.push_back(t);
+        } else if (!IsTime(t->expiry) || SlotOf(t->expiry) != slot) {
+            File(t);
         }
+        t = following;
     }
+    if (scratch_.empty()) return;
+    std::sort(scratch_.begin(), scratch_.end(),
+              [](const SysTimer* a, const SysTimer* b) { return a->seq < b->seq; });
+    for (auto it = scratch_.rbegin(); it != scratch_.rend(); ++it) Link(&due_, *it);
+
+    ticking_ = true;
+    firedSeq_ = 0;
+    while (SysTimer* timer = due_) {
+        Unlink(timer);
+        firedSeq_ = timer->seq;
+        // Stopped since the tick began (a stop leaves the timer filed): not due any more.
+        if (timer->expiry != clock) {
+            File(timer);
+            continue;
+        }
+        cursor = timer;
+        timer->expiry = SysTimer::kFired;
+        timer->callback(timer->userData);
+    }
+    ticking_ = false;
     cursor = head;
 }
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ostream>
+#include <vector>
 
 class ClassPool;
 class SimWorld;
@@ -33,6 +34,7 @@ class SysTimer {
     // Arms the timer to fire in the tick in which the clock reaches clock + n + 1 (never 0;
     // a sum beyond the 32-bit range is held at the range's end). Re-arms a running timer.
     void Start(int32_t n);
+    // The timer may stay filed under its old expiry; Tick drops it when it gets there.
     void Stop() { expiry = kStopped; }
     bool IsStopped() const { return expiry == kStopped; }
     // Sets the user data of timer; a call on no timer does nothing.
@@ -56,8 +58,21 @@ class SysTimer {
     friend class SysTmrsrv;
     struct SentinelTag {};
     SysTimer(SysTmrsrv* server, SentinelTag);
+
+    // The server's index of armed timers by expiry (see SysTmrsrv).
+    uint64_t seq = 0;               // position in the ring: larger is later
+    SysTimer** list = nullptr;      // head of the index list holding the timer, if any
+    SysTimer* listNext = nullptr;
+    SysTimer* listPrev = nullptr;
 };
 
+// Besides the ring, the service files every armed timer in a wheel of lists by expiry, so
+// that a tick looks only at the timers that can be due instead of walking the whole ring.
+// Each timer carries a sequence number given when it joins the ring; as timers only ever
+// join at the tail, sequence order is ring order. A tick takes the timers due at the clock
+// from their list, sorts them by sequence and fires them in that order, checking each
+// expiry again when its turn comes; a timer that becomes due during the tick joins the
+// tick's list when it lies after the one firing, as a walk of the ring would find it.
 class SysTmrsrv {
   public:
     explicit SysTmrsrv(SimWorld* owner);
@@ -72,7 +87,7 @@ class SysTmrsrv {
     static void operator delete(void* block);
     static ClassPool& Pool();
 
-    // Appends at the tail of the ring (just before the sentinel).
+    // Appends at the tail of the ring (just before the sentinel), filed by its expiry.
     void AddTimer(SysTimer* timer);
     // Takes the timer off the ring, keeping the order of the others.
     void RemoveTimer(SysTimer* timer);
@@ -90,8 +105,29 @@ class SysTmrsrv {
 
     int32_t clock = 0;
     SysTimer* head = nullptr;    // sentinel of the ring, owned
-    SysTimer* cursor = nullptr;  // timer Tick is examining; the sentinel outside a walk
+    SysTimer* cursor = nullptr;  // timer Tick is firing; the sentinel outside a tick
     SimWorld* owner = nullptr;
+
+  private:
+    friend class SysTimer;
+    // Wheel slots; an expiry further ahead than this stays in its slot for later laps.
+    static constexpr uint32_t kSlots = 1024;
+
+    static bool IsTime(int32_t t) { return t != SysTimer::kStopped && t != SysTimer::kFired; }
+    SysTimer** SlotOf(int32_t expiry) {
+        return &wheel_[static_cast<uint32_t>(expiry) & (kSlots - 1)];
+    }
+    // Files the timer by its present expiry (nowhere when stopped or fired).
+    void File(SysTimer* timer);
+    static void Link(SysTimer** list, SysTimer* timer);
+    static void Unlink(SysTimer* timer);
+
+    uint64_t lastSeq_ = 0;          // sequence number given to the newest timer
+    std::vector<SysTimer*> wheel_;  // kSlots list heads; empty until a timer joins
+    SysTimer* due_ = nullptr;       // during a tick: the timers still to fire, in order
+    bool ticking_ = false;
+    uint64_t firedSeq_ = 0;         // during a tick: sequence of the timer last fired
+    std::vector<SysTimer*> scratch_;
 };
 
 // "%3d.%03d": seconds, blank filled to 3, then milliseconds.
