@@ -99,30 +99,36 @@ public:
     void Start() {
         world->StartBridges();
         world->InitLinkStates();
-        for (SimLan* lan : world->Lans()) {
-            if (lan->hub == nullptr) continue;
-            for (Node* n = lan->hub->next; n != lan->hub; n = n->next) {
-                RstPort* p = static_cast<RstPort*>(n->owner);
-                const bool up = p->bridge->power == pow_ON &&
-                                (lan->powered > 1 || lan->endStation != 0 || lan->sharedHub != 0);
-                if ((p->portEnabled != 0) != up) RstPort::UpdateLink(n, up);
-            }
-        }
+        UpdatePortLinks();
     }
 
-    // Powers a bridge on during a run and brings the links of its LANs in line with the
-    // live rule, as the re-reading of a drawing after a power-up does.
-    void PowerOn(RstBridge* bridge) {
-        bridge->power = pow_ON;
-        for (RstPort* p : bridge->Ports()) {
-            if (p->node == nullptr || p->node->hub == nullptr) continue;
-            SimLan* lan = static_cast<SimLan*>(p->node->hub->owner);
-            ++lan->powered;
-            for (Node* n = lan->hub->next; n != lan->hub; n = n->next) {
-                RstPort* q = static_cast<RstPort*>(n->owner);
-                const bool up = q->bridge->power == pow_ON &&
-                                (lan->powered > 1 || lan->endStation != 0 || lan->sharedHub != 0);
-                if ((q->portEnabled != 0) != up) RstPort::UpdateLink(n, up);
+    // Powers bridges on during a run and brings the links in line with the live rule, as
+    // the re-reading of a drawing after change-list lines does: the powered count of every
+    // LAN is recounted, then every port of every bridge, in ring order, whose enabled state
+    // differs from the rule gets its link change. Bridges due at the same time are powered
+    // together, before one walk.
+    void PowerOn(const std::vector<RstBridge*>& bridges) {
+        for (RstBridge* b : bridges) b->power = pow_ON;
+        for (SimLan* lan : world->Lans()) {
+            if (lan->hub == nullptr) continue;
+            lan->powered = 0;
+            for (Node* n = lan->hub->next; n != lan->hub; n = n->next)
+                if (static_cast<RstPort*>(n->owner)->bridge->power == pow_ON) ++lan->powered;
+        }
+        UpdatePortLinks();
+    }
+    void PowerOn(RstBridge* bridge) { PowerOn(std::vector<RstBridge*>{bridge}); }
+
+    // A port is up when its bridge is ON and its LAN has more than one powered port, an end
+    // station or a shared hub; only ports whose enabled state differs get a link change.
+    void UpdatePortLinks() {
+        for (RstBridge* b : world->Bridges()) {
+            for (RstPort* p : b->Ports()) {
+                if (p->node == nullptr || p->node->hub == nullptr) continue;
+                const SimLan* lan = static_cast<const SimLan*>(p->node->hub->owner);
+                const bool up = b->power == pow_ON && (lan->powered > 1 || lan->endStation != 0 ||
+                                                       lan->sharedHub != 0);
+                if ((p->portEnabled != 0) != up) RstPort::UpdateLink(p->node, up);
             }
         }
     }

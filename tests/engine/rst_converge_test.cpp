@@ -180,8 +180,11 @@ TEST_P(ConvergeRandom, StaggeredPowerUpsConvergeWithoutLoops) {
     net.Start();
     std::string firstLoop;
     ASSERT_TRUE(net.RunToStable(40000, 600000, [&] {
+        // Power-ups due at the same time are applied together, as one re-reading does.
+        std::vector<RstBridge*> due;
         for (auto& [at, b] : powerUps)
-            if (at == net.Clock()) net.PowerOn(b);
+            if (at == net.Clock()) due.push_back(b);
+        if (!due.empty()) net.PowerOn(due);
         if (firstLoop.empty() && net.world->roleChanged) firstLoop = FindForwardingLoop(net.world);
     }));
     EXPECT_EQ(CheckSpanningTree(net.world), "");
