@@ -23,12 +23,14 @@
 
 namespace {
 
-// The drawing's settings boxes, at their default values.
-constexpr int32_t kStabilitySecs = 16;
-constexpr int32_t kBackstopSecs = 99;
+// The drawing's settings at their default values, except the stability and backstop times:
+// a designated port on the shared LAN learns only once its MaxAge (20 s) has run out, so a
+// stability time of 16 s would end the run before it does.
+constexpr int32_t kStabilitySecs = 20;
+constexpr int32_t kBackstopSecs = 120;
 constexpr int32_t kCheckpointEvery = 200;
 constexpr int32_t kDefaultPathCost = 10;
-constexpr int kAutoEdge = 1;
+constexpr int32_t kAutoEdge = 1;
 const char* const kScenarioTitle = "results";
 
 // A port at connection point n of a bridge body (no requested number, so port n).
@@ -177,6 +179,14 @@ int main(int argc, char** argv) {
 
     std::cout << "Ports at the end of the run:\n";
     PrintPortTable(std::cout, live);
+
+    // The end state against a spanning tree computed independently of the protocol.
+    const std::string findings = reachedStability ? CheckSpanningTree(live) : "not stable\n";
+    if (findings.empty())
+        std::cout << "\nSpanning tree check: one root (the lowest bridge id), least-cost root"
+                     " ports, one designated port per LAN, no forwarding loop: passed\n";
+    else
+        std::cout << "\nSpanning tree check FAILED:\n" << findings;
     std::cout << std::flush;
-    return std::cout ? 0 : 1;
+    return findings.empty() && std::cout ? 0 : 1;
 }
