@@ -3,6 +3,7 @@
 #include "engine/rst_bridge.h"
 
 #include "engine/class_pool.h"
+#include "engine/rst_display.h"
 #include "engine/sim_world.h"
 #include "engine/sys_timer.h"
 
@@ -78,6 +79,7 @@ RstBridge::RstBridge(RstBridge& source, SimWorld* owner) : world(owner), next(th
 RstBridge::~RstBridge() {
     DeletePorts();
     delete tickTimer;
+    delete display;  // releases the shape and cell bindings
 }
 
 void RstBridge::DeletePorts() {

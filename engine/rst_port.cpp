@@ -4,6 +4,7 @@
 
 #include "engine/class_pool.h"
 #include "engine/rst_bridge.h"
+#include "engine/rst_display.h"
 #include "engine/sim_lan.h"
 #include "engine/sim_world.h"
 #include "engine/sys_timer.h"
@@ -78,6 +79,7 @@ RstPort::RstPort(RstPort& source, RstBridge* owner) : next(this), bridge(owner) 
 
 RstPort::~RstPort() {
     delete node;  // leaves its LAN ring first
+    delete display;  // releases the shape and cell bindings
     // The tasks delete their timers, and the four lists return their records, as members.
 }
 

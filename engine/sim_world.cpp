@@ -5,6 +5,7 @@
 #include "engine/class_pool.h"
 #include "engine/pdu.h"
 #include "engine/rst_bridge.h"
+#include "engine/rst_display.h"
 #include "engine/rst_port.h"
 #include "engine/sim_lan.h"
 #include "engine/sys_timer.h"
@@ -88,6 +89,48 @@ SimLan* SimWorld::FindLan(int32_t id) const {
         if (lan->id == id) return lan;
     }
     return nullptr;
+}
+
+RstBridge* SimWorld::FindBridgeByShape(const CVisioShape& shape) const {
+    if (!shape.IsSet()) return nullptr;
+    for (RstBridge* bridge : Bridges()) {
+        if (bridge->display != nullptr &&
+            bridge->display->group.GetInterface() == shape.GetInterface()) {
+            return bridge;
+        }
+    }
+    return nullptr;
+}
+
+void SimWorld::InvalidateDisplay() {
+    for (RstBridge* bridge : Bridges()) {
+        if (RstBridgeDisplay* d = bridge->display) {
+            d->shownId = kDisplayUnknownText;
+            d->shownRoot = kDisplayUnknownText;
+            d->shownWeight.clear();
+        }
+        for (RstPort* port : bridge->Ports()) {
+            RstPortDisplay* d = port->display;
+            if (d == nullptr) continue;
+            d->shownNumber = kDisplayUnknownText;
+            d->shownSegment = kDisplayUnknownText;
+            d->shownNearArrow.clear();
+            d->shownNearArrowSize.clear();
+            d->shownPattern.clear();
+            d->shownColor.clear();
+            d->shownWeight.clear();
+            d->shownFarArrow.clear();
+            d->shownFarArrowSize.clear();
+        }
+    }
+}
+
+void SimWorld::InvalidatePortMarks() {
+    for (RstBridge* bridge : Bridges()) {
+        for (RstPort* port : bridge->Ports()) {
+            if (port->display != nullptr) port->display->shownSegment = kDisplayUnknownText;
+        }
+    }
 }
 
 int32_t SimWorld::BridgeCount() const {

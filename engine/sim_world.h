@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+class CVisioShape;
 class ClassPool;
 class RstBridge;
 class SimLan;
@@ -44,8 +45,17 @@ class SimWorld {
     // --- look-ups (none when nothing matches) ---
     RstBridge* FindBridge(uint32_t number) const;
     SimLan* FindLan(int32_t id) const;
+    // The first bridge whose bound group shape wraps the same object as shape. Only the
+    // world as built has bound bridges; an empty shape matches none.
+    RstBridge* FindBridgeByShape(const CVisioShape& shape) const;
     int32_t BridgeCount() const;
     int32_t LanCount() const;
+
+    // --- display caches of the bridges and ports (those without a display are skipped) ---
+    // Makes every cached text invalid, so that the next display rewrites every cell.
+    void InvalidateDisplay();
+    // Makes only the ports' segment texts invalid.
+    void InvalidatePortMarks();
 
     // --- one tick of the calculation, in this order ---
     // Advances the clock by one, swaps every port's receive queues, delivers the BPDUs

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <set>
 #include <string>
 
@@ -19,11 +18,29 @@ std::string NewUuidText() {
     return out;
 }
 
+// True when text has the form xxxxxxxx-xxxx-4xxx-[89ab]xxx-xxxxxxxxxxxx in lower-case hex.
+bool IsLowerCaseVersion4(const std::string& text) {
+    const std::string shape = "hhhhhhhh-hhhh-4hhh-vhhh-hhhhhhhhhhhh";
+    if (text.size() != shape.size()) return false;
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+        const char c = text[i];
+        const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+        switch (shape[i]) {
+        case 'h': if (!hex) return false; break;
+        case 'v': if (c != '8' && c != '9' && c != 'a' && c != 'b') return false; break;
+        default: if (c != shape[i]) return false; break;
+        }
+    }
+    return true;
+}
+
 TEST(WinUuid, TextIsLowerCaseVersion4) {
-    const std::regex form("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
     std::string text = NewUuidText();
     EXPECT_EQ(text.size(), 36u);
-    EXPECT_TRUE(std::regex_match(text, form)) << text;
+    EXPECT_TRUE(IsLowerCaseVersion4(text)) << text;
+    EXPECT_FALSE(IsLowerCaseVersion4("0123ABCD-00ef-4a0b-8c01-0203040506ff"));
+    EXPECT_FALSE(IsLowerCaseVersion4("0123abcd-00ef-3a0b-8c01-0203040506ff"));
+    EXPECT_FALSE(IsLowerCaseVersion4("0123abcd-00ef-4a0b-cc01-0203040506ff"));
 }
 
 TEST(WinUuid, FieldsAppearInOrder) {

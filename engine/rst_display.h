@@ -1,0 +1,52 @@
+// Drawing side of a bridge and a port in the world as built: the shapes and cells the
+// display writes through, and the text last written to each of them, so that a display
+// writes only what changed. Copies of a world carry none of this.
+#pragma once
+
+#include <string>
+
+#include "platform/visio/visiwrap.h"
+
+// The text that forces the next write of a shape's text.
+inline constexpr const char* kDisplayUnknownText = "?";
+
+struct RstBridgeDisplay {
+    // Bindings.
+    CVisioShape group;      // the bridge group shape
+    CVisioShape body;       // "IBridge"
+    CVisioShape rootIdBox;  // "RootId_PathCost"
+    CVisioShape idBox;      // "IdOfBridge"
+    CVisioCell linePattern;  // the body's "LinePattern"
+    CVisioCell lineColor;    // the body's "LineColor"
+    CVisioCell lineWeight;   // the body's "LineWeight"
+
+    // Texts last written: the bridge-ID box, the root box, the body's line weight.
+    std::string shownId = kDisplayUnknownText;
+    std::string shownRoot = kDisplayUnknownText;
+    std::string shownWeight;
+};
+
+struct RstPortDisplay {
+    // Bindings.
+    CVisioShape numberBox;    // the port's number box
+    CVisioShape segment;      // the segment glued at this port
+    CVisioCell nearArrow;     // the segment's arrow at this port's end
+    CVisioCell nearArrowSize;  // and its size
+    CVisioCell linePattern;   // the segment's "LinePattern"
+    CVisioCell lineColor;     // the segment's "LineColor"
+    CVisioCell lineWeight;    // the segment's "LineWeight"
+    CVisioCell farArrow;      // the segment's arrow at the far end
+    CVisioCell farArrowSize;  // and its size
+
+    // Texts last shown in the number box and on the segment ("?" forces a write).
+    std::string shownNumber = kDisplayUnknownText;
+    std::string shownSegment = kDisplayUnknownText;
+    // Texts last written into the cells above, in their order (empty forces a write).
+    std::string shownNearArrow;
+    std::string shownNearArrowSize;
+    std::string shownPattern;
+    std::string shownColor;
+    std::string shownWeight;
+    std::string shownFarArrow;
+    std::string shownFarArrowSize;
+};

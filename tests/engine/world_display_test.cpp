@@ -1,0 +1,271 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/rst_bridge.h"
+#include "engine/rst_display.h"
+#include "engine/rst_port.h"
+#include "engine/sim_world.h"
+#include "tests/platform/visio_fake_model.h"
+
+namespace {
+
+RstBridge* AddBridge(SimWorld* world, uint32_t number) {
+    return new RstBridge(world, number, 6, 20000, 2000, 15000);
+}
+
+RstPort* AddPort(RstBridge* bridge) {
+    return new RstPort(bridge, ++bridge->portCount, nullptr, 0, 0, Auto);
+}
+
+// A shape of its own model; the test holds the first reference.
+fake::Shape* NewShape(const std::string& name) {
+    return new fake::Shape(std::make_shared<fake::World>(), name, {});
+}
+
+fake::Cell* NewCell(const std::string& name) {
+    return new fake::Cell(std::make_shared<fake::World>(), "segment", name);
+}
+
+constexpr const char* kWritten = "written";
+
+// The caches of one kind of display object and what each becomes after each operation.
+template <class D>
+struct CacheRow {
+    const char* name;
+    std::string D::*cache;
+    const char* afterInvalidateDisplay;
+    const char* afterInvalidatePortMarks;
+};
+
+const std::vector<CacheRow<RstBridgeDisplay>> kBridgeCaches = {
+    {"shownId", &RstBridgeDisplay::shownId, "?", kWritten},
+    {"shownRoot", &RstBridgeDisplay::shownRoot, "?", kWritten},
+    {"shownWeight", &RstBridgeDisplay::shownWeight, "", kWritten},
+};
+
+const std::vector<CacheRow<RstPortDisplay>> kPortCaches = {
+    {"shownNumber", &RstPortDisplay::shownNumber, "?", kWritten},
+    {"shownSegment", &RstPortDisplay::shownSegment, "?", "?"},
+    {"shownNearArrow", &RstPortDisplay::shownNearArrow, "", kWritten},
+    {"shownNearArrowSize", &RstPortDisplay::shownNearArrowSize, "", kWritten},
+    {"shownPattern", &RstPortDisplay::shownPattern, "", kWritten},
+    {"shownColor", &RstPortDisplay::shownColor, "", kWritten},
+    {"shownWeight", &RstPortDisplay::shownWeight, "", kWritten},
+    {"shownFarArrow", &RstPortDisplay::shownFarArrow, "", kWritten},
+    {"shownFarArrowSize", &RstPortDisplay::shownFarArrowSize, "", kWritten},
+};
+
+// Two bridges with displays and two ports each, a bridge without a display whose first
+// port has one, and a port without a display on the first bridge.
+struct DisplayWorld {
+    DisplayWorld() {
+        for (uint32_t number : {0x111u, 0x222u}) {
+            RstBridge* b = AddBridge(&world, number);
+            b->display = new RstBridgeDisplay;
+            for (int i = 0; i < 2; ++i) AddPort(b)->display = new RstPortDisplay;
+        }
+        AddPort(world.FindBridge(0x111));  // no display
+        RstBridge* bare = AddBridge(&world, 0x333);
+        AddPort(bare)->display = new RstPortDisplay;
+        AddPort(bare);
+    }
+    void WriteAll() {
+        for (RstBridge* b : world.Bridges()) {
+            if (b->display != nullptr)
+                for (const auto& row : kBridgeCaches) b->display->*row.cache = kWritten;
+            for (RstPort* p : b->Ports())
+                if (p->display != nullptr)
+                    for (const auto& row : kPortCaches) p->display->*row.cache = kWritten;
+        }
+    }
+    SimWorld world;
+};
+
+TEST(WorldDisplay, NewDisplayObjectsForceTheFirstWrite) {
+    RstBridgeDisplay b;
+    for (const auto& row : kBridgeCaches)
+        EXPECT_EQ(b.*row.cache, row.afterInvalidateDisplay) << row.name;
+    RstPortDisplay p;
+    for (const auto& row : kPortCaches)
+        EXPECT_EQ(p.*row.cache, row.afterInvalidateDisplay) << row.name;
+}
+
+TEST(WorldDisplay, InvalidationResetsTheCaches) {
+    struct Case {
+        const char* name;
+        void (SimWorld::*operation)();
+        bool portMarksOnly;
+    };
+    const Case cases[] = {
+        {"InvalidateDisplay", &SimWorld::InvalidateDisplay, false},
+        {"InvalidatePortMarks", &SimWorld::InvalidatePortMarks, true},
+    };
+    for (const Case& c : cases) {
+        DisplayWorld w;
+        w.WriteAll();
+        (w.world.*c.operation)();
+        int32_t bridgesSeen = 0;
+        int32_t portsSeen = 0;
+        for (RstBridge* b : w.world.Bridges()) {
+            if (b->display != nullptr) {
+                ++bridgesSeen;
+                for (const auto& row : kBridgeCaches) {
+                    const char* want =
+                        c.portMarksOnly ? row.afterInvalidatePortMarks : row.afterInvalidateDisplay;
+                    EXPECT_EQ(b->display->*row.cache, want)
+                        << c.name << " bridge " << b->number << " " << row.name;
+                }
+            }
+            for (RstPort* p : b->Ports()) {
+                if (p->display == nullptr) continue;
+                ++portsSeen;
+                for (const auto& row : kPortCaches) {
+                    const char* want =
+                        c.portMarksOnly ? row.afterInvalidatePortMarks : row.afterInvalidateDisplay;
+                    EXPECT_EQ(p->display->*row.cache, want)
+                        << c.name << " bridge " << b->number << " port " << int{p->number} << " "
+                        << row.name;
+                }
+            }
+        }
+        EXPECT_EQ(bridgesSeen, 2) << c.name;
+        EXPECT_EQ(portsSeen, 5) << c.name;  // including the port of the bridge without one
+    }
+}
+
+TEST(WorldDisplay, InvalidationOfAWorldWithoutDisplaysDoesNothing) {
+    SimWorld world;
+    AddPort(AddBridge(&world, 0x111));
+    world.InvalidateDisplay();
+    world.InvalidatePortMarks();
+    RstBridge* b = world.FindBridge(0x111);
+    EXPECT_EQ(b->display, nullptr);
+    for (RstPort* p : b->Ports()) EXPECT_EQ(p->display, nullptr);
+}
+
+TEST(WorldDisplay, FindBridgeByShapeComparesTheWrappedObject) {
+    fake::Shape* s1 = NewShape("Bridge.1");
+    fake::Shape* s2 = NewShape("Bridge.2");
+    fake::Shape* twin = NewShape("Bridge.1");  // same name, another object
+    {
+        SimWorld world;
+        EXPECT_EQ(world.FindBridgeByShape(CVisioShape(s1)), nullptr);  // no bridges
+
+        RstBridge* unbound = AddBridge(&world, 0x111);  // no display at all
+        RstBridge* empty = AddBridge(&world, 0x222);    // display, no group shape
+        empty->display = new RstBridgeDisplay;
+        EXPECT_EQ(world.FindBridgeByShape(CVisioShape(s1)), nullptr);
+        EXPECT_EQ(world.FindBridgeByShape(CVisioShape()), nullptr);
+
+        RstBridge* b2 = AddBridge(&world, 0x444);
+        b2->display = new RstBridgeDisplay;
+        b2->display->group = CVisioShape(s2);
+        RstBridge* b1 = AddBridge(&world, 0x333);  // sorts before b2
+        b1->display = new RstBridgeDisplay;
+        b1->display->group = CVisioShape(s1);
+        RstBridge* again = AddBridge(&world, 0x555);  // a later bridge on the same shape
+        again->display = new RstBridgeDisplay;
+        again->display->group = CVisioShape(s1);
+        // The body shape does not count.
+        empty->display->body = CVisioShape(s2);
+
+        struct Case {
+            const char* name;
+            IVShape* shape;
+            RstBridge* expected;
+        };
+        const Case cases[] = {
+            {"first shape", s1, b1},
+            {"second shape", s2, b2},
+            {"same name, other object", twin, nullptr},
+            {"empty", nullptr, nullptr},
+        };
+        for (const Case& c : cases) {
+            // A wrapper of its own, as an event or a selection would hand over.
+            CVisioShape probe(c.shape);
+            EXPECT_EQ(world.FindBridgeByShape(probe), c.expected) << c.name;
+        }
+        (void)unbound;
+    }
+    // The world released every reference it took.
+    EXPECT_EQ(s1->refs.load(), 1u);
+    EXPECT_EQ(s2->refs.load(), 1u);
+    EXPECT_EQ(twin->refs.load(), 1u);
+    s1->Release();
+    s2->Release();
+    twin->Release();
+}
+
+TEST(WorldDisplay, CopiesCarryNoDisplay) {
+    fake::Shape* group = NewShape("Bridge.1");
+    {
+        DisplayWorld w;
+        RstBridge* b = w.world.FindBridge(0x111);
+        b->display->group = CVisioShape(group);
+        ASSERT_EQ(w.world.FindBridgeByShape(CVisioShape(group)), b);
+
+        SimWorld step(w.world, nullptr);
+        std::unique_ptr<SimWorld> checkpoint(w.world.Clone());
+        struct Case {
+            const char* name;
+            SimWorld* world;
+        };
+        const Case cases[] = {{"step copy", &step}, {"checkpoint copy", checkpoint.get()}};
+        for (const Case& c : cases) {
+            EXPECT_EQ(c.world->BridgeCount(), 3) << c.name;
+            for (RstBridge* copy : c.world->Bridges()) {
+                EXPECT_EQ(copy->display, nullptr) << c.name << " " << copy->number;
+                for (RstPort* p : copy->Ports())
+                    EXPECT_EQ(p->display, nullptr) << c.name << " " << copy->number;
+            }
+            EXPECT_EQ(c.world->FindBridgeByShape(CVisioShape(group)), nullptr) << c.name;
+            EXPECT_NE(c.world->FindBridge(0x111), nullptr) << c.name;
+            c.world->InvalidateDisplay();
+            c.world->InvalidatePortMarks();
+        }
+        EXPECT_EQ(group->refs.load(), 2u);  // only the world as built holds it
+    }
+    EXPECT_EQ(group->refs.load(), 1u);
+    group->Release();
+}
+
+TEST(WorldDisplay, BridgesAndPortsReleaseTheirBindings) {
+    fake::Shape* shape = NewShape("shape");
+    fake::Cell* cell = NewCell("cell");
+    {
+        SimWorld world;
+        RstBridge* b = AddBridge(&world, 0x111);
+        b->display = new RstBridgeDisplay;
+        RstBridgeDisplay& bd = *b->display;
+        for (CVisioShape* s : {&bd.group, &bd.body, &bd.rootIdBox, &bd.idBox}) *s = CVisioShape(shape);
+        for (CVisioCell* k : {&bd.linePattern, &bd.lineColor, &bd.lineWeight}) *k = CVisioCell(cell);
+        for (int i = 0; i < 2; ++i) {
+            RstPort* p = AddPort(b);
+            p->display = new RstPortDisplay;
+            RstPortDisplay& pd = *p->display;
+            for (CVisioShape* s : {&pd.numberBox, &pd.segment}) *s = CVisioShape(shape);
+            for (CVisioCell* k : {&pd.nearArrow, &pd.nearArrowSize, &pd.linePattern, &pd.lineColor,
+                                  &pd.lineWeight, &pd.farArrow, &pd.farArrowSize})
+                *k = CVisioCell(cell);
+        }
+        EXPECT_EQ(shape->refs.load(), 1u + 4u + 2u * 2u);
+        EXPECT_EQ(cell->refs.load(), 1u + 3u + 2u * 7u);
+
+        // A port deleted on its own gives its references back at once.
+        RstPort* last = b->sentinelPort->next->next;
+        b->RemovePort(last);
+        delete last;
+        EXPECT_EQ(shape->refs.load(), 1u + 4u + 2u);
+        EXPECT_EQ(cell->refs.load(), 1u + 3u + 7u);
+    }
+    EXPECT_EQ(shape->refs.load(), 1u);
+    EXPECT_EQ(cell->refs.load(), 1u);
+    shape->Release();
+    cell->Release();
+}
+
+}  // namespace
