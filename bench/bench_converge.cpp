@@ -28,33 +28,33 @@ void Build(NetHarness& net, Shape shape, int n, std::mt19937& rng) {
     std::vector<RstBridge*> b;
     for (int i = 0; i < n; ++i) b.push_back(net.AddBridge(0x111 + static_cast<uint32_t>(i)));
     switch (shape) {
-    case Shape::Ring:
-        for (int i = 0; i < n; ++i) net.Link(b[i], b[(i + 1) % n]);
-        break;
-    case Shape::Grid: {
-        const int w = static_cast<int>(std::ceil(std::sqrt(n)));
-        for (int i = 0; i < n; ++i) {
-            if ((i % w) + 1 < w && i + 1 < n) net.Link(b[i], b[i + 1]);
-            if (i + w < n) net.Link(b[i], b[i + w]);
+        case Shape::Ring:
+            for (int i = 0; i < n; ++i) net.Link(b[i], b[(i + 1) % n]);
+            break;
+        case Shape::Grid: {
+            const int w = static_cast<int>(std::ceil(std::sqrt(n)));
+            for (int i = 0; i < n; ++i) {
+                if ((i % w) + 1 < w && i + 1 < n) net.Link(b[i], b[i + 1]);
+                if (i + w < n) net.Link(b[i], b[i + w]);
+            }
+            break;
         }
-        break;
-    }
-    case Shape::Mesh: {
-        // A random tree plus one extra random link per bridge; at most 10 ports a bridge.
-        auto free = [&](int i) { return b[i]->portCount < 10; };
-        for (int i = 1; i < n; ++i) {
-            int j;
-            do j = std::uniform_int_distribution<int>(0, i - 1)(rng);
-            while (!free(j));
-            net.Link(b[i], b[j]);
+        case Shape::Mesh: {
+            // A random tree plus one extra random link per bridge; at most 10 ports a bridge.
+            auto free = [&](int i) { return b[i]->portCount < 10; };
+            for (int i = 1; i < n; ++i) {
+                int j;
+                do j = std::uniform_int_distribution<int>(0, i - 1)(rng);
+                while (!free(j));
+                net.Link(b[i], b[j]);
+            }
+            for (int k = 0; k < n; ++k) {
+                const int i = std::uniform_int_distribution<int>(0, n - 1)(rng);
+                const int j = std::uniform_int_distribution<int>(0, n - 1)(rng);
+                if (i != j && free(i) && free(j)) net.Link(b[i], b[j]);
+            }
+            break;
         }
-        for (int k = 0; k < n; ++k) {
-            const int i = std::uniform_int_distribution<int>(0, n - 1)(rng);
-            const int j = std::uniform_int_distribution<int>(0, n - 1)(rng);
-            if (i != j && free(i) && free(j)) net.Link(b[i], b[j]);
-        }
-        break;
-    }
     }
 }
 

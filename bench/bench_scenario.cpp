@@ -22,11 +22,9 @@ constexpr int32_t kStableMs = 20000;
 constexpr int32_t kLimitMs = 120000;
 constexpr int32_t kInterval = 50;
 
-void BuildGrid(NetHarness& net, int n)
-{
+void BuildGrid(NetHarness& net, int n) {
     std::vector<RstBridge*> b;
-    for (int i = 0; i < n; ++i)
-        b.push_back(net.AddBridge(0x111 + static_cast<uint32_t>(i)));
+    for (int i = 0; i < n; ++i) b.push_back(net.AddBridge(0x111 + static_cast<uint32_t>(i)));
     const int w = static_cast<int>(std::ceil(std::sqrt(n)));
     for (int i = 0; i < n; ++i) {
         if ((i % w) + 1 < w && i + 1 < n) net.Link(b[i], b[i + 1]);
@@ -35,19 +33,16 @@ void BuildGrid(NetHarness& net, int n)
 }
 
 // Bytes held in the pools of the classes a world is made of.
-int64_t PoolBytes()
-{
-    ClassPool* pools[] = {&SimWorld::Pool(), &SysTmrsrv::Pool(), &SysTimer::Pool(),
-                          &SimLan::Pool(),   &Node::Pool(),      &Pdu::Pool(),
+int64_t PoolBytes() {
+    ClassPool* pools[] = {&SimWorld::Pool(),  &SysTmrsrv::Pool(), &SysTimer::Pool(),
+                          &SimLan::Pool(),    &Node::Pool(),      &Pdu::Pool(),
                           &RstBridge::Pool(), &RstPort::Pool()};
     int64_t bytes = 0;
-    for (ClassPool* p : pools)
-        bytes += p->InUse() * static_cast<int64_t>(p->ObjectSize());
+    for (ClassPool* p : pools) bytes += p->InUse() * static_cast<int64_t>(p->ObjectSize());
     return bytes;
 }
 
-int32_t PortCount(const SimWorld& w)
-{
+int32_t PortCount(const SimWorld& w) {
     int32_t n = 0;
     for (RstBridge* b : w.Bridges())
         for (RstPort* p : b->Ports()) {
@@ -57,8 +52,7 @@ int32_t PortCount(const SimWorld& w)
     return n;
 }
 
-void Clone(benchmark::State& state)
-{
+void Clone(benchmark::State& state) {
     NetHarness net;
     BuildGrid(net, static_cast<int>(state.range(0)));
     net.Start();
@@ -79,8 +73,7 @@ void Clone(benchmark::State& state)
 }
 BENCHMARK(Clone)->Arg(10)->Arg(100)->Arg(500)->Unit(benchmark::kMicrosecond);
 
-void TakeSnapshot(benchmark::State& state)
-{
+void TakeSnapshot(benchmark::State& state) {
     ScenarioNet sn;
     BuildGrid(sn.net, static_cast<int>(state.range(0)));
     sn.Build();
@@ -104,8 +97,7 @@ void TakeSnapshot(benchmark::State& state)
 }
 BENCHMARK(TakeSnapshot)->Arg(10)->Arg(100)->Arg(500)->Unit(benchmark::kNanosecond);
 
-void FreshCalculation(benchmark::State& state)
-{
+void FreshCalculation(benchmark::State& state) {
     int32_t steps = 0;
     for (auto _ : state) {
         ScenarioNet sn;
@@ -118,8 +110,7 @@ void FreshCalculation(benchmark::State& state)
 }
 BENCHMARK(FreshCalculation)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 
-void Restart(benchmark::State& state)
-{
+void Restart(benchmark::State& state) {
     ScenarioNet sn;
     BuildGrid(sn.net, static_cast<int>(state.range(0)));
     sn.Build();
@@ -139,8 +130,7 @@ void Restart(benchmark::State& state)
 BENCHMARK(Restart)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 
 // A scenario of idle worlds with S steps, one per millisecond.
-std::unique_ptr<SimScenario> StepsOnly(int32_t count)
-{
+std::unique_ptr<SimScenario> StepsOnly(int32_t count) {
     auto s = std::make_unique<SimScenario>(nullptr, "steps");
     s->AdoptBuiltWorld();
     for (int32_t i = 0; i < count; ++i) {
@@ -150,8 +140,7 @@ std::unique_ptr<SimScenario> StepsOnly(int32_t count)
     return s;
 }
 
-void SelectStepSweep(benchmark::State& state)
-{
+void SelectStepSweep(benchmark::State& state) {
     const int32_t count = static_cast<int32_t>(state.range(0));
     auto s = StepsOnly(count);
     for (auto _ : state) {
@@ -165,28 +154,24 @@ void SelectStepSweep(benchmark::State& state)
 }
 BENCHMARK(SelectStepSweep)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
-void FindNearestSweep(benchmark::State& state)
-{
+void FindNearestSweep(benchmark::State& state) {
     const int32_t count = static_cast<int32_t>(state.range(0));
     auto s = StepsOnly(count);
     for (auto _ : state) {
-        for (int32_t t = 0; t < count; ++t)
-            benchmark::DoNotOptimize(s->FindNearestSnapshot(t));
+        for (int32_t t = 0; t < count; ++t) benchmark::DoNotOptimize(s->FindNearestSnapshot(t));
     }
     state.SetItemsProcessed(state.iterations() * count);
 }
 BENCHMARK(FindNearestSweep)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
-void BuildLines(benchmark::State& state, bool window)
-{
+void BuildLines(benchmark::State& state, bool window) {
     ScenarioNet sn;
     BuildGrid(sn.net, static_cast<int>(state.range(0)));
     sn.Build();
     sn.Calculate(kStableMs, kLimitMs, kInterval);
     int32_t middle = sn.scenario.GetSnapshotCount() / 2;
     sn.scenario.SelectStep(middle);
-    for (auto _ : state)
-        sn.scenario.BuildDisplayLines(window ? 38 : -1, nullptr, nullptr);
+    for (auto _ : state) sn.scenario.BuildDisplayLines(window ? 38 : -1, nullptr, nullptr);
     state.counters["lines"] = sn.scenario.GetDisplayLines().GetSize();
     state.counters["steps"] = sn.scenario.GetSnapshotCount();
 }

@@ -13,8 +13,8 @@ struct CDisplayLine {
     uint8_t marked = 0;       // 1: belongs to the step being displayed ("#")
     uint8_t firstOfStep = 0;  // 1: printed with the step's time and number
     int32_t step = 0;
-    int32_t clock = 0;        // ms
-    std::string text;         // without its newline
+    int32_t clock = 0;  // ms
+    std::string text;   // without its newline
 };
 
 // "#" or blank, then "ssss.mmm nnnn" on a step's first line or 13 blanks, then "  " and the text.
@@ -23,7 +23,7 @@ std::ostream& operator<<(std::ostream& os, const CDisplayLine& line);
 // Growable array of display lines. The grow step is kept as a capacity hint: the array
 // reserves that many more lines whenever it fills up, so building does not reallocate per line.
 class CDisplayLineArray {
-public:
+  public:
     void SetGrowStep(int32_t step) { growStep_ = step > 0 ? step : 1; }
     int32_t GetGrowStep() const { return growStep_; }
 
@@ -42,7 +42,7 @@ public:
     std::vector<CDisplayLine>::const_iterator begin() const { return lines_.begin(); }
     std::vector<CDisplayLine>::const_iterator end() const { return lines_.end(); }
 
-private:
+  private:
     std::vector<CDisplayLine> lines_;
     int32_t growStep_ = 5000;
 };

@@ -21,8 +21,8 @@ void* RstBridge::operator new(size_t size) { return Pool().Alloc(size); }
 
 void RstBridge::operator delete(void* block) { Pool().Free(block); }
 
-RstBridge::RstBridge(SimWorld* owner, uint32_t bridgeNumber, int32_t txHoldCount,
-                     int32_t maxAge, int32_t helloTime, int32_t fwdDelay)
+RstBridge::RstBridge(SimWorld* owner, uint32_t bridgeNumber, int32_t txHoldCount, int32_t maxAge,
+                     int32_t helloTime, int32_t fwdDelay)
     : number(bridgeNumber),
       world(owner),
       next(this),

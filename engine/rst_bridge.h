@@ -23,7 +23,7 @@ enum RstPower : int32_t {
 };
 
 class RstBridge {
-public:
+  public:
     static constexpr int32_t kTaskMaxRuns = 12;
     static constexpr int32_t kTaskWindow = 20;
 
@@ -91,16 +91,16 @@ public:
     void RunBridgeTask();
     void updtRolesTree();
 
-private:
+  private:
     // Deletes every port and then the sentinel port.
     void DeletePorts();
 };
 
 // Walks the ports of a bridge from the one after the sentinel back to the sentinel.
 class RstBridge::PortRange {
-public:
+  public:
     class iterator {
-    public:
+      public:
         explicit iterator(RstPort* port) : port_(port) {}
         RstPort* operator*() const { return port_; }
         iterator& operator++() {
@@ -109,14 +109,14 @@ public:
         }
         bool operator!=(const iterator& other) const { return port_ != other.port_; }
 
-    private:
+      private:
         RstPort* port_;
     };
     explicit PortRange(RstPort* sentinel) : sentinel_(sentinel) {}
     iterator begin() const { return iterator(sentinel_ ? sentinel_->next : nullptr); }
     iterator end() const { return iterator(sentinel_); }
 
-private:
+  private:
     RstPort* sentinel_;
 };
 

@@ -12,10 +12,10 @@ inline constexpr const char* kDisplayUnknownText = "?";
 
 struct RstBridgeDisplay {
     // Bindings.
-    CVisioShape group;      // the bridge group shape
-    CVisioShape body;       // "IBridge"
-    CVisioShape rootIdBox;  // "RootId_PathCost"
-    CVisioShape idBox;      // "IdOfBridge"
+    CVisioShape group;       // the bridge group shape
+    CVisioShape body;        // "IBridge"
+    CVisioShape rootIdBox;   // "RootId_PathCost"
+    CVisioShape idBox;       // "IdOfBridge"
     CVisioCell linePattern;  // the body's "LinePattern"
     CVisioCell lineColor;    // the body's "LineColor"
     CVisioCell lineWeight;   // the body's "LineWeight"
@@ -28,15 +28,15 @@ struct RstBridgeDisplay {
 
 struct RstPortDisplay {
     // Bindings.
-    CVisioShape numberBox;    // the port's number box
-    CVisioShape segment;      // the segment glued at this port
-    CVisioCell nearArrow;     // the segment's arrow at this port's end
+    CVisioShape numberBox;     // the port's number box
+    CVisioShape segment;       // the segment glued at this port
+    CVisioCell nearArrow;      // the segment's arrow at this port's end
     CVisioCell nearArrowSize;  // and its size
-    CVisioCell linePattern;   // the segment's "LinePattern"
-    CVisioCell lineColor;     // the segment's "LineColor"
-    CVisioCell lineWeight;    // the segment's "LineWeight"
-    CVisioCell farArrow;      // the segment's arrow at the far end
-    CVisioCell farArrowSize;  // and its size
+    CVisioCell linePattern;    // the segment's "LinePattern"
+    CVisioCell lineColor;      // the segment's "LineColor"
+    CVisioCell lineWeight;     // the segment's "LineWeight"
+    CVisioCell farArrow;       // the segment's arrow at the far end
+    CVisioCell farArrowSize;   // and its size
 
     // Texts last shown in the number box and on the segment ("?" forces a write).
     std::string shownNumber = kDisplayUnknownText;

@@ -78,7 +78,7 @@ RstPort::RstPort(RstPort& source, RstBridge* owner) : next(this), bridge(owner) 
 }
 
 RstPort::~RstPort() {
-    delete node;  // leaves its LAN ring first
+    delete node;     // leaves its LAN ring first
     delete display;  // releases the shape and cell bindings
     // The tasks delete their timers, and the four lists return their records, as members.
 }
@@ -217,8 +217,7 @@ void RstPort::RunMachinesOnce() {
 
 void RstPort::RunMachines() {
     RunMachinesOnce();
-    for (int pass = 1; pass < kMaxDriverPasses && selected && !updtInfo; ++pass)
-        RunMachinesOnce();
+    for (int pass = 1; pass < kMaxDriverPasses && selected && !updtInfo; ++pass) RunMachinesOnce();
 }
 
 void RstPort::MachineTaskCallback(void* owner) {

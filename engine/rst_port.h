@@ -67,7 +67,7 @@ void RstCopyFields(T& dst, const T& src) {
 }
 
 class RstPort {
-public:
+  public:
     // Port Receive states.
     static constexpr int32_t PRX_DISCARD = 1;
     static constexpr int32_t PRX_RECEIVE = 2;
@@ -344,7 +344,7 @@ public:
     void txConfig(Pdu* record) const;
     void txTcn(Pdu* record) const;
 
-private:
+  private:
     void ResetVariables();
 
     // Port Role Transitions, one function per part of the machine.

@@ -38,12 +38,17 @@ void UpdateLinkOnLan(Node* node, const SimLan* lan, bool up) {
     if (bridge->power != pow_ON) bridge->ResetPorts();
     if (lan != nullptr) {
         switch (port->AdminPointToPointMAC) {
-        case Auto:
-            port->operPointToPointMAC = (lan->attached <= 2 && lan->sharedHub == 0) ? 1 : 0;
-            break;
-        case ForceTrue: port->operPointToPointMAC = 1; break;
-        case ForceFalse: port->operPointToPointMAC = 0; break;
-        default: break;
+            case Auto:
+                port->operPointToPointMAC = (lan->attached <= 2 && lan->sharedHub == 0) ? 1 : 0;
+                break;
+            case ForceTrue:
+                port->operPointToPointMAC = 1;
+                break;
+            case ForceFalse:
+                port->operPointToPointMAC = 0;
+                break;
+            default:
+                break;
         }
         if (lan->attached >= 3 && lan->sharedHub == 0 && PointToPointWarningHook != nullptr)
             PointToPointWarningHook(kPointToPointWarning);

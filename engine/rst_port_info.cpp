@@ -46,15 +46,15 @@ int32_t RstPort::rcvInfo() const {
     const RstPriVect& msgPriority = bpdu.msgPriority;
     const RstTimes& msgTimes = bpdu.msgTimes;
     const bool designated = ConveysDesignated(bpdu);
-    if (designated &&
-        (msgPriority < portPriority ||
-         (msgPriority.designatedBridgeId == portPriority.designatedBridgeId &&
-          (!(msgPriority == portPriority) || !msgTimes.SameTimes(portTimes)))))
+    if (designated && (msgPriority < portPriority ||
+                       (msgPriority.designatedBridgeId == portPriority.designatedBridgeId &&
+                        (!(msgPriority == portPriority) || !msgTimes.SameTimes(portTimes)))))
         return SuperiorDesignatedInfo;
     if (designated && msgPriority == portPriority && msgTimes.SameTimes(portTimes))
         return RepeatedDesignatedInfo;
     if (designated && msgPriority > portPriority) return InferiorDesignatedInfo;
-    if (IsRst(bpdu) && (bpdu.Role() == Pdu::kRoleRoot || bpdu.Role() == Pdu::kRoleAlternateOrBackup) &&
+    if (IsRst(bpdu) &&
+        (bpdu.Role() == Pdu::kRoleRoot || bpdu.Role() == Pdu::kRoleAlternateOrBackup) &&
         msgPriority >= portPriority)
         return InferiorRootAlternateInfo;
     return OtherInfo;
@@ -89,7 +89,8 @@ void RstPort::setTcFlags() {
 }
 
 void RstPort::recordProposal() {
-    if (rcvdBpduBuf.Role() == Pdu::kRoleDesignated && (rcvdBpduBuf.flags & Pdu::kFlagProposal)) proposed = 1;
+    if (rcvdBpduBuf.Role() == Pdu::kRoleDesignated && (rcvdBpduBuf.flags & Pdu::kFlagProposal))
+        proposed = 1;
 }
 
 void RstPort::recordPriority() { portPriority = rcvdBpduBuf.msgPriority; }
@@ -175,29 +176,31 @@ void RstPort::PortInformation() {
     auto receive = [&, this] {
         rcvdInfo = rcvInfo();
         switch (rcvdInfo) {
-        case SuperiorDesignatedInfo: superiorDesignated(); break;
-        case RepeatedDesignatedInfo:
-            recordProposal();
-            updtRcvdInfoWhile();
-            setTcFlags();
-            rcvdMsg = 0;
-            TriggerAllPortTasks();
-            break;
-        case InferiorDesignatedInfo:
-            recordDispute();
-            rcvdMsg = 0;
-            TriggerAllPortTasks();
-            break;
-        case InferiorRootAlternateInfo:
-            recordAgreement();
-            setTcFlags();
-            rcvdMsg = 0;
-            TriggerAllPortTasks();
-            break;
-        default:  // OtherInfo
-            rcvdMsg = 0;
-            TriggerAllPortTasks();
-            break;
+            case SuperiorDesignatedInfo:
+                superiorDesignated();
+                break;
+            case RepeatedDesignatedInfo:
+                recordProposal();
+                updtRcvdInfoWhile();
+                setTcFlags();
+                rcvdMsg = 0;
+                TriggerAllPortTasks();
+                break;
+            case InferiorDesignatedInfo:
+                recordDispute();
+                rcvdMsg = 0;
+                TriggerAllPortTasks();
+                break;
+            case InferiorRootAlternateInfo:
+                recordAgreement();
+                setTcFlags();
+                rcvdMsg = 0;
+                TriggerAllPortTasks();
+                break;
+            default:  // OtherInfo
+                rcvdMsg = 0;
+                TriggerAllPortTasks();
+                break;
         }
     };
 
@@ -211,33 +214,33 @@ void RstPort::PortInformation() {
     }
     for (int i = 0; i < kMaxTransitions; ++i) {
         switch (state) {
-        case DISABLED:
-            if (rcvdMsg) {
-                disabled();
-            } else if (portEnabled) {
-                aged();
-                state = AGED;
-            } else {
-                return;
-            }
-            break;
-        case AGED:
-            if (!(selected && updtInfo)) return;
-            update();
-            state = CURRENT;
-            break;
-        case CURRENT:
-            if (selected && updtInfo) {
+            case DISABLED:
+                if (rcvdMsg) {
+                    disabled();
+                } else if (portEnabled) {
+                    aged();
+                    state = AGED;
+                } else {
+                    return;
+                }
+                break;
+            case AGED:
+                if (!(selected && updtInfo)) return;
                 update();
-            } else if (infoIs == Received && rcvdInfoWhile == 0 && !updtInfo && !rcvdMsg) {
-                aged();
-                state = AGED;
-            } else if (rcvdMsg && !updtInfo) {
-                receive();
-            } else {
-                return;
-            }
-            break;
+                state = CURRENT;
+                break;
+            case CURRENT:
+                if (selected && updtInfo) {
+                    update();
+                } else if (infoIs == Received && rcvdInfoWhile == 0 && !updtInfo && !rcvdMsg) {
+                    aged();
+                    state = AGED;
+                } else if (rcvdMsg && !updtInfo) {
+                    receive();
+                } else {
+                    return;
+                }
+                break;
         }
     }
 }

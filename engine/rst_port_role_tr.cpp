@@ -64,35 +64,47 @@ void RstPort::PortRoleTransitions() {
 
     if (role != selectedRole) {
         switch (selectedRole) {
-        case DisabledPort: DisabledPart(true); return;
-        case RootPort:
-            role = RootPort;  // ROOT_PORT
-            rrWhile = FwdDelay();
-            RootPart();
-            return;
-        case DesignatedPort:
-            role = DesignatedPort;  // DESIGNATED_PORT
-            DesignatedPart();
-            return;
-        case AlternatePort:
-        case BackupPort: AlternatePart(true); return;
-        default: initPort(); return;
+            case DisabledPort:
+                DisabledPart(true);
+                return;
+            case RootPort:
+                role = RootPort;  // ROOT_PORT
+                rrWhile = FwdDelay();
+                RootPart();
+                return;
+            case DesignatedPort:
+                role = DesignatedPort;  // DESIGNATED_PORT
+                DesignatedPart();
+                return;
+            case AlternatePort:
+            case BackupPort:
+                AlternatePart(true);
+                return;
+            default:
+                initPort();
+                return;
         }
     }
     switch (role) {
-    case RootPort: RootPart(); return;
-    case DesignatedPort: DesignatedPart(); return;
-    case DisabledPort:
-        DisabledPart(prtState != PRT_DISABLE_PORT && prtState != PRT_DISABLED_PORT);
-        return;
-    case AlternatePort:
-    case BackupPort:
-        if (prtState == PRT_BLOCK_PORT || prtState == PRT_ALTERNATE_PORT)
-            AlternatePart(false);
-        else
+        case RootPort:
+            RootPart();
+            return;
+        case DesignatedPort:
+            DesignatedPart();
+            return;
+        case DisabledPort:
+            DisabledPart(prtState != PRT_DISABLE_PORT && prtState != PRT_DISABLED_PORT);
+            return;
+        case AlternatePort:
+        case BackupPort:
+            if (prtState == PRT_BLOCK_PORT || prtState == PRT_ALTERNATE_PORT)
+                AlternatePart(false);
+            else
+                initPort();
+            return;
+        default:
             initPort();
-        return;
-    default: initPort(); return;
+            return;
     }
 }
 
@@ -129,8 +141,7 @@ void RstPort::RootPart() {
         rrWhile = FwdDelay();
     };
     for (int i = 0; i < kMaxTransitions; ++i) {
-        const bool mayLearn =
-            fdWhile == 0 || (reRooted() && rbWhile == 0 && rstpVersion());
+        const bool mayLearn = fdWhile == 0 || (reRooted() && rbWhile == 0 && rstpVersion());
         if (rrWhile != FwdDelay()) {
             // ROOT_PORT again
         } else if (reRoot && forward) {
@@ -161,8 +172,8 @@ void RstPort::RootPart() {
 
 void RstPort::DesignatedPart() {
     for (int i = 0; i < kMaxTransitions; ++i) {
-        const bool mayLearn = (fdWhile == 0 || agreed || operEdge) &&
-                              (rrWhile == 0 || !reRoot) && !sync;
+        const bool mayLearn =
+            (fdWhile == 0 || agreed || operEdge) && (rrWhile == 0 || !reRoot) && !sync;
         if (!forward && !agreed && !proposing && !operEdge) {
             proposing = 1;  // DESIGNATED_PROPOSE
             edgeDelayWhile = operPointToPointMAC ? MigrateTime() : MaxAge();

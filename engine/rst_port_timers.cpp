@@ -109,23 +109,23 @@ void RstPort::PortProtocolMigration() {
     }
     for (int i = 0; i < kMaxTransitions; ++i) {
         switch (ppmState) {
-        case PPM_CHECKING_RSTP:
-            if (mdelayWhile != 0) return;
-            enterSensing();
-            break;
-        case PPM_SENSING:
-            if (sendRSTP && rcvdSTP) {
-                enterSelectingStp();
-            } else if (!portEnabled || mcheck || (rstpVersion() && !sendRSTP && rcvdRSTP)) {
-                enterCheckingRstp();
-            } else {
-                return;
-            }
-            break;
-        default:  // PPM_SELECTING_STP
-            if (!(mdelayWhile == 0 || !portEnabled || mcheck)) return;
-            enterSensing();
-            break;
+            case PPM_CHECKING_RSTP:
+                if (mdelayWhile != 0) return;
+                enterSensing();
+                break;
+            case PPM_SENSING:
+                if (sendRSTP && rcvdSTP) {
+                    enterSelectingStp();
+                } else if (!portEnabled || mcheck || (rstpVersion() && !sendRSTP && rcvdRSTP)) {
+                    enterCheckingRstp();
+                } else {
+                    return;
+                }
+                break;
+            default:  // PPM_SELECTING_STP
+                if (!(mdelayWhile == 0 || !portEnabled || mcheck)) return;
+                enterSensing();
+                break;
         }
     }
 }

@@ -12,11 +12,15 @@ constexpr uint8_t kSentBridgePort = 0xA5;
 
 uint8_t RoleBits(int32_t role) {
     switch (role) {
-    case RootPort: return Pdu::kRoleRoot;
-    case DesignatedPort: return Pdu::kRoleDesignated;
-    case AlternatePort:
-    case BackupPort: return Pdu::kRoleAlternateOrBackup;
-    default: return Pdu::kRoleUnknown;
+        case RootPort:
+            return Pdu::kRoleRoot;
+        case DesignatedPort:
+            return Pdu::kRoleDesignated;
+        case AlternatePort:
+        case BackupPort:
+            return Pdu::kRoleAlternateOrBackup;
+        default:
+            return Pdu::kRoleUnknown;
     }
 }
 
@@ -32,13 +36,11 @@ void SetMessagePriority(Pdu* record, const RstPriVect& from) {
 }  // namespace
 
 bool RstPort::CanTransmitRstp() const {
-    return sendRSTP && newInfo && role != DisabledPort && txCount < TxHoldCount() &&
-           helloWhen != 0;
+    return sendRSTP && newInfo && role != DisabledPort && txCount < TxHoldCount() && helloWhen != 0;
 }
 
 bool RstPort::CanTransmitTcn() const {
-    return !sendRSTP && newInfo && role == RootPort && txCount < TxHoldCount() &&
-           helloWhen != 0;
+    return !sendRSTP && newInfo && role == RootPort && txCount < TxHoldCount() && helloWhen != 0;
 }
 
 bool RstPort::CanTransmitConfig() const {
@@ -126,7 +128,7 @@ bool RstPort::PortTransmit(Pdu* record) {
                 }
             }
         }
-        helloWhen = HelloTime();  // back to IDLE
+        helloWhen = HelloTime();     // back to IDLE
         if (sent) record = nullptr;  // at most one BPDU per evaluation
     }
     return sent;

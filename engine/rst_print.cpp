@@ -11,8 +11,7 @@ namespace {
 
 // Writes value in hexadecimal, lower case, padded on the left to width with fill; the
 // stream's own format is left as it was.
-void Hex(std::ostream& os, unsigned value, int width, char fill)
-{
+void Hex(std::ostream& os, unsigned value, int width, char fill) {
     const std::ios_base::fmtflags flags = os.flags();
     const char oldFill = os.fill(fill);
     os << std::hex << std::nouppercase << std::setw(width) << value;
@@ -20,8 +19,7 @@ void Hex(std::ostream& os, unsigned value, int width, char fill)
     os.flags(flags);
 }
 
-void Dec(std::ostream& os, unsigned value, int width, char fill)
-{
+void Dec(std::ostream& os, unsigned value, int width, char fill) {
     const std::ios_base::fmtflags flags = os.flags();
     const char oldFill = os.fill(fill);
     os << std::dec << std::setw(width) << value;
@@ -29,64 +27,52 @@ void Dec(std::ostream& os, unsigned value, int width, char fill)
     os.flags(flags);
 }
 
-char Flag(uint8_t flags, int bit, char set)
-{
-    return (flags >> bit) & 1 ? set : '-';
-}
+char Flag(uint8_t flags, int bit, char set) { return (flags >> bit) & 1 ? set : '-'; }
 
-const char* RoleText(unsigned role)
-{
+const char* RoleText(unsigned role) {
     static const char* const texts[] = {" Unkn ", " AltB ", " Root ", " Dsgn "};
     return texts[role & 3];
 }
 
 }  // namespace
 
-std::string GetShortText(const RstBridgeUnique& address)
-{
+std::string GetShortText(const RstBridgeUnique& address) {
     std::string text(address.address.end() - 3, address.address.end());
     if (text[0] == '0') {
         text[0] = ' ';
-        if (text[1] == '0')
-            text[1] = ' ';
+        if (text[1] == '0') text[1] = ' ';
     }
     return text;
 }
 
-std::ostream& operator<<(std::ostream& os, const RstBridgeUnique& address)
-{
+std::ostream& operator<<(std::ostream& os, const RstBridgeUnique& address) {
     return os << GetShortText(address);
 }
 
-std::ostream& operator<<(std::ostream& os, const RstBridgeId& id)
-{
+std::ostream& operator<<(std::ostream& os, const RstBridgeId& id) {
     Hex(os, id.priority, 4, '0');
     return os << '.' << id.address;
 }
 
-std::ostream& operator<<(std::ostream& os, const RstPortId& id)
-{
+std::ostream& operator<<(std::ostream& os, const RstPortId& id) {
     Hex(os, id.priority, 2, '0');
     os << '.';
     Hex(os, id.number, 2, '0');
     return os;
 }
 
-std::ostream& operator<<(std::ostream& os, const RstPriVect& vector)
-{
+std::ostream& operator<<(std::ostream& os, const RstPriVect& vector) {
     const uint32_t cost = vector.rootPathCost > 9999u ? 9999u : vector.rootPathCost;
     os << vector.rootId;
     Dec(os, cost, 4, ' ');
     return os << "  " << vector.designatedBridgeId << "  " << vector.designatedPortId;
 }
 
-void PrintBpduTime(std::ostream& os, uint16_t time)
-{
+void PrintBpduTime(std::ostream& os, uint16_t time) {
     Dec(os, static_cast<unsigned>(time >> 8), 2, ' ');
 }
 
-void PrintBpdu(std::ostream& os, const Pdu& bpdu)
-{
+void PrintBpdu(std::ostream& os, const Pdu& bpdu) {
     const unsigned version = bpdu.protocolVersion;
     const unsigned type = bpdu.bpduType;
     const uint8_t flags = bpdu.flags;
@@ -121,8 +107,7 @@ void PrintBpdu(std::ostream& os, const Pdu& bpdu)
     PrintBpduTime(os, bpdu.msgTimes.ForwardDelay);
 }
 
-void PrintPortLabel(std::ostream& os, const RstPort& port)
-{
+void PrintPortLabel(std::ostream& os, const RstPort& port) {
     // The bridge's own identifier carries the address built from its number.
     RstBridgeUnique address;
     address.SetFromNumber(port.bridge ? port.bridge->number : 0);
@@ -130,8 +115,7 @@ void PrintPortLabel(std::ostream& os, const RstPort& port)
     Hex(os, port.number, 2, '0');
 }
 
-void PrintBpduListingLine(std::ostream& os, const RstPort& port, const Pdu& bpdu, bool received)
-{
+void PrintBpduListingLine(std::ostream& os, const RstPort& port, const Pdu& bpdu, bool received) {
     PrintPortLabel(os, port);
     os << (received ? '<' : '>');
     if (bpdu.lanId == 0)
@@ -144,31 +128,23 @@ void PrintBpduListingLine(std::ostream& os, const RstPort& port, const Pdu& bpdu
     os.flush();
 }
 
-int32_t GetPortState(const RstPort& port)
-{
-    if (port.forwarding)
-        return 2;
+int32_t GetPortState(const RstPort& port) {
+    if (port.forwarding) return 2;
     return port.learning ? 1 : 0;
 }
 
-char GetRoleChar(const RstPort& port)
-{
-    if (port.bridge == nullptr || port.bridge->power != pow_ON)
-        return ',';
-    if (!port.portEnabled)
-        return '.';
+char GetRoleChar(const RstPort& port) {
+    if (port.bridge == nullptr || port.bridge->power != pow_ON) return ',';
+    if (!port.portEnabled) return '.';
     static const char roles[] = {'u', '-', 'R', 'D', 'A', 'B'};
     if (port.selectedRole < 0 || port.selectedRole >= static_cast<int32_t>(sizeof roles))
         return 'X';
     return roles[port.selectedRole];
 }
 
-char GetStateChar(const RstPort& port)
-{
-    if (port.bridge == nullptr || port.bridge->power != pow_ON)
-        return ',';
-    if (port.selectedRole == DisabledPort)
-        return '.';
+char GetStateChar(const RstPort& port) {
+    if (port.bridge == nullptr || port.bridge->power != pow_ON) return ',';
+    if (port.selectedRole == DisabledPort) return '.';
     static const char states[] = {'-', 'l', 'f'};
     return states[GetPortState(port)];
 }

@@ -20,59 +20,49 @@ namespace {
 // the number of entries, so that a look-up takes a probe or two and nothing is allocated
 // per entry.
 class CopyMap {
-public:
-    void Reserve(size_t entries)
-    {
+  public:
+    void Reserve(size_t entries) {
         size_t size = 64;
-        while (size < 2 * entries)
-            size *= 2;
+        while (size < 2 * entries) size *= 2;
         slots_.assign(size, Slot{});
         used_ = 0;
     }
 
-    void Put(const void* source, void* copy)
-    {
-        if (source == nullptr)
-            return;
-        if (2 * (used_ + 1) > slots_.size())
-            Grow();
+    void Put(const void* source, void* copy) {
+        if (source == nullptr) return;
+        if (2 * (used_ + 1) > slots_.size()) Grow();
         Slot& slot = slots_[Find(source)];
-        if (slot.source == nullptr)
-            ++used_;
+        if (slot.source == nullptr) ++used_;
         slot = Slot{source, copy};
     }
 
-    void* Get(const void* source) const
-    {
-        if (source == nullptr || slots_.empty())
-            return nullptr;
+    void* Get(const void* source) const {
+        if (source == nullptr || slots_.empty()) return nullptr;
         return slots_[Find(source)].copy;
     }
 
-private:
+  private:
     struct Slot {
         const void* source = nullptr;
         void* copy = nullptr;
     };
 
-    size_t Find(const void* source) const
-    {
+    size_t Find(const void* source) const {
         const size_t mask = slots_.size() - 1;
-        size_t i = static_cast<size_t>((reinterpret_cast<uintptr_t>(source) >> 3) *
-                                       UINT64_C(0x9E3779B97F4A7C15) >> 20) & mask;
-        while (slots_[i].source != nullptr && slots_[i].source != source)
-            i = (i + 1) & mask;
+        size_t i =
+            static_cast<size_t>(
+                (reinterpret_cast<uintptr_t>(source) >> 3) * UINT64_C(0x9E3779B97F4A7C15) >> 20) &
+            mask;
+        while (slots_[i].source != nullptr && slots_[i].source != source) i = (i + 1) & mask;
         return i;
     }
 
-    void Grow()
-    {
+    void Grow() {
         std::vector<Slot> old;
         old.swap(slots_);
         Reserve(old.size());
         for (const Slot& slot : old)
-            if (slot.source != nullptr)
-                Put(slot.source, slot.copy);
+            if (slot.source != nullptr) Put(slot.source, slot.copy);
     }
 
     std::vector<Slot> slots_;
@@ -80,11 +70,10 @@ private:
 };
 
 class WorldCopier {
-public:
+  public:
     explicit WorldCopier(const SimWorld& source) : src_(source) {}
 
-    SimWorld* Copy()
-    {
+    SimWorld* Copy() {
         // Entries for the timers (four per port, three per bridge) and fewer for the rest.
         map_.Reserve(static_cast<size_t>(src_.timers->TimerCount()) * 2);
         // The constructor brings the timer service with its sentinel and both sentinels.
@@ -97,10 +86,9 @@ public:
         return dst_;
     }
 
-private:
+  private:
     template <class T>
-    T* Map(T* source) const
-    {
+    T* Map(T* source) const {
         return static_cast<T*>(map_.Get(source));
     }
 
@@ -108,8 +96,7 @@ private:
 
     // Every timer of the ring in ring order, with its expiry and callback. The user data is
     // restored by the owners (tasks and bridges) below.
-    void CopyTimers()
-    {
+    void CopyTimers() {
         SysTmrsrv& timers = *dst_->timers;
         RstCopyFields(timers, *src_.timers);
         SysTimer* srcHead = src_.timers->head;
@@ -125,8 +112,7 @@ private:
     }
 
     // LANs in ring order, each with a new hub; the nodes are linked once all ports exist.
-    void CopyLans()
-    {
+    void CopyLans() {
         RstCopyFields(*dst_->lanRing, *src_.lanRing);
         SimLan* tail = dst_->lanRing;
         for (SimLan* lan : src_.Lans()) {
@@ -137,13 +123,11 @@ private:
             tail->next = copy;
             tail = copy;
             Remember(lan, copy);
-            if (lan->hub != nullptr)
-                copy->hub = CopyNode(*lan->hub, copy);
+            if (lan->hub != nullptr) copy->hub = CopyNode(*lan->hub, copy);
         }
     }
 
-    Node* CopyNode(const Node& node, void* owner)
-    {
+    Node* CopyNode(const Node& node, void* owner) {
         Node* copy = new Node();
         copy->Init(owner);
         RstCopyFields(*copy, node);
@@ -154,8 +138,7 @@ private:
         return copy;
     }
 
-    void CopyTask(Task& dst, const Task& source, void* owner)
-    {
+    void CopyTask(Task& dst, const Task& source, void* owner) {
         RstCopyFields(dst, source);
         dst.windowTimer = Map(source.windowTimer);
         dst.runTimer = Map(source.runTimer);
@@ -164,8 +147,7 @@ private:
         dst.SetOwner(source.owner != nullptr ? owner : nullptr);
     }
 
-    void CopyBridges()
-    {
+    void CopyBridges() {
         RstCopyFields(*dst_->bridgeRing, *src_.bridgeRing);
         for (RstBridge* bridge : src_.Bridges()) {
             RstBridge* copy = new RstBridge();
@@ -189,19 +171,16 @@ private:
         }
     }
 
-    RstPort* CopyPort(const RstPort& port, RstBridge* bridge)
-    {
+    RstPort* CopyPort(const RstPort& port, RstBridge* bridge) {
         RstPort* copy = new RstPort();
         RstCopyFields(*copy, port);
         copy->bridge = bridge;
         copy->rcvdBpduBuf.sender = nullptr;  // the sender belongs to the source's world
-        for (int i = 0; i < 2; ++i)
-            CopyQueue(copy->rxQueue[i], port.rxQueue[i]);
+        for (int i = 0; i < 2; ++i) CopyQueue(copy->rxQueue[i], port.rxQueue[i]);
         const bool firstIsCurrent = port.rxQueueCurrent == &port.rxQueue[0];
         copy->rxQueueCurrent = &copy->rxQueue[firstIsCurrent ? 0 : 1];
         copy->rxQueueNext = &copy->rxQueue[firstIsCurrent ? 1 : 0];
-        if (port.node != nullptr)
-            copy->node = CopyNode(*port.node, copy);
+        if (port.node != nullptr) copy->node = CopyNode(*port.node, copy);
         CopyTask(copy->machineTask, port.machineTask, copy);
         CopyTask(copy->txTask, port.txTask, copy);
         Remember(&port, copy);
@@ -209,8 +188,7 @@ private:
     }
 
     // The records in order; the sender belongs to the source's world and is not kept.
-    static void CopyQueue(PduList& dst, const PduList& source)
-    {
+    static void CopyQueue(PduList& dst, const PduList& source) {
         for (Pdu* record : source) {
             Pdu* copy = Pdu::Alloc();
             *copy = *record;
@@ -220,11 +198,9 @@ private:
     }
 
     // Each LAN's node ring in ring order, from the hub.
-    void LinkNodes()
-    {
+    void LinkNodes() {
         for (SimLan* lan : src_.Lans()) {
-            if (lan->hub == nullptr)
-                continue;
+            if (lan->hub == nullptr) continue;
             Node* hub = Map(lan->hub);
             Node* tail = hub;
             for (Node* n = lan->hub->next; n != lan->hub; n = n->next) {
@@ -246,7 +222,4 @@ private:
 
 }  // namespace
 
-SimWorld* SimWorld::Clone() const
-{
-    return WorldCopier(*this).Copy();
-}
+SimWorld* SimWorld::Clone() const { return WorldCopier(*this).Copy(); }

@@ -14,7 +14,7 @@ struct SimSeg;
 class CMoxPage;
 
 class SimScenario {
-public:
+  public:
     // Longest title the scenario keeps; longer titles are cut.
     static constexpr size_t kMaxTitle = 83;
     static constexpr int32_t kCommentCount = 4;
@@ -117,7 +117,7 @@ public:
     CMoxPage* GetPage() const { return page_; }
     void SetPage(CMoxPage* page) { page_ = page; }
 
-private:
+  private:
     static void Unlink(SimWorld* w);
     static void LinkBefore(SimWorld* w, SimWorld* before);
     void AppendLines(std::string text, int32_t kind, SimWorld* step, uint8_t& firstFlag);

@@ -60,8 +60,8 @@ class SysTimer {
     SysTimer(SysTmrsrv* server, SentinelTag);
 
     // The server's index of armed timers by expiry (see SysTmrsrv).
-    uint64_t seq = 0;               // position in the ring: larger is later
-    SysTimer** list = nullptr;      // head of the index list holding the timer, if any
+    uint64_t seq = 0;           // position in the ring: larger is later
+    SysTimer** list = nullptr;  // head of the index list holding the timer, if any
     SysTimer* listNext = nullptr;
     SysTimer* listPrev = nullptr;
 };
@@ -126,7 +126,7 @@ class SysTmrsrv {
     std::vector<SysTimer*> wheel_;  // kSlots list heads; empty until a timer joins
     SysTimer* due_ = nullptr;       // during a tick: the timers still to fire, in order
     bool ticking_ = false;
-    uint64_t firedSeq_ = 0;         // during a tick: sequence of the timer last fired
+    uint64_t firedSeq_ = 0;  // during a tick: sequence of the timer last fired
     std::vector<SysTimer*> scratch_;
 };
 

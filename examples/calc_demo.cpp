@@ -66,13 +66,20 @@ void BuildDemoNetwork(NetHarness& net) {
 
 const char* RoleName(int32_t role) {
     switch (role) {
-    case UnknownPort: return "Unknown";
-    case DisabledPort: return "Disabled";
-    case RootPort: return "Root";
-    case DesignatedPort: return "Designated";
-    case AlternatePort: return "Alternate";
-    case BackupPort: return "Backup";
-    default: return "?";
+        case UnknownPort:
+            return "Unknown";
+        case DisabledPort:
+            return "Disabled";
+        case RootPort:
+            return "Root";
+        case DesignatedPort:
+            return "Designated";
+        case AlternatePort:
+            return "Alternate";
+        case BackupPort:
+            return "Backup";
+        default:
+            return "?";
     }
 }
 
@@ -90,12 +97,11 @@ void PrintPortTable(std::ostream& os, const SimWorld* world) {
         own.SetBridgeVector(b->number);
         const RstPriVect& root = b->rootPort->rootPriority;
         for (RstPort* p : b->Ports()) {
-            os << own.rootId << "  " << root.rootId << "  " << std::setw(4)
-               << root.rootPathCost << "  " << std::setw(4) << std::hex << int(p->number)
-               << std::dec << "  " << p->portId << "    " << std::left << std::setw(12)
-               << RoleName(p->role) << std::setw(10) << (p->learning ? "yes" : "no")
-               << (p->forwarding ? "yes" : "no") << std::right << "   (" << GetRoleChar(*p)
-               << GetStateChar(*p) << ")\n";
+            os << own.rootId << "  " << root.rootId << "  " << std::setw(4) << root.rootPathCost
+               << "  " << std::setw(4) << std::hex << int(p->number) << std::dec << "  "
+               << p->portId << "    " << std::left << std::setw(12) << RoleName(p->role)
+               << std::setw(10) << (p->learning ? "yes" : "no") << (p->forwarding ? "yes" : "no")
+               << std::right << "   (" << GetRoleChar(*p) << GetStateChar(*p) << ")\n";
         }
     }
 }
@@ -163,14 +169,13 @@ int main(int argc, char** argv) {
               << " bridge 3 port 8\n"
               << "  settings: path cost " << kDefaultPathCost << ", AutoEdge on, stability "
               << kStabilitySecs << " s, backstop " << kBackstopSecs << " s\n\n";
-    std::cout << "Steps: " << scenario.GetSnapshotCount() << ", checkpoints: "
-              << scenario.GetCheckpointCount() << "\n";
+    std::cout << "Steps: " << scenario.GetSnapshotCount()
+              << ", checkpoints: " << scenario.GetCheckpointCount() << "\n";
     if (reachedStability)
         std::cout << "Stable at " << Seconds(stable) << " s (last role change; calculated to "
                   << Seconds(live->Clock()) << " s)\n\n";
     else
-        std::cout << "Not stable: stopped at the backstop, " << Seconds(live->Clock())
-                  << " s\n\n";
+        std::cout << "Not stable: stopped at the backstop, " << Seconds(live->Clock()) << " s\n\n";
 
     std::cout << "Activity List of the whole run:\n";
     scenario.SetOutput(&std::cout);

@@ -7,16 +7,23 @@
 namespace vhost {
 
 HRESULT StatusToHr(Status s) {
-  switch (s) {
-    case Status::Ok: return S_OK;
-    case Status::NoCell: return VIS_E_NOCELL;
-    case Status::BadIndex: return DISP_E_BADINDEX;
-    case Status::Deleted: return VIS_E_DELETED;
-    case Status::NoParent: return VIS_E_NOPARENT;
-    case Status::BadFormula: return VIS_E_BADFORMULA;
-    case Status::InvalidArg: return E_INVALIDARG;
-  }
-  return E_FAIL;
+    switch (s) {
+        case Status::Ok:
+            return S_OK;
+        case Status::NoCell:
+            return VIS_E_NOCELL;
+        case Status::BadIndex:
+            return DISP_E_BADINDEX;
+        case Status::Deleted:
+            return VIS_E_DELETED;
+        case Status::NoParent:
+            return VIS_E_NOPARENT;
+        case Status::BadFormula:
+            return VIS_E_BADFORMULA;
+        case Status::InvalidArg:
+            return E_INVALIDARG;
+    }
+    return E_FAIL;
 }
 
 namespace {
@@ -27,589 +34,621 @@ int16_t ClampCount(size_t n) { return static_cast<int16_t>(std::min<size_t>(n, 3
 
 // A cell by name, or a cell of a section row by column.
 class CellObject final : public RefCounted<IVCell, VIid::Cell> {
- public:
-  CellObject(Host& host, Shape* shape, std::string name)
-      : RefCounted(false), host_(host), shape_(shape), name_(std::move(name)) {}
-  CellObject(Host& host, Shape* shape, int32_t section, RowPtr row, int32_t col)
-      : RefCounted(false), host_(host), shape_(shape), section_(section), row_(std::move(row)), col_(col) {}
+  public:
+    CellObject(Host& host, Shape* shape, std::string name)
+        : RefCounted(false), host_(host), shape_(shape), name_(std::move(name)) {}
+    CellObject(Host& host, Shape* shape, int32_t section, RowPtr row, int32_t col)
+        : RefCounted(false),
+          host_(host),
+          shape_(shape),
+          section_(section),
+          row_(std::move(row)),
+          col_(col) {}
 
-  Shape* shape() const { return shape_; }
-  const std::string& name() const { return name_; }
-  bool IsRowCell() const { return row_ != nullptr; }
+    Shape* shape() const { return shape_; }
+    const std::string& name() const { return name_; }
+    bool IsRowCell() const { return row_ != nullptr; }
 
-  HRESULT get_Formula(VBstr* out) override {
-    if (!out) return E_POINTER;
-    out->Clear();
-    HRESULT hr = Check("Cell.Formula");
-    if (FAILED(hr)) return hr;
-    std::string f;
-    if (IsRowCell()) {
-      auto it = row_->cols.find(col_);
-      if (it != row_->cols.end()) f = it->second;
-    } else {
-      auto formula = shape_->Formula(name_);
-      if (!formula) return VIS_E_NOCELL;
-      f = *formula;
+    HRESULT get_Formula(VBstr* out) override {
+        if (!out) return E_POINTER;
+        out->Clear();
+        HRESULT hr = Check("Cell.Formula");
+        if (FAILED(hr)) return hr;
+        std::string f;
+        if (IsRowCell()) {
+            auto it = row_->cols.find(col_);
+            if (it != row_->cols.end()) f = it->second;
+        } else {
+            auto formula = shape_->Formula(name_);
+            if (!formula) return VIS_E_NOCELL;
+            f = *formula;
+        }
+        *out = Wide(f);
+        return S_OK;
     }
-    *out = Wide(f);
-    return S_OK;
-  }
 
-  HRESULT put_Formula(const VBstr& formula) override {
-    HRESULT hr = Check("Cell.put_Formula");
-    if (FAILED(hr)) return hr;
-    const uint64_t mark = host_.app.events.NextSeq();
-    const Status s = IsRowCell() ? host_.app.PutRowFormula(row_, col_, Utf8(formula))
-                                 : host_.app.PutFormula(shape_, name_, Utf8(formula));
-    host_.Deliver(mark);  // an unglue raised here reaches the sinks inside this call
-    return StatusToHr(s);
-  }
+    HRESULT put_Formula(const VBstr& formula) override {
+        HRESULT hr = Check("Cell.put_Formula");
+        if (FAILED(hr)) return hr;
+        const uint64_t mark = host_.app.events.NextSeq();
+        const Status s = IsRowCell() ? host_.app.PutRowFormula(row_, col_, Utf8(formula))
+                                     : host_.app.PutFormula(shape_, name_, Utf8(formula));
+        host_.Deliver(mark);  // an unglue raised here reaches the sinks inside this call
+        return StatusToHr(s);
+    }
 
-  HRESULT get_Name(VBstr* out) override {
-    if (!out) return E_POINTER;
-    out->Clear();
-    HRESULT hr = Check("Cell.Name");
-    if (FAILED(hr)) return hr;
-    *out = Wide(IsRowCell() ? shape_->RowCellName(section_, *row_, col_) : name_);
-    return S_OK;
-  }
+    HRESULT get_Name(VBstr* out) override {
+        if (!out) return E_POINTER;
+        out->Clear();
+        HRESULT hr = Check("Cell.Name");
+        if (FAILED(hr)) return hr;
+        *out = Wide(IsRowCell() ? shape_->RowCellName(section_, *row_, col_) : name_);
+        return S_OK;
+    }
 
-  HRESULT GlueTo(IVCell* target) override {
-    HRESULT hr = Check("Cell.GlueTo");
-    if (FAILED(hr)) return hr;
-    auto* to = dynamic_cast<CellObject*>(target);
-    if (!to || to->IsRowCell() || IsRowCell()) return E_INVALIDARG;
-    if (to->shape_->deleted) return VIS_E_DELETED;
-    const std::string end = EndOfCell(name_);
-    std::string toCell = to->name_;
-    int32_t n = 0;
-    if (ParsePointCell(toCell, 'Y', &n)) toCell = "Connections.X" + std::to_string(n);
-    if (toCell == "PinY") toCell = "PinX";
-    if (end.empty()) return E_INVALIDARG;
-    const uint64_t mark = host_.app.events.NextSeq();
-    const Status s = host_.app.Glue(shape_, end, to->shape_, toCell);
-    host_.Deliver(mark);
-    return StatusToHr(s);
-  }
+    HRESULT GlueTo(IVCell* target) override {
+        HRESULT hr = Check("Cell.GlueTo");
+        if (FAILED(hr)) return hr;
+        auto* to = dynamic_cast<CellObject*>(target);
+        if (!to || to->IsRowCell() || IsRowCell()) return E_INVALIDARG;
+        if (to->shape_->deleted) return VIS_E_DELETED;
+        const std::string end = EndOfCell(name_);
+        std::string toCell = to->name_;
+        int32_t n = 0;
+        if (ParsePointCell(toCell, 'Y', &n)) toCell = "Connections.X" + std::to_string(n);
+        if (toCell == "PinY") toCell = "PinX";
+        if (end.empty()) return E_INVALIDARG;
+        const uint64_t mark = host_.app.events.NextSeq();
+        const Status s = host_.app.Glue(shape_, end, to->shape_, toCell);
+        host_.Deliver(mark);
+        return StatusToHr(s);
+    }
 
-  HRESULT Trigger() override {
-    HRESULT hr = Check("Cell.Trigger");
-    if (FAILED(hr)) return hr;
-    VBstr f;
-    hr = get_Formula(&f);
-    if (FAILED(hr)) return hr;
-    host_.EvaluateFormula(Utf8(f));
-    return S_OK;
-  }
+    HRESULT Trigger() override {
+        HRESULT hr = Check("Cell.Trigger");
+        if (FAILED(hr)) return hr;
+        VBstr f;
+        hr = get_Formula(&f);
+        if (FAILED(hr)) return hr;
+        host_.EvaluateFormula(Utf8(f));
+        return S_OK;
+    }
 
- private:
-  HRESULT Check(const char* method) {
-    if (shape_->deleted || (row_ && row_->deleted)) return VIS_E_DELETED;
-    HRESULT hr = S_OK;
-    if (host_.Injected(method, &hr)) return hr;
-    return S_OK;
-  }
+  private:
+    HRESULT Check(const char* method) {
+        if (shape_->deleted || (row_ && row_->deleted)) return VIS_E_DELETED;
+        HRESULT hr = S_OK;
+        if (host_.Injected(method, &hr)) return hr;
+        return S_OK;
+    }
 
-  Host& host_;
-  Shape* shape_;
-  std::string name_;
-  int32_t section_ = 0;
-  RowPtr row_;
-  int32_t col_ = 0;
+    Host& host_;
+    Shape* shape_;
+    std::string name_;
+    int32_t section_ = 0;
+    RowPtr row_;
+    int32_t col_ = 0;
 };
 
 // ---- Connects / Connect --------------------------------------------------------
 
 class ConnectObject final : public RefCounted<IVConnect, VIid::Connect> {
- public:
-  ConnectObject(Host& host, Connect c) : RefCounted(false), host_(host), c_(c) {}
+  public:
+    ConnectObject(Host& host, Connect c) : RefCounted(false), host_(host), c_(c) {}
 
-  HRESULT get_FromSheet(IVShape** out) override { return Sheet(c_.from, "Connect.FromSheet", out); }
-  HRESULT get_ToSheet(IVShape** out) override { return Sheet(c_.to, "Connect.ToSheet", out); }
-  HRESULT get_FromCell(IVCell** out) override { return CellOf(c_.from, c_.fromCell, "Connect.FromCell", out); }
-  HRESULT get_ToCell(IVCell** out) override { return CellOf(c_.to, c_.toCell, "Connect.ToCell", out); }
+    HRESULT get_FromSheet(IVShape** out) override {
+        return Sheet(c_.from, "Connect.FromSheet", out);
+    }
+    HRESULT get_ToSheet(IVShape** out) override { return Sheet(c_.to, "Connect.ToSheet", out); }
+    HRESULT get_FromCell(IVCell** out) override {
+        return CellOf(c_.from, c_.fromCell, "Connect.FromCell", out);
+    }
+    HRESULT get_ToCell(IVCell** out) override {
+        return CellOf(c_.to, c_.toCell, "Connect.ToCell", out);
+    }
 
- private:
-  HRESULT Sheet(Shape* s, const char* method, IVShape** out) {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    HRESULT hr = S_OK;
-    if (host_.Injected(method, &hr)) return hr;
-    return GiveRef(host_.ShapeObject(s), out);
-  }
-  HRESULT CellOf(Shape* s, const std::string& cell, const char* method, IVCell** out) {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    HRESULT hr = S_OK;
-    if (host_.Injected(method, &hr)) return hr;
-    *out = new CellObject(host_, s, cell);
-    return S_OK;
-  }
+  private:
+    HRESULT Sheet(Shape* s, const char* method, IVShape** out) {
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        HRESULT hr = S_OK;
+        if (host_.Injected(method, &hr)) return hr;
+        return GiveRef(host_.ShapeObject(s), out);
+    }
+    HRESULT CellOf(Shape* s, const std::string& cell, const char* method, IVCell** out) {
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        HRESULT hr = S_OK;
+        if (host_.Injected(method, &hr)) return hr;
+        *out = new CellObject(host_, s, cell);
+        return S_OK;
+    }
 
-  Host& host_;
-  Connect c_;
+    Host& host_;
+    Connect c_;
 };
 
 class ConnectsObject final : public RefCounted<IVConnects, VIid::Connects> {
- public:
-  ConnectsObject(Host& host, std::vector<Connect> list) : RefCounted(false), host_(host), list_(std::move(list)) {}
+  public:
+    ConnectsObject(Host& host, std::vector<Connect> list)
+        : RefCounted(false), host_(host), list_(std::move(list)) {}
 
-  HRESULT get_Count(int16_t* out) override {
-    if (!out) return E_POINTER;
-    *out = 0;
-    HRESULT hr = S_OK;
-    if (host_.Injected("Connects.Count", &hr)) return hr;
-    *out = ClampCount(list_.size());
-    return S_OK;
-  }
-  HRESULT get_Item(int16_t index, IVConnect** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    HRESULT hr = S_OK;
-    if (host_.Injected("Connects.Item", &hr)) return hr;
-    if (index < 1 || static_cast<size_t>(index) > list_.size()) return DISP_E_BADINDEX;
-    *out = new ConnectObject(host_, list_[static_cast<size_t>(index - 1)]);
-    return S_OK;
-  }
+    HRESULT get_Count(int16_t* out) override {
+        if (!out) return E_POINTER;
+        *out = 0;
+        HRESULT hr = S_OK;
+        if (host_.Injected("Connects.Count", &hr)) return hr;
+        *out = ClampCount(list_.size());
+        return S_OK;
+    }
+    HRESULT get_Item(int16_t index, IVConnect** out) override {
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        HRESULT hr = S_OK;
+        if (host_.Injected("Connects.Item", &hr)) return hr;
+        if (index < 1 || static_cast<size_t>(index) > list_.size()) return DISP_E_BADINDEX;
+        *out = new ConnectObject(host_, list_[static_cast<size_t>(index - 1)]);
+        return S_OK;
+    }
 
- private:
-  Host& host_;
-  std::vector<Connect> list_;
+  private:
+    Host& host_;
+    std::vector<Connect> list_;
 };
 
 std::vector<Connect> Copy(const std::vector<const Connect*>& list) {
-  std::vector<Connect> out;
-  for (const Connect* c : list) out.push_back(*c);
-  return out;
+    std::vector<Connect> out;
+    for (const Connect* c : list) out.push_back(*c);
+    return out;
 }
 
 // ---- Shapes --------------------------------------------------------------------
 
 // The top-level shapes of a page, or the sub-shapes of a shape.
 class ShapesObject final : public RefCounted<IVShapes, VIid::Shapes> {
- public:
-  ShapesObject(Host& host, Page* page, Shape* parent) : RefCounted(false), host_(host), page_(page), parent_(parent) {}
+  public:
+    ShapesObject(Host& host, Page* page, Shape* parent)
+        : RefCounted(false), host_(host), page_(page), parent_(parent) {}
 
-  HRESULT get_Count(int16_t* out) override {
-    if (!out) return E_POINTER;
-    *out = 0;
-    HRESULT hr = Check("Shapes.Count");
-    if (FAILED(hr)) return hr;
-    *out = ClampCount(List().size());
-    return S_OK;
-  }
-
-  HRESULT get_Item(const VVariant& index, IVShape** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    HRESULT hr = Check("Shapes.Item");
-    if (FAILED(hr)) return hr;
-    const auto& list = List();
-    int32_t i = 0;
-    if (index.GetInteger(&i)) {
-      if (i < 1 || static_cast<size_t>(i) > list.size()) return DISP_E_BADINDEX;
-      return GiveRef(host_.ShapeObject(list[static_cast<size_t>(i - 1)].get()), out);
+    HRESULT get_Count(int16_t* out) override {
+        if (!out) return E_POINTER;
+        *out = 0;
+        HRESULT hr = Check("Shapes.Count");
+        if (FAILED(hr)) return hr;
+        *out = ClampCount(List().size());
+        return S_OK;
     }
-    if (index.Type() != VVarType::Bstr) return E_INVALIDARG;
-    Shape* found = Find(Utf8(index.AsBstr()));
-    if (!found) return DISP_E_BADINDEX;
-    return GiveRef(host_.ShapeObject(found), out);
-  }
 
- private:
-  const std::vector<std::unique_ptr<Shape>>& List() const { return parent_ ? parent_->children : page_->shapes; }
-
-  Shape* Find(const std::string& text) const {
-    if (!parent_) return page_->FindByItemText(text);
-    // Within a group: a member by name, or a unique id anywhere below it.
-    if (!text.empty() && (text[0] == '*' || text[0] == '{')) {
-      Shape* s = page_->FindByItemText(text);
-      for (Shape* up = s ? s->parent : nullptr; up; up = up->parent)
-        if (up == parent_) return s;
-      return nullptr;
+    HRESULT get_Item(const VVariant& index, IVShape** out) override {
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        HRESULT hr = Check("Shapes.Item");
+        if (FAILED(hr)) return hr;
+        const auto& list = List();
+        int32_t i = 0;
+        if (index.GetInteger(&i)) {
+            if (i < 1 || static_cast<size_t>(i) > list.size()) return DISP_E_BADINDEX;
+            return GiveRef(host_.ShapeObject(list[static_cast<size_t>(i - 1)].get()), out);
+        }
+        if (index.Type() != VVarType::Bstr) return E_INVALIDARG;
+        Shape* found = Find(Utf8(index.AsBstr()));
+        if (!found) return DISP_E_BADINDEX;
+        return GiveRef(host_.ShapeObject(found), out);
     }
-    return parent_->FindChild(text);
-  }
 
-  HRESULT Check(const char* method) {
-    if ((parent_ && parent_->deleted) || page_->deleted) return VIS_E_DELETED;
-    HRESULT hr = S_OK;
-    if (host_.Injected(method, &hr)) return hr;
-    return S_OK;
-  }
+  private:
+    const std::vector<std::unique_ptr<Shape>>& List() const {
+        return parent_ ? parent_->children : page_->shapes;
+    }
 
-  Host& host_;
-  Page* page_;
-  Shape* parent_;
+    Shape* Find(const std::string& text) const {
+        if (!parent_) return page_->FindByItemText(text);
+        // Within a group: a member by name, or a unique id anywhere below it.
+        if (!text.empty() && (text[0] == '*' || text[0] == '{')) {
+            Shape* s = page_->FindByItemText(text);
+            for (Shape* up = s ? s->parent : nullptr; up; up = up->parent)
+                if (up == parent_) return s;
+            return nullptr;
+        }
+        return parent_->FindChild(text);
+    }
+
+    HRESULT Check(const char* method) {
+        if ((parent_ && parent_->deleted) || page_->deleted) return VIS_E_DELETED;
+        HRESULT hr = S_OK;
+        if (host_.Injected(method, &hr)) return hr;
+        return S_OK;
+    }
+
+    Host& host_;
+    Page* page_;
+    Shape* parent_;
 };
 
 // ---- Shape ---------------------------------------------------------------------
 
 class ShapeObject final : public RefCounted<IVShape, VIid::Shape>, public ComIdentity {
- public:
-  ShapeObject(Host& host, Shape* s) : RefCounted(true), host_(host), s_(s) {}
-  IUnknown* Unknown() override { return this; }
-  Shape* AsShape() override { return s_; }
+  public:
+    ShapeObject(Host& host, Shape* s) : RefCounted(true), host_(host), s_(s) {}
+    IUnknown* Unknown() override { return this; }
+    Shape* AsShape() override { return s_; }
 
-  HRESULT get_Name(VBstr* out) override { return GetText(s_->name, "Shape.Name", out); }
-  HRESULT get_Text(VBstr* out) override { return GetText(s_->text, "Shape.Text", out); }
-  HRESULT put_Text(const VBstr& t) override { return PutText(&s_->text, "Shape.put_Text", t); }
-  HRESULT get_Data1(VBstr* out) override { return GetText(s_->data[0], "Shape.Data1", out); }
-  HRESULT put_Data1(const VBstr& t) override { return PutText(&s_->data[0], "Shape.put_Data1", t); }
-  HRESULT get_Data2(VBstr* out) override { return GetText(s_->data[1], "Shape.Data2", out); }
-  HRESULT put_Data2(const VBstr& t) override { return PutText(&s_->data[1], "Shape.put_Data2", t); }
-  HRESULT get_Data3(VBstr* out) override { return GetText(s_->data[2], "Shape.Data3", out); }
-  HRESULT put_Data3(const VBstr& t) override { return PutText(&s_->data[2], "Shape.put_Data3", t); }
-
-  HRESULT get_Cells(const VBstr& name, IVCell** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    HRESULT hr = Check("Shape.Cells");
-    if (FAILED(hr)) return hr;
-    const std::string cell = Utf8(name);
-    if (!s_->HasCell(cell)) return VIS_E_NOCELL;
-    *out = new CellObject(host_, s_, cell);
-    return S_OK;
-  }
-
-  HRESULT get_CellsSRC(int16_t section, int16_t row, int16_t column, IVCell** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    HRESULT hr = Check("Shape.CellsSRC");
-    if (FAILED(hr)) return hr;
-    RowPtr r = ValidColumn(section, column) ? s_->RowAt(section, row) : nullptr;
-    if (!r) return VIS_E_NOCELL;
-    *out = new CellObject(host_, s_, section, r, column);
-    return S_OK;
-  }
-
-  HRESULT get_CellsSRCExists(int16_t section, int16_t row, int16_t column, int16_t, int16_t* out) override {
-    if (!out) return E_POINTER;
-    *out = VIS_FALSE;
-    HRESULT hr = Check("Shape.CellsSRCExists");
-    if (FAILED(hr)) return hr;
-    if (ValidColumn(section, column) && s_->RowAt(section, row)) *out = VIS_TRUE;
-    return S_OK;
-  }
-
-  HRESULT get_Shapes(IVShapes** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    HRESULT hr = Check("Shape.Shapes");
-    if (FAILED(hr)) return hr;
-    *out = new ShapesObject(host_, s_->page, s_);
-    return S_OK;
-  }
-
-  HRESULT get_Parent(IVShape** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    HRESULT hr = Check("Shape.Parent");
-    if (FAILED(hr)) return hr;
-    if (!s_->parent) return VIS_E_NOPARENT;
-    return GiveRef(host_.ShapeObject(s_->parent), out);
-  }
-
-  HRESULT get_Connects(IVConnects** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    HRESULT hr = Check("Shape.Connects");
-    if (FAILED(hr)) return hr;
-    *out = NewConnects(host_, Copy(s_->page->ConnectsFrom(s_)));
-    return S_OK;
-  }
-
-  HRESULT get_FromConnects(IVConnects** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    HRESULT hr = Check("Shape.FromConnects");
-    if (FAILED(hr)) return hr;
-    *out = NewConnects(host_, Copy(s_->page->ConnectsTo(s_)));
-    return S_OK;
-  }
-
-  HRESULT get_UniqueID(int16_t mode, VBstr* out) override {
-    if (!out) return E_POINTER;
-    out->Clear();
-    HRESULT hr = Check("Shape.UniqueID");
-    if (FAILED(hr)) return hr;
-    if (mode == VIS_DELETE_GUID) {
-      s_->uniqueId.clear();
-      return S_OK;
+    HRESULT get_Name(VBstr* out) override { return GetText(s_->name, "Shape.Name", out); }
+    HRESULT get_Text(VBstr* out) override { return GetText(s_->text, "Shape.Text", out); }
+    HRESULT put_Text(const VBstr& t) override { return PutText(&s_->text, "Shape.put_Text", t); }
+    HRESULT get_Data1(VBstr* out) override { return GetText(s_->data[0], "Shape.Data1", out); }
+    HRESULT put_Data1(const VBstr& t) override {
+        return PutText(&s_->data[0], "Shape.put_Data1", t);
     }
-    if (mode == VIS_GET_OR_MAKE_GUID && s_->uniqueId.empty()) s_->uniqueId = s_->page->doc->MakeUniqueId();
-    else if (mode != VIS_GET_GUID && mode != VIS_GET_OR_MAKE_GUID) return E_INVALIDARG;
-    *out = Wide(s_->uniqueId);
-    return S_OK;
-  }
+    HRESULT get_Data2(VBstr* out) override { return GetText(s_->data[1], "Shape.Data2", out); }
+    HRESULT put_Data2(const VBstr& t) override {
+        return PutText(&s_->data[1], "Shape.put_Data2", t);
+    }
+    HRESULT get_Data3(VBstr* out) override { return GetText(s_->data[2], "Shape.Data3", out); }
+    HRESULT put_Data3(const VBstr& t) override {
+        return PutText(&s_->data[2], "Shape.put_Data3", t);
+    }
 
-  HRESULT DeleteSection(int16_t section) override {
-    HRESULT hr = Check("Shape.DeleteSection");
-    if (FAILED(hr)) return hr;
-    s_->DeleteSection(section);
-    return S_OK;
-  }
+    HRESULT get_Cells(const VBstr& name, IVCell** out) override {
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        HRESULT hr = Check("Shape.Cells");
+        if (FAILED(hr)) return hr;
+        const std::string cell = Utf8(name);
+        if (!s_->HasCell(cell)) return VIS_E_NOCELL;
+        *out = new CellObject(host_, s_, cell);
+        return S_OK;
+    }
 
-  HRESULT AddRow(int16_t section, int16_t row, int16_t, int16_t* newRow) override {
-    if (newRow) *newRow = 0;
-    HRESULT hr = Check("Shape.AddRow");
-    if (FAILED(hr)) return hr;
-    if (section != VIS_SECTION_ACTION && section != VIS_SECTION_USER) return E_INVALIDARG;
-    RowPtr r = s_->AddRow(section, row);
-    if (newRow) *newRow = RowIndex(section, r);
-    return S_OK;
-  }
+    HRESULT get_CellsSRC(int16_t section, int16_t row, int16_t column, IVCell** out) override {
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        HRESULT hr = Check("Shape.CellsSRC");
+        if (FAILED(hr)) return hr;
+        RowPtr r = ValidColumn(section, column) ? s_->RowAt(section, row) : nullptr;
+        if (!r) return VIS_E_NOCELL;
+        *out = new CellObject(host_, s_, section, r, column);
+        return S_OK;
+    }
 
-  HRESULT AddNamedRow(int16_t section, const VBstr& name, int16_t, int16_t* newRow) override {
-    if (newRow) *newRow = 0;
-    HRESULT hr = Check("Shape.AddNamedRow");
-    if (FAILED(hr)) return hr;
-    if (section != VIS_SECTION_ACTION && section != VIS_SECTION_USER) return E_INVALIDARG;
-    RowPtr r;
-    const Status st = s_->AddNamedRow(section, Utf8(name), &r);
-    if (st != Status::Ok) return StatusToHr(st);
-    if (newRow) *newRow = RowIndex(section, r);
-    return S_OK;
-  }
+    HRESULT get_CellsSRCExists(int16_t section, int16_t row, int16_t column, int16_t,
+                               int16_t* out) override {
+        if (!out) return E_POINTER;
+        *out = VIS_FALSE;
+        HRESULT hr = Check("Shape.CellsSRCExists");
+        if (FAILED(hr)) return hr;
+        if (ValidColumn(section, column) && s_->RowAt(section, row)) *out = VIS_TRUE;
+        return S_OK;
+    }
 
- private:
-  static bool ValidColumn(int16_t section, int16_t column) {
-    if (section == VIS_SECTION_USER) return column == VIS_USER_VALUE || column == VIS_USER_PROMPT;
-    if (section == VIS_SECTION_ACTION) return column >= 0 && column <= VIS_ACTION_ACTION;
-    return false;
-  }
+    HRESULT get_Shapes(IVShapes** out) override {
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        HRESULT hr = Check("Shape.Shapes");
+        if (FAILED(hr)) return hr;
+        *out = new ShapesObject(host_, s_->page, s_);
+        return S_OK;
+    }
 
-  int16_t RowIndex(int16_t section, const RowPtr& r) {
-    const auto& rows = s_->sections[section].rows;
-    for (size_t i = 0; i < rows.size(); ++i)
-      if (rows[i] == r) return static_cast<int16_t>(i);
-    return 0;
-  }
+    HRESULT get_Parent(IVShape** out) override {
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        HRESULT hr = Check("Shape.Parent");
+        if (FAILED(hr)) return hr;
+        if (!s_->parent) return VIS_E_NOPARENT;
+        return GiveRef(host_.ShapeObject(s_->parent), out);
+    }
 
-  HRESULT Check(const char* method) {
-    if (s_->deleted) return VIS_E_DELETED;
-    HRESULT hr = S_OK;
-    if (host_.Injected(method, &hr)) return hr;
-    return S_OK;
-  }
+    HRESULT get_Connects(IVConnects** out) override {
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        HRESULT hr = Check("Shape.Connects");
+        if (FAILED(hr)) return hr;
+        *out = NewConnects(host_, Copy(s_->page->ConnectsFrom(s_)));
+        return S_OK;
+    }
 
-  HRESULT GetText(const std::string& value, const char* method, VBstr* out) {
-    if (!out) return E_POINTER;
-    out->Clear();
-    HRESULT hr = Check(method);
-    if (FAILED(hr)) return hr;
-    *out = Wide(value);
-    return S_OK;
-  }
+    HRESULT get_FromConnects(IVConnects** out) override {
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        HRESULT hr = Check("Shape.FromConnects");
+        if (FAILED(hr)) return hr;
+        *out = NewConnects(host_, Copy(s_->page->ConnectsTo(s_)));
+        return S_OK;
+    }
 
-  HRESULT PutText(std::string* field, const char* method, const VBstr& text) {
-    HRESULT hr = Check(method);
-    if (FAILED(hr)) return hr;
-    *field = Utf8(text);
-    return S_OK;
-  }
+    HRESULT get_UniqueID(int16_t mode, VBstr* out) override {
+        if (!out) return E_POINTER;
+        out->Clear();
+        HRESULT hr = Check("Shape.UniqueID");
+        if (FAILED(hr)) return hr;
+        if (mode == VIS_DELETE_GUID) {
+            s_->uniqueId.clear();
+            return S_OK;
+        }
+        if (mode == VIS_GET_OR_MAKE_GUID && s_->uniqueId.empty())
+            s_->uniqueId = s_->page->doc->MakeUniqueId();
+        else if (mode != VIS_GET_GUID && mode != VIS_GET_OR_MAKE_GUID)
+            return E_INVALIDARG;
+        *out = Wide(s_->uniqueId);
+        return S_OK;
+    }
 
-  Host& host_;
-  Shape* s_;
+    HRESULT DeleteSection(int16_t section) override {
+        HRESULT hr = Check("Shape.DeleteSection");
+        if (FAILED(hr)) return hr;
+        s_->DeleteSection(section);
+        return S_OK;
+    }
+
+    HRESULT AddRow(int16_t section, int16_t row, int16_t, int16_t* newRow) override {
+        if (newRow) *newRow = 0;
+        HRESULT hr = Check("Shape.AddRow");
+        if (FAILED(hr)) return hr;
+        if (section != VIS_SECTION_ACTION && section != VIS_SECTION_USER) return E_INVALIDARG;
+        RowPtr r = s_->AddRow(section, row);
+        if (newRow) *newRow = RowIndex(section, r);
+        return S_OK;
+    }
+
+    HRESULT AddNamedRow(int16_t section, const VBstr& name, int16_t, int16_t* newRow) override {
+        if (newRow) *newRow = 0;
+        HRESULT hr = Check("Shape.AddNamedRow");
+        if (FAILED(hr)) return hr;
+        if (section != VIS_SECTION_ACTION && section != VIS_SECTION_USER) return E_INVALIDARG;
+        RowPtr r;
+        const Status st = s_->AddNamedRow(section, Utf8(name), &r);
+        if (st != Status::Ok) return StatusToHr(st);
+        if (newRow) *newRow = RowIndex(section, r);
+        return S_OK;
+    }
+
+  private:
+    static bool ValidColumn(int16_t section, int16_t column) {
+        if (section == VIS_SECTION_USER)
+            return column == VIS_USER_VALUE || column == VIS_USER_PROMPT;
+        if (section == VIS_SECTION_ACTION) return column >= 0 && column <= VIS_ACTION_ACTION;
+        return false;
+    }
+
+    int16_t RowIndex(int16_t section, const RowPtr& r) {
+        const auto& rows = s_->sections[section].rows;
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (rows[i] == r) return static_cast<int16_t>(i);
+        return 0;
+    }
+
+    HRESULT Check(const char* method) {
+        if (s_->deleted) return VIS_E_DELETED;
+        HRESULT hr = S_OK;
+        if (host_.Injected(method, &hr)) return hr;
+        return S_OK;
+    }
+
+    HRESULT GetText(const std::string& value, const char* method, VBstr* out) {
+        if (!out) return E_POINTER;
+        out->Clear();
+        HRESULT hr = Check(method);
+        if (FAILED(hr)) return hr;
+        *out = Wide(value);
+        return S_OK;
+    }
+
+    HRESULT PutText(std::string* field, const char* method, const VBstr& text) {
+        HRESULT hr = Check(method);
+        if (FAILED(hr)) return hr;
+        *field = Utf8(text);
+        return S_OK;
+    }
+
+    Host& host_;
+    Shape* s_;
 };
 
 // ---- Page, Document, Window, Selection -----------------------------------------
 
 class PageObject final : public RefCounted<IVPage, VIid::Page>, public ComIdentity {
- public:
-  PageObject(Host& host, Page* p) : RefCounted(true), host_(host), p_(p) {}
-  IUnknown* Unknown() override { return this; }
+  public:
+    PageObject(Host& host, Page* p) : RefCounted(true), host_(host), p_(p) {}
+    IUnknown* Unknown() override { return this; }
 
-  HRESULT get_Shapes(IVShapes** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (p_->deleted) return VIS_E_DELETED;
-    HRESULT hr = S_OK;
-    if (host_.Injected("Page.Shapes", &hr)) return hr;
-    *out = new ShapesObject(host_, p_, nullptr);
-    return S_OK;
-  }
+    HRESULT get_Shapes(IVShapes** out) override {
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        if (p_->deleted) return VIS_E_DELETED;
+        HRESULT hr = S_OK;
+        if (host_.Injected("Page.Shapes", &hr)) return hr;
+        *out = new ShapesObject(host_, p_, nullptr);
+        return S_OK;
+    }
 
- private:
-  Host& host_;
-  Page* p_;
+  private:
+    Host& host_;
+    Page* p_;
 };
 
 class DocObject final : public RefCounted<IVDocument, VIid::Document>, public ComIdentity {
- public:
-  DocObject(Host& host, Document* d);
-  IUnknown* Unknown() override { return this; }
+  public:
+    DocObject(Host& host, Document* d);
+    IUnknown* Unknown() override { return this; }
 
-  HRESULT get_Name(VBstr* out) override {
-    if (!out) return E_POINTER;
-    out->Clear();
-    HRESULT hr = Check("Document.Name");
-    if (FAILED(hr)) return hr;
-    *out = Wide(d_->name);
-    return S_OK;
-  }
+    HRESULT get_Name(VBstr* out) override {
+        if (!out) return E_POINTER;
+        out->Clear();
+        HRESULT hr = Check("Document.Name");
+        if (FAILED(hr)) return hr;
+        *out = Wide(d_->name);
+        return S_OK;
+    }
 
-  HRESULT SetCustomToolbars(IVUIObject* toolbars) override;
+    HRESULT SetCustomToolbars(IVUIObject* toolbars) override;
 
- private:
-  HRESULT Check(const char* method) {
-    if (d_->closed) return VIS_E_DELETED;
-    HRESULT hr = S_OK;
-    if (host_.Injected(method, &hr)) return hr;
-    return S_OK;
-  }
+  private:
+    HRESULT Check(const char* method) {
+        if (d_->closed) return VIS_E_DELETED;
+        HRESULT hr = S_OK;
+        if (host_.Injected(method, &hr)) return hr;
+        return S_OK;
+    }
 
-  Host& host_;
-  Document* d_;
+    Host& host_;
+    Document* d_;
 };
 
 class SelectionObject final : public RefCounted<IVSelection, VIid::Selection> {
- public:
-  SelectionObject(Host& host, std::vector<Shape*> sel) : RefCounted(false), host_(host), sel_(std::move(sel)) {}
+  public:
+    SelectionObject(Host& host, std::vector<Shape*> sel)
+        : RefCounted(false), host_(host), sel_(std::move(sel)) {}
 
-  HRESULT get_Count(int16_t* out) override {
-    if (!out) return E_POINTER;
-    *out = 0;
-    HRESULT hr = S_OK;
-    if (host_.Injected("Selection.Count", &hr)) return hr;
-    *out = ClampCount(sel_.size());
-    return S_OK;
-  }
-  HRESULT get_Item(int16_t index, IVShape** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    HRESULT hr = S_OK;
-    if (host_.Injected("Selection.Item", &hr)) return hr;
-    if (index < 1 || static_cast<size_t>(index) > sel_.size()) return DISP_E_BADINDEX;
-    return GiveRef(host_.ShapeObject(sel_[static_cast<size_t>(index - 1)]), out);
-  }
+    HRESULT get_Count(int16_t* out) override {
+        if (!out) return E_POINTER;
+        *out = 0;
+        HRESULT hr = S_OK;
+        if (host_.Injected("Selection.Count", &hr)) return hr;
+        *out = ClampCount(sel_.size());
+        return S_OK;
+    }
+    HRESULT get_Item(int16_t index, IVShape** out) override {
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        HRESULT hr = S_OK;
+        if (host_.Injected("Selection.Item", &hr)) return hr;
+        if (index < 1 || static_cast<size_t>(index) > sel_.size()) return DISP_E_BADINDEX;
+        return GiveRef(host_.ShapeObject(sel_[static_cast<size_t>(index - 1)]), out);
+    }
 
- private:
-  Host& host_;
-  std::vector<Shape*> sel_;
+  private:
+    Host& host_;
+    std::vector<Shape*> sel_;
 };
 
 class WindowObject final : public RefCounted<IVWindow, VIid::Window>, public ComIdentity {
- public:
-  WindowObject(Host& host, Window* w) : RefCounted(true), host_(host), w_(w) {}
-  IUnknown* Unknown() override { return this; }
+  public:
+    WindowObject(Host& host, Window* w) : RefCounted(true), host_(host), w_(w) {}
+    IUnknown* Unknown() override { return this; }
 
-  HRESULT get_Selection(IVSelection** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (w_->doc->closed) return VIS_E_DELETED;
-    HRESULT hr = S_OK;
-    if (host_.Injected("Window.Selection", &hr)) return hr;
-    *out = new SelectionObject(host_, w_->selection);
-    return S_OK;
-  }
+    HRESULT get_Selection(IVSelection** out) override {
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        if (w_->doc->closed) return VIS_E_DELETED;
+        HRESULT hr = S_OK;
+        if (host_.Injected("Window.Selection", &hr)) return hr;
+        *out = new SelectionObject(host_, w_->selection);
+        return S_OK;
+    }
 
- private:
-  Host& host_;
-  Window* w_;
+  private:
+    Host& host_;
+    Window* w_;
 };
 
 // ---- Application ---------------------------------------------------------------
 
 class AppObject final : public RefCounted<IVApplication, VIid::Application>, public ComIdentity {
- public:
-  explicit AppObject(Host& host) : RefCounted(true), host_(host) {}
-  IUnknown* Unknown() override { return this; }
+  public:
+    explicit AppObject(Host& host) : RefCounted(true), host_(host) {}
+    IUnknown* Unknown() override { return this; }
 
-  HRESULT get_ActiveDocument(IVDocument** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    HRESULT hr = S_OK;
-    if (host_.Injected("Application.ActiveDocument", &hr)) return hr;
-    Document* d = host_.app.activeDoc;
-    return GiveRef(d ? host_.DocObject(d) : nullptr, out);
-  }
-  HRESULT get_ActivePage(IVPage** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    HRESULT hr = S_OK;
-    if (host_.Injected("Application.ActivePage", &hr)) return hr;
-    Page* p = host_.app.ActivePage();
-    return GiveRef(p ? host_.PageObject(p) : nullptr, out);
-  }
-  HRESULT get_ActiveWindow(IVWindow** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    HRESULT hr = S_OK;
-    if (host_.Injected("Application.ActiveWindow", &hr)) return hr;
-    Window* w = host_.app.ActiveWindow();
-    return GiveRef(w ? host_.WindowObject(w) : nullptr, out);
-  }
-  HRESULT get_Version(VBstr* out) override {
-    if (!out) return E_POINTER;
-    out->Clear();
-    HRESULT hr = S_OK;
-    if (host_.Injected("Application.Version", &hr)) return hr;
-    *out = Wide(host_.app.version);
-    return S_OK;
-  }
-  HRESULT get_EventList(IVEventList** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    HRESULT hr = S_OK;
-    if (host_.Injected("Application.EventList", &hr)) return hr;
-    *out = NewEventList(host_);
-    return S_OK;
-  }
-  HRESULT get_IsUndoingOrRedoing(int16_t* out) override {
-    if (!out) return E_POINTER;
-    *out = VIS_FALSE;
-    HRESULT hr = S_OK;
-    if (host_.Injected("Application.IsUndoingOrRedoing", &hr)) return hr;
-    *out = host_.app.undoing ? VIS_TRUE : VIS_FALSE;
-    return S_OK;
-  }
-  HRESULT get_CustomToolbars(IVUIObject** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    HRESULT hr = S_OK;
-    if (host_.Injected("Application.CustomToolbars", &hr)) return hr;
-    if (host_.app.customToolbars) *out = NewUIObject(host_, CopyUI(*host_.app.customToolbars));
-    return S_OK;
-  }
-  HRESULT get_BuiltInToolbars(int16_t which, IVUIObject** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    HRESULT hr = S_OK;
-    if (host_.Injected("Application.BuiltInToolbars", &hr)) return hr;
-    if (which != 0) return E_INVALIDARG;
-    *out = NewUIObject(host_, CopyUI(*host_.builtInUI));
-    return S_OK;
-  }
+    HRESULT get_ActiveDocument(IVDocument** out) override {
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        HRESULT hr = S_OK;
+        if (host_.Injected("Application.ActiveDocument", &hr)) return hr;
+        Document* d = host_.app.activeDoc;
+        return GiveRef(d ? host_.DocObject(d) : nullptr, out);
+    }
+    HRESULT get_ActivePage(IVPage** out) override {
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        HRESULT hr = S_OK;
+        if (host_.Injected("Application.ActivePage", &hr)) return hr;
+        Page* p = host_.app.ActivePage();
+        return GiveRef(p ? host_.PageObject(p) : nullptr, out);
+    }
+    HRESULT get_ActiveWindow(IVWindow** out) override {
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        HRESULT hr = S_OK;
+        if (host_.Injected("Application.ActiveWindow", &hr)) return hr;
+        Window* w = host_.app.ActiveWindow();
+        return GiveRef(w ? host_.WindowObject(w) : nullptr, out);
+    }
+    HRESULT get_Version(VBstr* out) override {
+        if (!out) return E_POINTER;
+        out->Clear();
+        HRESULT hr = S_OK;
+        if (host_.Injected("Application.Version", &hr)) return hr;
+        *out = Wide(host_.app.version);
+        return S_OK;
+    }
+    HRESULT get_EventList(IVEventList** out) override {
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        HRESULT hr = S_OK;
+        if (host_.Injected("Application.EventList", &hr)) return hr;
+        *out = NewEventList(host_);
+        return S_OK;
+    }
+    HRESULT get_IsUndoingOrRedoing(int16_t* out) override {
+        if (!out) return E_POINTER;
+        *out = VIS_FALSE;
+        HRESULT hr = S_OK;
+        if (host_.Injected("Application.IsUndoingOrRedoing", &hr)) return hr;
+        *out = host_.app.undoing ? VIS_TRUE : VIS_FALSE;
+        return S_OK;
+    }
+    HRESULT get_CustomToolbars(IVUIObject** out) override {
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        HRESULT hr = S_OK;
+        if (host_.Injected("Application.CustomToolbars", &hr)) return hr;
+        if (host_.app.customToolbars) *out = NewUIObject(host_, CopyUI(*host_.app.customToolbars));
+        return S_OK;
+    }
+    HRESULT get_BuiltInToolbars(int16_t which, IVUIObject** out) override {
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        HRESULT hr = S_OK;
+        if (host_.Injected("Application.BuiltInToolbars", &hr)) return hr;
+        if (which != 0) return E_INVALIDARG;
+        *out = NewUIObject(host_, CopyUI(*host_.builtInUI));
+        return S_OK;
+    }
 
- private:
-  Host& host_;
+  private:
+    Host& host_;
 };
 
 DocObject::DocObject(Host& host, Document* d) : RefCounted(true), host_(host), d_(d) {}
 
 HRESULT DocObject::SetCustomToolbars(IVUIObject* toolbars) {
-  HRESULT hr = Check("Document.SetCustomToolbars");
-  if (FAILED(hr)) return hr;
-  std::shared_ptr<UIObject> ui = toolbars ? UIObjectOf(toolbars) : nullptr;
-  if (toolbars && !ui) return E_INVALIDARG;
-  d_->customUI = ui;
-  d_->publishedUI = ui ? CopyUI(*ui) : nullptr;  // the document now shows this state
-  return S_OK;
+    HRESULT hr = Check("Document.SetCustomToolbars");
+    if (FAILED(hr)) return hr;
+    std::shared_ptr<UIObject> ui = toolbars ? UIObjectOf(toolbars) : nullptr;
+    if (toolbars && !ui) return E_INVALIDARG;
+    d_->customUI = ui;
+    d_->publishedUI = ui ? CopyUI(*ui) : nullptr;  // the document now shows this state
+    return S_OK;
 }
 
 }  // namespace
 
 IVConnects* NewConnects(Host& host, std::vector<Connect> connects) {
-  return new ConnectsObject(host, std::move(connects));
+    return new ConnectsObject(host, std::move(connects));
 }
 
 std::unique_ptr<ComIdentity> MakeAppObject(Host& host) { return std::make_unique<AppObject>(host); }
-std::unique_ptr<ComIdentity> MakeDocObject(Host& host, Document* d) { return std::make_unique<DocObject>(host, d); }
-std::unique_ptr<ComIdentity> MakePageObject(Host& host, Page* p) { return std::make_unique<PageObject>(host, p); }
-std::unique_ptr<ComIdentity> MakeShapeObject(Host& host, Shape* s) { return std::make_unique<ShapeObject>(host, s); }
+std::unique_ptr<ComIdentity> MakeDocObject(Host& host, Document* d) {
+    return std::make_unique<DocObject>(host, d);
+}
+std::unique_ptr<ComIdentity> MakePageObject(Host& host, Page* p) {
+    return std::make_unique<PageObject>(host, p);
+}
+std::unique_ptr<ComIdentity> MakeShapeObject(Host& host, Shape* s) {
+    return std::make_unique<ShapeObject>(host, s);
+}
 std::unique_ptr<ComIdentity> MakeWindowObject(Host& host, Window* w) {
-  return std::make_unique<WindowObject>(host, w);
+    return std::make_unique<WindowObject>(host, w);
 }
 
 }  // namespace vhost

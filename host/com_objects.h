@@ -17,36 +17,36 @@ namespace vhost {
 // A pinned object is owned elsewhere and is not deleted by its last Release.
 template <class I, VIid kIid>
 class RefCounted : public I {
- public:
-  uint32_t AddRef() override { return ++refs_; }
-  uint32_t Release() override {
-    if (refs_ == 0) return 0;
-    const uint32_t n = --refs_;
-    if (n == 0 && !pinned_) delete this;
-    return n;
-  }
-  HRESULT QueryInterface(VIid iid, void** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (iid != VIid::Unknown && iid != kIid) return E_NOINTERFACE;
-    AddRef();
-    *out = static_cast<I*>(this);
-    return S_OK;
-  }
+  public:
+    uint32_t AddRef() override { return ++refs_; }
+    uint32_t Release() override {
+        if (refs_ == 0) return 0;
+        const uint32_t n = --refs_;
+        if (n == 0 && !pinned_) delete this;
+        return n;
+    }
+    HRESULT QueryInterface(VIid iid, void** out) override {
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        if (iid != VIid::Unknown && iid != kIid) return E_NOINTERFACE;
+        AddRef();
+        *out = static_cast<I*>(this);
+        return S_OK;
+    }
 
- protected:
-  explicit RefCounted(bool pinned) : refs_(pinned ? 0 : 1), pinned_(pinned) {}
+  protected:
+    explicit RefCounted(bool pinned) : refs_(pinned ? 0 : 1), pinned_(pinned) {}
 
- private:
-  std::atomic<uint32_t> refs_;
-  bool pinned_;
+  private:
+    std::atomic<uint32_t> refs_;
+    bool pinned_;
 };
 
 class ComIdentity {
- public:
-  virtual ~ComIdentity() = default;
-  virtual IUnknown* Unknown() = 0;
-  virtual Shape* AsShape() { return nullptr; }
+  public:
+    virtual ~ComIdentity() = default;
+    virtual IUnknown* Unknown() = 0;
+    virtual Shape* AsShape() { return nullptr; }
 };
 
 std::unique_ptr<ComIdentity> MakeAppObject(Host& host);
@@ -65,9 +65,9 @@ std::shared_ptr<UIObject> UIObjectOf(IVUIObject* ui);
 // Hands an object to an out-parameter with a reference for the caller.
 template <class T>
 HRESULT GiveRef(T* object, T** out) {
-  *out = object;
-  if (object) object->AddRef();
-  return S_OK;
+    *out = object;
+    if (object) object->AddRef();
+    return S_OK;
 }
 
 inline VBstr Wide(const std::string& utf8) { return VBstr::FromUtf8(utf8); }

@@ -14,456 +14,494 @@ namespace {
 
 // A refusal, with the place in the file where it was found.
 struct FormatError : std::runtime_error {
-  FormatError(const std::string& where, const std::string& what)
-      : std::runtime_error((where.empty() ? std::string() : where + ": ") + what) {}
+    FormatError(const std::string& where, const std::string& what)
+        : std::runtime_error((where.empty() ? std::string() : where + ": ") + what) {}
 };
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
 void AllowKeys(const Json& j, const std::string& where, std::initializer_list<const char*> keys) {
-  if (!j.is_object()) throw FormatError(where, "expected an object");
-  for (auto it = j.begin(); it != j.end(); ++it) {
-    bool known = false;
-    for (const char* k : keys) known = known || it.key() == k;
-    if (!known) throw FormatError(where, "unknown key " + Quoted(it.key()));
-  }
+    if (!j.is_object()) throw FormatError(where, "expected an object");
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        bool known = false;
+        for (const char* k : keys) known = known || it.key() == k;
+        if (!known) throw FormatError(where, "unknown key " + Quoted(it.key()));
+    }
 }
 
-std::string GetString(const Json& j, const char* key, const std::string& where, const std::string& fallback = "") {
-  auto it = j.find(key);
-  if (it == j.end()) return fallback;
-  if (!it->is_string()) throw FormatError(where + "." + key, "expected a string");
-  return it->get<std::string>();
+std::string GetString(const Json& j, const char* key, const std::string& where,
+                      const std::string& fallback = "") {
+    auto it = j.find(key);
+    if (it == j.end()) return fallback;
+    if (!it->is_string()) throw FormatError(where + "." + key, "expected a string");
+    return it->get<std::string>();
 }
 
 std::string GetFormula(const Json& j, const std::string& where) {
-  if (!j.is_string()) throw FormatError(where, "expected a formula string");
-  std::string f = j.get<std::string>();
-  if (!FormulaQuotesBalanced(f)) throw FormatError(where, "formula has an unclosed string: " + f);
-  return f;
+    if (!j.is_string()) throw FormatError(where, "expected a formula string");
+    std::string f = j.get<std::string>();
+    if (!FormulaQuotesBalanced(f)) throw FormatError(where, "formula has an unclosed string: " + f);
+    return f;
 }
 
 const Json* FindMaster(const std::string& name, const Document& d, Json* holder) {
-  auto own = d.masters.find(name);
-  if (own != d.masters.end()) {
-    *holder = Json::parse(own->second);
-    return holder;
-  }
-  return FindStencilMaster(name);
+    auto own = d.masters.find(name);
+    if (own != d.masters.end()) {
+        *holder = Json::parse(own->second);
+        return holder;
+    }
+    return FindStencilMaster(name);
 }
 
 // Copies `over` onto `base`: "cells" merge cell by cell, other keys replace.
 void Overlay(Json& base, const Json& over) {
-  for (auto it = over.begin(); it != over.end(); ++it) {
-    if (it.key() == "cells" && base.contains("cells") && it->is_object()) {
-      for (auto c = it->begin(); c != it->end(); ++c) base["cells"][c.key()] = *c;
-    } else {
-      base[it.key()] = *it;
+    for (auto it = over.begin(); it != over.end(); ++it) {
+        if (it.key() == "cells" && base.contains("cells") && it->is_object()) {
+            for (auto c = it->begin(); c != it->end(); ++c) base["cells"][c.key()] = *c;
+        } else {
+            base[it.key()] = *it;
+        }
     }
-  }
 }
 
 Json* FindSubShapeJson(Json& shape, const std::string& path) {
-  Json* level = &shape;
-  size_t start = 0;
-  while (start <= path.size()) {
-    const size_t slash = path.find('/', start);
-    const std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-    if (!level->contains("shapes") || !(*level)["shapes"].is_array()) return nullptr;
-    Json* next = nullptr;
-    for (auto& c : (*level)["shapes"])
-      if (c.is_object() && c.value("name", "") == part) next = &c;
-    if (!next) return nullptr;
-    if (slash == std::string::npos) return next;
-    level = next;
-    start = slash + 1;
-  }
-  return nullptr;
+    Json* level = &shape;
+    size_t start = 0;
+    while (start <= path.size()) {
+        const size_t slash = path.find('/', start);
+        const std::string part =
+            path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        if (!level->contains("shapes") || !(*level)["shapes"].is_array()) return nullptr;
+        Json* next = nullptr;
+        for (auto& c : (*level)["shapes"])
+            if (c.is_object() && c.value("name", "") == part) next = &c;
+        if (!next) return nullptr;
+        if (slash == std::string::npos) return next;
+        level = next;
+        start = slash + 1;
+    }
+    return nullptr;
 }
 
 // The shape description with its master (if any) expanded.
 Json Expand(const Json& j, const Document& d, const std::string& where) {
-  if (!j.is_object()) throw FormatError(where, "expected an object");
-  if (!j.contains("master")) {
-    if (j.contains("override")) throw FormatError(where, "\"override\" needs a \"master\"");
-    return j;
-  }
-  const std::string master = GetString(j, "master", where);
-  Json holder;
-  const Json* m = FindMaster(master, d, &holder);
-  if (!m) throw FormatError(where + ".master", "no master named " + Quoted(master));
-  Json out = *m;
-  Json own = j;
-  own.erase("master");
-  Json overrides = own.contains("override") ? own["override"] : Json::object();
-  own.erase("override");
-  Overlay(out, own);
-  if (!overrides.is_object()) throw FormatError(where + ".override", "expected an object");
-  for (auto it = overrides.begin(); it != overrides.end(); ++it) {
-    Json* sub = FindSubShapeJson(out, it.key());
-    if (!sub) throw FormatError(where + ".override", "master " + Quoted(master) + " has no sub-shape " + Quoted(it.key()));
-    if (!it->is_object()) throw FormatError(where + ".override." + it.key(), "expected an object");
-    Overlay(*sub, *it);
-  }
-  return out;
+    if (!j.is_object()) throw FormatError(where, "expected an object");
+    if (!j.contains("master")) {
+        if (j.contains("override")) throw FormatError(where, "\"override\" needs a \"master\"");
+        return j;
+    }
+    const std::string master = GetString(j, "master", where);
+    Json holder;
+    const Json* m = FindMaster(master, d, &holder);
+    if (!m) throw FormatError(where + ".master", "no master named " + Quoted(master));
+    Json out = *m;
+    Json own = j;
+    own.erase("master");
+    Json overrides = own.contains("override") ? own["override"] : Json::object();
+    own.erase("override");
+    Overlay(out, own);
+    if (!overrides.is_object()) throw FormatError(where + ".override", "expected an object");
+    for (auto it = overrides.begin(); it != overrides.end(); ++it) {
+        Json* sub = FindSubShapeJson(out, it.key());
+        if (!sub)
+            throw FormatError(where + ".override",
+                              "master " + Quoted(master) + " has no sub-shape " + Quoted(it.key()));
+        if (!it->is_object())
+            throw FormatError(where + ".override." + it.key(), "expected an object");
+        Overlay(*sub, *it);
+    }
+    return out;
 }
 
 void ReadRows(const Json& list, int32_t section, Shape* s, const std::string& where) {
-  if (!list.is_array()) throw FormatError(where, "expected a list of rows");
-  Section& sec = s->sections[section];
-  std::set<std::string> names;
-  for (size_t i = 0; i < list.size(); ++i) {
-    const std::string at = where + "[" + std::to_string(i) + "]";
-    const Json& r = list[i];
-    auto row = std::make_shared<Row>();
-    if (section == kSectionUser) {
-      AllowKeys(r, at, {"name", "value", "prompt"});
-      if (r.contains("value")) row->cols[0] = GetFormula(r["value"], at + ".value");
-      if (r.contains("prompt")) row->cols[1] = GetFormula(r["prompt"], at + ".prompt");
-    } else {
-      AllowKeys(r, at, {"name", "menu", "prompt", "help", "action"});
-      if (r.contains("menu")) row->cols[0] = GetFormula(r["menu"], at + ".menu");
-      if (r.contains("prompt")) row->cols[1] = GetFormula(r["prompt"], at + ".prompt");
-      if (r.contains("help")) row->cols[2] = GetFormula(r["help"], at + ".help");
-      if (r.contains("action")) row->cols[3] = GetFormula(r["action"], at + ".action");
+    if (!list.is_array()) throw FormatError(where, "expected a list of rows");
+    Section& sec = s->sections[section];
+    std::set<std::string> names;
+    for (size_t i = 0; i < list.size(); ++i) {
+        const std::string at = where + "[" + std::to_string(i) + "]";
+        const Json& r = list[i];
+        auto row = std::make_shared<Row>();
+        if (section == kSectionUser) {
+            AllowKeys(r, at, {"name", "value", "prompt"});
+            if (r.contains("value")) row->cols[0] = GetFormula(r["value"], at + ".value");
+            if (r.contains("prompt")) row->cols[1] = GetFormula(r["prompt"], at + ".prompt");
+        } else {
+            AllowKeys(r, at, {"name", "menu", "prompt", "help", "action"});
+            if (r.contains("menu")) row->cols[0] = GetFormula(r["menu"], at + ".menu");
+            if (r.contains("prompt")) row->cols[1] = GetFormula(r["prompt"], at + ".prompt");
+            if (r.contains("help")) row->cols[2] = GetFormula(r["help"], at + ".help");
+            if (r.contains("action")) row->cols[3] = GetFormula(r["action"], at + ".action");
+        }
+        row->name = GetString(r, "name", at);
+        if (!row->name.empty() && !names.insert(row->name).second)
+            throw FormatError(at + ".name", "duplicate row name " + Quoted(row->name));
+        sec.rows.push_back(row);
     }
-    row->name = GetString(r, "name", at);
-    if (!row->name.empty() && !names.insert(row->name).second)
-      throw FormatError(at + ".name", "duplicate row name " + Quoted(row->name));
-    sec.rows.push_back(row);
-  }
 }
 
 void ReadPoints(const Json& p, Shape* s, const std::string& where) {
-  if (p.is_number_integer()) {
-    const int64_t n = p.get<int64_t>();
-    if (n < 0 || n > 255) throw FormatError(where, "point count must be 0 to 255");
-    // Points spread along the top edge, then the bottom edge.
-    const double w = CellInches(*s, "Width"), h = CellInches(*s, "Height");
-    const int64_t top = (n + 1) / 2;
-    for (int64_t i = 0; i < n; ++i) {
-      const bool onTop = i < top;
-      const int64_t k = onTop ? i : i - top;
-      const int64_t count = onTop ? top : n - top;
-      s->points.push_back({FormatInches(w * (2.0 * static_cast<double>(k) + 1) / (2.0 * static_cast<double>(count))),
-                           FormatInches(onTop ? h : 0)});
+    if (p.is_number_integer()) {
+        const int64_t n = p.get<int64_t>();
+        if (n < 0 || n > 255) throw FormatError(where, "point count must be 0 to 255");
+        // Points spread along the top edge, then the bottom edge.
+        const double w = CellInches(*s, "Width"), h = CellInches(*s, "Height");
+        const int64_t top = (n + 1) / 2;
+        for (int64_t i = 0; i < n; ++i) {
+            const bool onTop = i < top;
+            const int64_t k = onTop ? i : i - top;
+            const int64_t count = onTop ? top : n - top;
+            s->points.push_back({FormatInches(w * (2.0 * static_cast<double>(k) + 1) /
+                                              (2.0 * static_cast<double>(count))),
+                                 FormatInches(onTop ? h : 0)});
+        }
+        return;
     }
-    return;
-  }
-  if (!p.is_array()) throw FormatError(where, "expected a count or a list of [x, y] formulas");
-  for (size_t i = 0; i < p.size(); ++i) {
-    const std::string at = where + "[" + std::to_string(i) + "]";
-    if (!p[i].is_array() || p[i].size() != 2) throw FormatError(at, "expected [x, y]");
-    s->points.push_back({GetFormula(p[i][0], at + "[0]"), GetFormula(p[i][1], at + "[1]")});
-  }
+    if (!p.is_array()) throw FormatError(where, "expected a count or a list of [x, y] formulas");
+    for (size_t i = 0; i < p.size(); ++i) {
+        const std::string at = where + "[" + std::to_string(i) + "]";
+        if (!p[i].is_array() || p[i].size() != 2) throw FormatError(at, "expected [x, y]");
+        s->points.push_back({GetFormula(p[i][0], at + "[0]"), GetFormula(p[i][1], at + "[1]")});
+    }
 }
 
 // Groups nest at most this deep; a master that holds itself would not end.
 constexpr int kMaxDepth = 16;
 
-std::unique_ptr<Shape> ReadShape(const Json& raw, const Document& d, const std::string& where, int depth = 0) {
-  if (depth > kMaxDepth) throw FormatError(where, "shapes nested too deeply (a master holding itself?)");
-  const Json j = Expand(raw, d, where);
-  auto s = std::make_unique<Shape>();
-  s->name = GetString(j, "name", where);
-  if (s->name.empty()) throw FormatError(where, "a shape needs a \"name\"");
-  const std::string at = where + " (" + Quoted(s->name) + ")";
-  AllowKeys(j, at, {"name", "kind", "text", "data1", "data2", "data3", "uniqueId", "cells", "connectionPoints",
-                    "user", "actions", "shapes"});
-  if (s->name.find('/') != std::string::npos) throw FormatError(at + ".name", "a name may not hold '/'");
-  const std::string kind = GetString(j, "kind", at, j.contains("shapes") ? "group" : "2d");
-  if (kind == "2d") s->kind = ShapeKind::TwoD;
-  else if (kind == "1d") s->kind = ShapeKind::OneD;
-  else if (kind == "group") s->kind = ShapeKind::Group;
-  else throw FormatError(at + ".kind", "expected \"2d\", \"1d\" or \"group\", not " + Quoted(kind));
-  if (j.contains("shapes") && s->kind != ShapeKind::Group) throw FormatError(at + ".shapes", "only a group has sub-shapes");
-  s->text = GetString(j, "text", at);
-  s->data[0] = GetString(j, "data1", at);
-  s->data[1] = GetString(j, "data2", at);
-  s->data[2] = GetString(j, "data3", at);
-  s->uniqueId = GetString(j, "uniqueId", at);
-  if (j.contains("cells")) {
-    const Json& cells = j["cells"];
-    if (!cells.is_object()) throw FormatError(at + ".cells", "expected an object of formulas");
-    for (auto it = cells.begin(); it != cells.end(); ++it) {
-      int32_t n = 0;
-      if (ParsePointCell(it.key(), 'X', &n) || ParsePointCell(it.key(), 'Y', &n) || it.key().rfind("User.", 0) == 0)
-        throw FormatError(at + ".cells." + it.key(), "set this cell through its row or point list");
-      if (!s->IsOneD() && Shape::IsIntrinsic(it.key(), true) && !Shape::IsIntrinsic(it.key(), false))
-        throw FormatError(at + ".cells." + it.key(), "only a 1-D shape has this cell");
-      s->cells[it.key()] = GetFormula(*it, at + ".cells." + it.key());
+std::unique_ptr<Shape> ReadShape(const Json& raw, const Document& d, const std::string& where,
+                                 int depth = 0) {
+    if (depth > kMaxDepth)
+        throw FormatError(where, "shapes nested too deeply (a master holding itself?)");
+    const Json j = Expand(raw, d, where);
+    auto s = std::make_unique<Shape>();
+    s->name = GetString(j, "name", where);
+    if (s->name.empty()) throw FormatError(where, "a shape needs a \"name\"");
+    const std::string at = where + " (" + Quoted(s->name) + ")";
+    AllowKeys(j, at,
+              {"name", "kind", "text", "data1", "data2", "data3", "uniqueId", "cells",
+               "connectionPoints", "user", "actions", "shapes"});
+    if (s->name.find('/') != std::string::npos)
+        throw FormatError(at + ".name", "a name may not hold '/'");
+    const std::string kind = GetString(j, "kind", at, j.contains("shapes") ? "group" : "2d");
+    if (kind == "2d")
+        s->kind = ShapeKind::TwoD;
+    else if (kind == "1d")
+        s->kind = ShapeKind::OneD;
+    else if (kind == "group")
+        s->kind = ShapeKind::Group;
+    else
+        throw FormatError(at + ".kind",
+                          "expected \"2d\", \"1d\" or \"group\", not " + Quoted(kind));
+    if (j.contains("shapes") && s->kind != ShapeKind::Group)
+        throw FormatError(at + ".shapes", "only a group has sub-shapes");
+    s->text = GetString(j, "text", at);
+    s->data[0] = GetString(j, "data1", at);
+    s->data[1] = GetString(j, "data2", at);
+    s->data[2] = GetString(j, "data3", at);
+    s->uniqueId = GetString(j, "uniqueId", at);
+    if (j.contains("cells")) {
+        const Json& cells = j["cells"];
+        if (!cells.is_object()) throw FormatError(at + ".cells", "expected an object of formulas");
+        for (auto it = cells.begin(); it != cells.end(); ++it) {
+            int32_t n = 0;
+            if (ParsePointCell(it.key(), 'X', &n) || ParsePointCell(it.key(), 'Y', &n) ||
+                it.key().rfind("User.", 0) == 0)
+                throw FormatError(at + ".cells." + it.key(),
+                                  "set this cell through its row or point list");
+            if (!s->IsOneD() && Shape::IsIntrinsic(it.key(), true) &&
+                !Shape::IsIntrinsic(it.key(), false))
+                throw FormatError(at + ".cells." + it.key(), "only a 1-D shape has this cell");
+            s->cells[it.key()] = GetFormula(*it, at + ".cells." + it.key());
+        }
     }
-  }
-  if (j.contains("connectionPoints")) ReadPoints(j["connectionPoints"], s.get(), at + ".connectionPoints");
-  if (j.contains("user")) ReadRows(j["user"], kSectionUser, s.get(), at + ".user");
-  if (j.contains("actions")) ReadRows(j["actions"], kSectionActions, s.get(), at + ".actions");
-  if (j.contains("shapes")) {
-    const Json& list = j["shapes"];
-    if (!list.is_array()) throw FormatError(at + ".shapes", "expected a list of shapes");
-    for (size_t i = 0; i < list.size(); ++i) {
-      auto child = ReadShape(list[i], d, at + ".shapes[" + std::to_string(i) + "]", depth + 1);
-      if (s->FindChild(child->name))
-        throw FormatError(at + ".shapes[" + std::to_string(i) + "]", "duplicate sibling name " + Quoted(child->name));
-      child->parent = s.get();
-      s->children.push_back(std::move(child));
+    if (j.contains("connectionPoints"))
+        ReadPoints(j["connectionPoints"], s.get(), at + ".connectionPoints");
+    if (j.contains("user")) ReadRows(j["user"], kSectionUser, s.get(), at + ".user");
+    if (j.contains("actions")) ReadRows(j["actions"], kSectionActions, s.get(), at + ".actions");
+    if (j.contains("shapes")) {
+        const Json& list = j["shapes"];
+        if (!list.is_array()) throw FormatError(at + ".shapes", "expected a list of shapes");
+        for (size_t i = 0; i < list.size(); ++i) {
+            auto child =
+                ReadShape(list[i], d, at + ".shapes[" + std::to_string(i) + "]", depth + 1);
+            if (s->FindChild(child->name))
+                throw FormatError(at + ".shapes[" + std::to_string(i) + "]",
+                                  "duplicate sibling name " + Quoted(child->name));
+            child->parent = s.get();
+            s->children.push_back(std::move(child));
+        }
     }
-  }
-  return s;
+    return s;
 }
 
 Shape* ResolvePath(const Page& p, const Json& j, const std::string& where) {
-  if (!j.is_string()) throw FormatError(where, "expected a shape path");
-  Shape* s = p.FindPath(j.get<std::string>());
-  if (!s) throw FormatError(where, "no shape " + Quoted(j.get<std::string>()) + " on this page");
-  return s;
+    if (!j.is_string()) throw FormatError(where, "expected a shape path");
+    Shape* s = p.FindPath(j.get<std::string>());
+    if (!s) throw FormatError(where, "no shape " + Quoted(j.get<std::string>()) + " on this page");
+    return s;
 }
 
 void CollectUids(const Shape& s, std::set<std::string>* seen, const std::string& where) {
-  if (!s.uniqueId.empty() && !seen->insert(s.uniqueId).second)
-    throw FormatError(where, "unique id " + s.uniqueId + " used twice (" + Quoted(s.Path()) + ")");
-  for (const auto& c : s.children) CollectUids(*c, seen, where);
+    if (!s.uniqueId.empty() && !seen->insert(s.uniqueId).second)
+        throw FormatError(where,
+                          "unique id " + s.uniqueId + " used twice (" + Quoted(s.Path()) + ")");
+    for (const auto& c : s.children) CollectUids(*c, seen, where);
 }
 
 void ReadConnects(const Json& list, Page* p, const std::string& where) {
-  if (!list.is_array()) throw FormatError(where, "expected a list of connections");
-  for (size_t i = 0; i < list.size(); ++i) {
-    const std::string at = where + "[" + std::to_string(i) + "]";
-    const Json& c = list[i];
-    AllowKeys(c, at, {"from", "fromCell", "to", "toCell"});
-    for (const char* k : {"from", "fromCell", "to", "toCell"})
-      if (!c.contains(k)) throw FormatError(at, std::string("missing ") + Quoted(k));
-    Connect con;
-    con.from = ResolvePath(*p, c["from"], at + ".from");
-    con.to = ResolvePath(*p, c["to"], at + ".to");
-    con.fromCell = GetString(c, "fromCell", at);
-    con.toCell = GetString(c, "toCell", at);
-    if (!con.from->IsOneD()) throw FormatError(at + ".from", Quoted(con.from->Path()) + " is not a 1-D shape");
-    if (!IsEndCell(con.fromCell)) throw FormatError(at + ".fromCell", "expected \"BeginX\" or \"EndX\"");
-    int32_t n = 0;
-    if (con.toCell != "PinX" && !(ParsePointCell(con.toCell, 'X', &n) && con.to->HasPoint(n)))
-      throw FormatError(at + ".toCell", Quoted(con.to->Path()) + " has no cell " + Quoted(con.toCell));
-    if (con.from == con.to) throw FormatError(at, "a shape cannot be glued to itself");
-    if (p->GlueOf(con.from, con.fromCell)) throw FormatError(at, "that end is already glued");
-    p->connects.push_back(con);
-  }
+    if (!list.is_array()) throw FormatError(where, "expected a list of connections");
+    for (size_t i = 0; i < list.size(); ++i) {
+        const std::string at = where + "[" + std::to_string(i) + "]";
+        const Json& c = list[i];
+        AllowKeys(c, at, {"from", "fromCell", "to", "toCell"});
+        for (const char* k : {"from", "fromCell", "to", "toCell"})
+            if (!c.contains(k)) throw FormatError(at, std::string("missing ") + Quoted(k));
+        Connect con;
+        con.from = ResolvePath(*p, c["from"], at + ".from");
+        con.to = ResolvePath(*p, c["to"], at + ".to");
+        con.fromCell = GetString(c, "fromCell", at);
+        con.toCell = GetString(c, "toCell", at);
+        if (!con.from->IsOneD())
+            throw FormatError(at + ".from", Quoted(con.from->Path()) + " is not a 1-D shape");
+        if (!IsEndCell(con.fromCell))
+            throw FormatError(at + ".fromCell", "expected \"BeginX\" or \"EndX\"");
+        int32_t n = 0;
+        if (con.toCell != "PinX" && !(ParsePointCell(con.toCell, 'X', &n) && con.to->HasPoint(n)))
+            throw FormatError(at + ".toCell",
+                              Quoted(con.to->Path()) + " has no cell " + Quoted(con.toCell));
+        if (con.from == con.to) throw FormatError(at, "a shape cannot be glued to itself");
+        if (p->GlueOf(con.from, con.fromCell)) throw FormatError(at, "that end is already glued");
+        p->connects.push_back(con);
+    }
 }
 
 std::unique_ptr<Page> ReadPage(const Json& j, Document* d, const std::string& where) {
-  AllowKeys(j, where, {"name", "shapes", "connects", "selection"});
-  auto p = std::make_unique<Page>();
-  p->doc = d;
-  p->name = GetString(j, "name", where);
-  const std::string at = where + " (" + Quoted(p->name) + ")";
-  if (p->name.empty()) throw FormatError(where, "a page needs a \"name\"");
-  if (j.contains("shapes")) {
-    const Json& list = j["shapes"];
-    if (!list.is_array()) throw FormatError(at + ".shapes", "expected a list of shapes");
-    std::set<std::string> uids;
-    for (size_t i = 0; i < list.size(); ++i) {
-      const std::string sat = at + ".shapes[" + std::to_string(i) + "]";
-      auto s = ReadShape(list[i], *d, sat);
-      if (p->FindTop(s->name)) throw FormatError(sat, "duplicate shape name " + Quoted(s->name));
-      CollectUids(*s, &uids, sat);
-      p->AssignIds(s.get());
-      p->shapes.push_back(std::move(s));
+    AllowKeys(j, where, {"name", "shapes", "connects", "selection"});
+    auto p = std::make_unique<Page>();
+    p->doc = d;
+    p->name = GetString(j, "name", where);
+    const std::string at = where + " (" + Quoted(p->name) + ")";
+    if (p->name.empty()) throw FormatError(where, "a page needs a \"name\"");
+    if (j.contains("shapes")) {
+        const Json& list = j["shapes"];
+        if (!list.is_array()) throw FormatError(at + ".shapes", "expected a list of shapes");
+        std::set<std::string> uids;
+        for (size_t i = 0; i < list.size(); ++i) {
+            const std::string sat = at + ".shapes[" + std::to_string(i) + "]";
+            auto s = ReadShape(list[i], *d, sat);
+            if (p->FindTop(s->name))
+                throw FormatError(sat, "duplicate shape name " + Quoted(s->name));
+            CollectUids(*s, &uids, sat);
+            p->AssignIds(s.get());
+            p->shapes.push_back(std::move(s));
+        }
     }
-  }
-  if (j.contains("connects")) ReadConnects(j["connects"], p.get(), at + ".connects");
-  if (j.contains("selection")) {
-    const Json& sel = j["selection"];
-    if (!sel.is_array()) throw FormatError(at + ".selection", "expected a list of shape paths");
-    for (size_t i = 0; i < sel.size(); ++i)
-      d->window.selection.push_back(ResolvePath(*p, sel[i], at + ".selection[" + std::to_string(i) + "]"));
-  }
-  return p;
+    if (j.contains("connects")) ReadConnects(j["connects"], p.get(), at + ".connects");
+    if (j.contains("selection")) {
+        const Json& sel = j["selection"];
+        if (!sel.is_array()) throw FormatError(at + ".selection", "expected a list of shape paths");
+        for (size_t i = 0; i < sel.size(); ++i)
+            d->window.selection.push_back(
+                ResolvePath(*p, sel[i], at + ".selection[" + std::to_string(i) + "]"));
+    }
+    return p;
 }
 
 std::unique_ptr<Document> ReadDocument(const Json& j, const std::string& fileName) {
-  AllowKeys(j, "", {"format", "version", "name", "uniqueIdSerial", "activePage", "masters", "pages"});
-  if (GetString(j, "format", "") != "vhost-drawing") throw FormatError("format", "expected \"vhost-drawing\"");
-  if (!j.contains("version") || !j["version"].is_number_integer() || j["version"].get<int64_t>() != 1)
-    throw FormatError("version", "expected 1");
-  auto d = std::make_unique<Document>();
-  d->name = GetString(j, "name", "", fileName);
-  d->window.doc = d.get();
-  if (j.contains("uniqueIdSerial")) {
-    if (!j["uniqueIdSerial"].is_number_unsigned() || j["uniqueIdSerial"].get<uint64_t>() == 0)
-      throw FormatError("uniqueIdSerial", "expected a positive integer");
-    d->uniqueIdSerial = j["uniqueIdSerial"].get<uint64_t>();
-  }
-  if (j.contains("masters")) {
-    if (!j["masters"].is_object()) throw FormatError("masters", "expected an object of shapes");
-    // All masters first, so that one may use another given after it.
-    for (auto it = j["masters"].begin(); it != j["masters"].end(); ++it) d->masters[it.key()] = it->dump();
-    for (auto it = j["masters"].begin(); it != j["masters"].end(); ++it) ReadShape(*it, *d, "masters." + it.key());
-  }
-  if (!j.contains("pages") || !j["pages"].is_array() || j["pages"].empty())
-    throw FormatError("pages", "expected a non-empty list of pages");
-  std::vector<Shape*> selection;
-  Page* selected = nullptr;
-  for (size_t i = 0; i < j["pages"].size(); ++i) {
-    const std::string at = "pages[" + std::to_string(i) + "]";
-    const size_t before = d->window.selection.size();
-    auto p = ReadPage(j["pages"][i], d.get(), at);
-    if (d->FindPage(p->name)) throw FormatError(at, "duplicate page name " + Quoted(p->name));
-    if (d->window.selection.size() != before) {
-      if (selected) throw FormatError(at + ".selection", "only one page may hold the selection");
-      selected = p.get();
+    AllowKeys(j, "",
+              {"format", "version", "name", "uniqueIdSerial", "activePage", "masters", "pages"});
+    if (GetString(j, "format", "") != "vhost-drawing")
+        throw FormatError("format", "expected \"vhost-drawing\"");
+    if (!j.contains("version") || !j["version"].is_number_integer() ||
+        j["version"].get<int64_t>() != 1)
+        throw FormatError("version", "expected 1");
+    auto d = std::make_unique<Document>();
+    d->name = GetString(j, "name", "", fileName);
+    d->window.doc = d.get();
+    if (j.contains("uniqueIdSerial")) {
+        if (!j["uniqueIdSerial"].is_number_unsigned() || j["uniqueIdSerial"].get<uint64_t>() == 0)
+            throw FormatError("uniqueIdSerial", "expected a positive integer");
+        d->uniqueIdSerial = j["uniqueIdSerial"].get<uint64_t>();
     }
-    d->pages.push_back(std::move(p));
-  }
-  const std::string active = GetString(j, "activePage", "", d->pages.front()->name);
-  d->window.page = d->FindPage(active);
-  if (!d->window.page) throw FormatError("activePage", "no page named " + Quoted(active));
-  if (selected && selected != d->window.page)
-    throw FormatError("selection", "the selection must be on the active page");
-  return d;
+    if (j.contains("masters")) {
+        if (!j["masters"].is_object()) throw FormatError("masters", "expected an object of shapes");
+        // All masters first, so that one may use another given after it.
+        for (auto it = j["masters"].begin(); it != j["masters"].end(); ++it)
+            d->masters[it.key()] = it->dump();
+        for (auto it = j["masters"].begin(); it != j["masters"].end(); ++it)
+            ReadShape(*it, *d, "masters." + it.key());
+    }
+    if (!j.contains("pages") || !j["pages"].is_array() || j["pages"].empty())
+        throw FormatError("pages", "expected a non-empty list of pages");
+    std::vector<Shape*> selection;
+    Page* selected = nullptr;
+    for (size_t i = 0; i < j["pages"].size(); ++i) {
+        const std::string at = "pages[" + std::to_string(i) + "]";
+        const size_t before = d->window.selection.size();
+        auto p = ReadPage(j["pages"][i], d.get(), at);
+        if (d->FindPage(p->name)) throw FormatError(at, "duplicate page name " + Quoted(p->name));
+        if (d->window.selection.size() != before) {
+            if (selected)
+                throw FormatError(at + ".selection", "only one page may hold the selection");
+            selected = p.get();
+        }
+        d->pages.push_back(std::move(p));
+    }
+    const std::string active = GetString(j, "activePage", "", d->pages.front()->name);
+    d->window.page = d->FindPage(active);
+    if (!d->window.page) throw FormatError("activePage", "no page named " + Quoted(active));
+    if (selected && selected != d->window.page)
+        throw FormatError("selection", "the selection must be on the active page");
+    return d;
 }
 
 Json RowsToJson(const Section& sec, int32_t section) {
-  Json list = Json::array();
-  static const char* const kUser[] = {"value", "prompt"};
-  static const char* const kActions[] = {"menu", "prompt", "help", "action"};
-  for (const auto& r : sec.rows) {
-    Json row = Json::object();
-    if (!r->name.empty()) row["name"] = r->name;
-    for (const auto& [col, formula] : r->cols) {
-      if (section == kSectionUser && col >= 0 && col < 2) row[kUser[col]] = formula;
-      if (section == kSectionActions && col >= 0 && col < 4) row[kActions[col]] = formula;
+    Json list = Json::array();
+    static const char* const kUser[] = {"value", "prompt"};
+    static const char* const kActions[] = {"menu", "prompt", "help", "action"};
+    for (const auto& r : sec.rows) {
+        Json row = Json::object();
+        if (!r->name.empty()) row["name"] = r->name;
+        for (const auto& [col, formula] : r->cols) {
+            if (section == kSectionUser && col >= 0 && col < 2) row[kUser[col]] = formula;
+            if (section == kSectionActions && col >= 0 && col < 4) row[kActions[col]] = formula;
+        }
+        list.push_back(row);
     }
-    list.push_back(row);
-  }
-  return list;
+    return list;
 }
 
 std::string BaseName(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace
 
-std::unique_ptr<Document> ParseDrawing(const std::string& text, const std::string& fileName, std::string* error) {
-  try {
-    Json j = Json::parse(text);
-    return ReadDocument(j, fileName);
-  } catch (const FormatError& e) {
-    *error = fileName + ": " + e.what();
-  } catch (const Json::parse_error& e) {
-    *error = fileName + ": not valid JSON (" + e.what() + ")";
-  } catch (const Json::exception& e) {
-    *error = fileName + ": " + e.what();
-  }
-  return nullptr;
+std::unique_ptr<Document> ParseDrawing(const std::string& text, const std::string& fileName,
+                                       std::string* error) {
+    try {
+        Json j = Json::parse(text);
+        return ReadDocument(j, fileName);
+    } catch (const FormatError& e) {
+        *error = fileName + ": " + e.what();
+    } catch (const Json::parse_error& e) {
+        *error = fileName + ": not valid JSON (" + e.what() + ")";
+    } catch (const Json::exception& e) {
+        *error = fileName + ": " + e.what();
+    }
+    return nullptr;
 }
 
 std::unique_ptr<Document> LoadDrawing(const std::string& path, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *error = path + ": cannot open the file";
-    return nullptr;
-  }
-  std::stringstream buf;
-  buf << in.rdbuf();
-  auto d = ParseDrawing(buf.str(), BaseName(path), error);
-  if (d) d->path = path;
-  return d;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        *error = path + ": cannot open the file";
+        return nullptr;
+    }
+    std::stringstream buf;
+    buf << in.rdbuf();
+    auto d = ParseDrawing(buf.str(), BaseName(path), error);
+    if (d) d->path = path;
+    return d;
 }
 
 Json ShapeToJson(const Shape& s) {
-  Json j = Json::object();
-  j["name"] = s.name;
-  if (s.kind == ShapeKind::OneD) j["kind"] = "1d";
-  if (s.kind == ShapeKind::Group) j["kind"] = "group";
-  if (!s.text.empty()) j["text"] = s.text;
-  static const char* const kData[] = {"data1", "data2", "data3"};
-  for (int i = 0; i < 3; ++i)
-    if (!s.data[i].empty()) j[kData[i]] = s.data[i];
-  if (!s.uniqueId.empty()) j["uniqueId"] = s.uniqueId;
-  if (!s.cells.empty()) {
-    Json cells = Json::object();
-    for (const auto& [name, formula] : s.cells) cells[name] = formula;
-    j["cells"] = cells;
-  }
-  if (!s.points.empty()) {
-    Json pts = Json::array();
-    for (const auto& p : s.points) pts.push_back(Json::array({p.x, p.y}));
-    j["connectionPoints"] = pts;
-  }
-  auto user = s.sections.find(kSectionUser);
-  if (user != s.sections.end()) j["user"] = RowsToJson(user->second, kSectionUser);
-  auto actions = s.sections.find(kSectionActions);
-  if (actions != s.sections.end()) j["actions"] = RowsToJson(actions->second, kSectionActions);
-  if (!s.children.empty()) {
-    Json list = Json::array();
-    for (const auto& c : s.children) list.push_back(ShapeToJson(*c));
-    j["shapes"] = list;
-  }
-  return j;
+    Json j = Json::object();
+    j["name"] = s.name;
+    if (s.kind == ShapeKind::OneD) j["kind"] = "1d";
+    if (s.kind == ShapeKind::Group) j["kind"] = "group";
+    if (!s.text.empty()) j["text"] = s.text;
+    static const char* const kData[] = {"data1", "data2", "data3"};
+    for (int i = 0; i < 3; ++i)
+        if (!s.data[i].empty()) j[kData[i]] = s.data[i];
+    if (!s.uniqueId.empty()) j["uniqueId"] = s.uniqueId;
+    if (!s.cells.empty()) {
+        Json cells = Json::object();
+        for (const auto& [name, formula] : s.cells) cells[name] = formula;
+        j["cells"] = cells;
+    }
+    if (!s.points.empty()) {
+        Json pts = Json::array();
+        for (const auto& p : s.points) pts.push_back(Json::array({p.x, p.y}));
+        j["connectionPoints"] = pts;
+    }
+    auto user = s.sections.find(kSectionUser);
+    if (user != s.sections.end()) j["user"] = RowsToJson(user->second, kSectionUser);
+    auto actions = s.sections.find(kSectionActions);
+    if (actions != s.sections.end()) j["actions"] = RowsToJson(actions->second, kSectionActions);
+    if (!s.children.empty()) {
+        Json list = Json::array();
+        for (const auto& c : s.children) list.push_back(ShapeToJson(*c));
+        j["shapes"] = list;
+    }
+    return j;
 }
 
 Json DrawingToJson(const Document& d) {
-  Json j = Json::object();
-  j["format"] = "vhost-drawing";
-  j["version"] = 1;
-  j["name"] = d.name;
-  j["uniqueIdSerial"] = d.uniqueIdSerial;
-  if (d.window.page) j["activePage"] = d.window.page->name;
-  if (!d.masters.empty()) {
-    Json m = Json::object();
-    for (const auto& [name, text] : d.masters) m[name] = Json::parse(text);
-    j["masters"] = m;
-  }
-  Json pages = Json::array();
-  for (const auto& p : d.pages) {
-    Json pj = Json::object();
-    pj["name"] = p->name;
-    Json shapes = Json::array();
-    for (const auto& s : p->shapes) shapes.push_back(ShapeToJson(*s));
-    pj["shapes"] = shapes;
-    Json connects = Json::array();
-    for (const auto& c : p->connects)
-      connects.push_back({{"from", c.from->Path()}, {"fromCell", c.fromCell}, {"to", c.to->Path()}, {"toCell", c.toCell}});
-    pj["connects"] = connects;
-    if (p.get() == d.window.page && !d.window.selection.empty()) {
-      Json sel = Json::array();
-      for (const Shape* s : d.window.selection) sel.push_back(s->Path());
-      pj["selection"] = sel;
+    Json j = Json::object();
+    j["format"] = "vhost-drawing";
+    j["version"] = 1;
+    j["name"] = d.name;
+    j["uniqueIdSerial"] = d.uniqueIdSerial;
+    if (d.window.page) j["activePage"] = d.window.page->name;
+    if (!d.masters.empty()) {
+        Json m = Json::object();
+        for (const auto& [name, text] : d.masters) m[name] = Json::parse(text);
+        j["masters"] = m;
     }
-    pages.push_back(pj);
-  }
-  j["pages"] = pages;
-  return j;
+    Json pages = Json::array();
+    for (const auto& p : d.pages) {
+        Json pj = Json::object();
+        pj["name"] = p->name;
+        Json shapes = Json::array();
+        for (const auto& s : p->shapes) shapes.push_back(ShapeToJson(*s));
+        pj["shapes"] = shapes;
+        Json connects = Json::array();
+        for (const auto& c : p->connects)
+            connects.push_back({{"from", c.from->Path()},
+                                {"fromCell", c.fromCell},
+                                {"to", c.to->Path()},
+                                {"toCell", c.toCell}});
+        pj["connects"] = connects;
+        if (p.get() == d.window.page && !d.window.selection.empty()) {
+            Json sel = Json::array();
+            for (const Shape* s : d.window.selection) sel.push_back(s->Path());
+            pj["selection"] = sel;
+        }
+        pages.push_back(pj);
+    }
+    j["pages"] = pages;
+    return j;
 }
 
 std::string SaveDrawingText(const Document& d) {
-  return DrawingToJson(d).dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+    return DrawingToJson(d).dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
 bool SaveDrawing(const Document& d, const std::string& path, std::string* error) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) {
-    *error = path + ": cannot write the file";
-    return false;
-  }
-  out << SaveDrawingText(d);
-  out.close();
-  if (!out) {
-    *error = path + ": write failed";
-    return false;
-  }
-  return true;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) {
+        *error = path + ": cannot write the file";
+        return false;
+    }
+    out << SaveDrawingText(d);
+    out.close();
+    if (!out) {
+        *error = path + ": write failed";
+        return false;
+    }
+    return true;
 }
 
 std::unique_ptr<Shape> ShapeFromJson(const Json& j, const Document& d, std::string* error) {
-  try {
-    return ReadShape(j, d, "shape");
-  } catch (const FormatError& e) {
-    *error = e.what();
-  } catch (const Json::exception& e) {
-    *error = e.what();
-  }
-  return nullptr;
+    try {
+        return ReadShape(j, d, "shape");
+    } catch (const FormatError& e) {
+        *error = e.what();
+    } catch (const Json::exception& e) {
+        *error = e.what();
+    }
+    return nullptr;
 }
 
 }  // namespace vhost

@@ -16,7 +16,8 @@ using Json = nlohmann::ordered_json;
 
 // Parses a drawing; `fileName` names the document when the file gives no
 // name and prefixes error messages. Null and *error set on failure.
-std::unique_ptr<Document> ParseDrawing(const std::string& text, const std::string& fileName, std::string* error);
+std::unique_ptr<Document> ParseDrawing(const std::string& text, const std::string& fileName,
+                                       std::string* error);
 std::unique_ptr<Document> LoadDrawing(const std::string& path, std::string* error);
 
 Json DrawingToJson(const Document& d);

@@ -9,34 +9,34 @@
 namespace vhost {
 
 double FormulaInches(const std::string& formula) {
-  size_t i = 0;
-  while (i < formula.size() && formula[i] == ' ') ++i;
-  double value = 0;
-  // from_chars does not depend on the locale, unlike strtod.
-  auto [end, ec] = std::from_chars(formula.data() + i, formula.data() + formula.size(), value);
-  if (ec != std::errc()) return 0;
-  std::string unit(end, formula.data() + formula.size());
-  while (!unit.empty() && unit.front() == ' ') unit.erase(0, 1);
-  while (!unit.empty() && unit.back() == ' ') unit.pop_back();
-  if (unit == "mm") return value / 25.4;
-  if (unit == "cm") return value / 2.54;
-  if (unit == "pt") return value / 72.0;
-  return value;  // "in", "" or anything else
+    size_t i = 0;
+    while (i < formula.size() && formula[i] == ' ') ++i;
+    double value = 0;
+    // from_chars does not depend on the locale, unlike strtod.
+    auto [end, ec] = std::from_chars(formula.data() + i, formula.data() + formula.size(), value);
+    if (ec != std::errc()) return 0;
+    std::string unit(end, formula.data() + formula.size());
+    while (!unit.empty() && unit.front() == ' ') unit.erase(0, 1);
+    while (!unit.empty() && unit.back() == ' ') unit.pop_back();
+    if (unit == "mm") return value / 25.4;
+    if (unit == "cm") return value / 2.54;
+    if (unit == "pt") return value / 72.0;
+    return value;  // "in", "" or anything else
 }
 
 std::string FormatInches(double inches) {
-  if (std::fabs(inches) < 5e-5) inches = 0;
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.4f", inches);
-  std::string s = buf;
-  while (s.back() == '0') s.pop_back();
-  if (s.back() == '.') s.pop_back();
-  return s + " in";
+    if (std::fabs(inches) < 5e-5) inches = 0;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.4f", inches);
+    std::string s = buf;
+    while (s.back() == '0') s.pop_back();
+    if (s.back() == '.') s.pop_back();
+    return s + " in";
 }
 
 double CellInches(const Shape& s, const char* cell) {
-  auto f = s.Formula(cell);
-  return f ? FormulaInches(*f) : 0;
+    auto f = s.Formula(cell);
+    return f ? FormulaInches(*f) : 0;
 }
 
 namespace {
@@ -47,31 +47,33 @@ Point ParentToPage(const Shape& s, Point p) { return s.parent ? LocalToPage(*s.p
 }  // namespace
 
 Point LocalToPage(const Shape& s, Point local) {
-  const Point inParent{CellInches(s, "PinX") - CellInches(s, "Width") / 2 + local.x,
-                       CellInches(s, "PinY") - CellInches(s, "Height") / 2 + local.y};
-  return ParentToPage(s, inParent);
+    const Point inParent{CellInches(s, "PinX") - CellInches(s, "Width") / 2 + local.x,
+                         CellInches(s, "PinY") - CellInches(s, "Height") / 2 + local.y};
+    return ParentToPage(s, inParent);
 }
 
-Point PinOnPage(const Shape& s) { return ParentToPage(s, {CellInches(s, "PinX"), CellInches(s, "PinY")}); }
+Point PinOnPage(const Shape& s) {
+    return ParentToPage(s, {CellInches(s, "PinX"), CellInches(s, "PinY")});
+}
 
 Point PointOnPage(const Shape& s, int n) {
-  if (!s.HasPoint(n)) return PinOnPage(s);
-  const ConnPoint& p = s.points[static_cast<size_t>(n - 1)];
-  return LocalToPage(s, {FormulaInches(p.x), FormulaInches(p.y)});
+    if (!s.HasPoint(n)) return PinOnPage(s);
+    const ConnPoint& p = s.points[static_cast<size_t>(n - 1)];
+    return LocalToPage(s, {FormulaInches(p.x), FormulaInches(p.y)});
 }
 
 Point ConnectPosition(const Connect& c) {
-  int32_t n = 0;
-  if (ParsePointCell(c.toCell, 'X', &n)) return PointOnPage(*c.to, n);
-  return PinOnPage(*c.to);
+    int32_t n = 0;
+    if (ParsePointCell(c.toCell, 'X', &n)) return PointOnPage(*c.to, n);
+    return PinOnPage(*c.to);
 }
 
 Point EndOnPage(const Shape& seg, const std::string& endCell) {
-  if (seg.page)
-    if (const Connect* c = seg.page->GlueOf(&seg, endCell)) return ConnectPosition(*c);
-  const std::string base = endCell == "BeginX" ? "Begin" : "End";
-  return ParentToPage(seg, {FormulaInches(seg.StoredFormula(base + "X")),
-                            FormulaInches(seg.StoredFormula(base + "Y"))});
+    if (seg.page)
+        if (const Connect* c = seg.page->GlueOf(&seg, endCell)) return ConnectPosition(*c);
+    const std::string base = endCell == "BeginX" ? "Begin" : "End";
+    return ParentToPage(seg, {FormulaInches(seg.StoredFormula(base + "X")),
+                              FormulaInches(seg.StoredFormula(base + "Y"))});
 }
 
 }  // namespace vhost

@@ -11,8 +11,8 @@ class Shape;
 struct Connect;
 
 struct Point {
-  double x = 0;
-  double y = 0;
+    double x = 0;
+    double y = 0;
 };
 
 double FormulaInches(const std::string& formula);

@@ -18,66 +18,66 @@ class ComIdentity;
 
 // One subscription made through the event list.
 struct Advise {
-  int32_t id = 0;
-  int16_t code = 0;
-  IVisEventProc* sink = nullptr;  // AddRef'ed while active
-  int32_t addon = -1;             // the add-on that was running when it was made
-  bool active = false;
+    int32_t id = 0;
+    int16_t code = 0;
+    IVisEventProc* sink = nullptr;  // AddRef'ed while active
+    int32_t addon = -1;             // the add-on that was running when it was made
+    bool active = false;
 };
 
 class Host {
- public:
-  Host();
-  ~Host();
-  Host(const Host&) = delete;
-  Host& operator=(const Host&) = delete;
+  public:
+    Host();
+    ~Host();
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
 
-  Application app;
+    Application app;
 
-  // Runs add-on `name` with argument text `args` (UTF-8); false when unknown.
-  std::function<bool(const std::string& name, const std::string& args)> runAddon;
-  // The add-on on the call stack, for tagging advises; -1 for none.
-  int32_t currentAddon = -1;
-  // Every sink call, for transcripts and tests: "code subject".
-  std::function<void(const Advise&, const PendingEvent&)> onDeliver;
+    // Runs add-on `name` with argument text `args` (UTF-8); false when unknown.
+    std::function<bool(const std::string& name, const std::string& args)> runAddon;
+    // The add-on on the call stack, for tagging advises; -1 for none.
+    int32_t currentAddon = -1;
+    // Every sink call, for transcripts and tests: "code subject".
+    std::function<void(const Advise&, const PendingEvent&)> onDeliver;
 
-  // The one interface object of each model object (made on first use, kept
-  // until the host ends). Not AddRef'ed.
-  IVApplication* AppObject();
-  IVDocument* DocObject(Document* d);
-  IVPage* PageObject(Page* p);
-  IVShape* ShapeObject(Shape* s);
-  IVWindow* WindowObject(Window* w);
+    // The one interface object of each model object (made on first use, kept
+    // until the host ends). Not AddRef'ed.
+    IVApplication* AppObject();
+    IVDocument* DocObject(Document* d);
+    IVPage* PageObject(Page* p);
+    IVShape* ShapeObject(Shape* s);
+    IVWindow* WindowObject(Window* w);
 
-  // Model objects behind interface pointers the host made (null otherwise).
-  Shape* ShapeOf(IUnknown* object);
+    // Model objects behind interface pointers the host made (null otherwise).
+    Shape* ShapeOf(IUnknown* object);
 
-  // Advises
-  int32_t AddAdvise(int16_t code, IVisEventProc* sink);
-  void DeleteAdvise(int32_t id);
-  void DropAdvisesOf(int32_t addon);  // before the add-on's library is unloaded
-  void DropAllAdvises();
-  const std::vector<Advise>& Advises() const { return advises_; }
+    // Advises
+    int32_t AddAdvise(int16_t code, IVisEventProc* sink);
+    void DeleteAdvise(int32_t id);
+    void DropAdvisesOf(int32_t addon);  // before the add-on's library is unloaded
+    void DropAllAdvises();
+    const std::vector<Advise>& Advises() const { return advises_; }
 
-  // Delivers the queued events raised at or after `since`, oldest first.
-  void Deliver(uint64_t since = 0);
+    // Delivers the queued events raised at or after `since`, oldest first.
+    void Deliver(uint64_t since = 0);
 
-  // Evaluates a formula the way triggering its cell does: RUNADDONWARGS runs
-  // the add-on; anything else has no effect. Returns whether an add-on ran.
-  bool EvaluateFormula(const std::string& formula);
+    // Evaluates a formula the way triggering its cell does: RUNADDONWARGS runs
+    // the add-on; anything else has no effect. Returns whether an add-on ran.
+    bool EvaluateFormula(const std::string& formula);
 
-  // Failure injection: true when `method` is to fail now, with its status.
-  bool Injected(const char* method, HRESULT* hr);
+    // Failure injection: true when `method` is to fail now, with its status.
+    bool Injected(const char* method, HRESULT* hr);
 
-  std::shared_ptr<UIObject> builtInUI;
+    std::shared_ptr<UIObject> builtInUI;
 
- private:
-  IUnknown* SubjectOf(const PendingEvent& e, IUnknown** owned);
+  private:
+    IUnknown* SubjectOf(const PendingEvent& e, IUnknown** owned);
 
-  std::map<const void*, std::unique_ptr<ComIdentity>> identities_;
-  std::unique_ptr<ComIdentity> appObject_;
-  std::vector<Advise> advises_;
-  int32_t nextAdviseId_ = 1;
+    std::map<const void*, std::unique_ptr<ComIdentity>> identities_;
+    std::unique_ptr<ComIdentity> appObject_;
+    std::vector<Advise> advises_;
+    int32_t nextAdviseId_ = 1;
 };
 
 // Parses RUNADDONWARGS("name","args"): blanks allowed around the tokens, the

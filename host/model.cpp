@@ -11,59 +11,58 @@ namespace vhost {
 namespace {
 
 struct DefaultCell {
-  const char* name;
-  const char* formula;
-  bool oneDOnly;
+    const char* name;
+    const char* formula;
+    bool oneDOnly;
 };
 
 // Cells every shape has, with the formula a fresh shape shows.
 constexpr DefaultCell kDefaults[] = {
-    {"PinX", "0 in", false},          {"PinY", "0 in", false},
-    {"Width", "0 in", false},         {"Height", "0 in", false},
-    {"LinePattern", "1", false},      {"LineColor", "0", false},
-    {"LineWeight", "0.72 pt", false}, {"BeginArrow", "0", false},
-    {"EndArrow", "0", false},         {"BeginArrowSize", "2", false},
-    {"EndArrowSize", "2", false},     {"BeginX", "0 in", true},
-    {"BeginY", "0 in", true},         {"EndX", "0 in", true},
-    {"EndY", "0 in", true},
+    {"PinX", "0 in", false},          {"PinY", "0 in", false},      {"Width", "0 in", false},
+    {"Height", "0 in", false},        {"LinePattern", "1", false},  {"LineColor", "0", false},
+    {"LineWeight", "0.72 pt", false}, {"BeginArrow", "0", false},   {"EndArrow", "0", false},
+    {"BeginArrowSize", "2", false},   {"EndArrowSize", "2", false}, {"BeginX", "0 in", true},
+    {"BeginY", "0 in", true},         {"EndX", "0 in", true},       {"EndY", "0 in", true},
 };
 
 bool EqualNoCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
 }
 
 Shape* FindUidIn(const std::vector<std::unique_ptr<Shape>>& shapes, const std::string& uid) {
-  for (const auto& s : shapes) {
-    if (!s->uniqueId.empty() && EqualNoCase(s->uniqueId, uid)) return s.get();
-    if (Shape* inner = FindUidIn(s->children, uid)) return inner;
-  }
-  return nullptr;
+    for (const auto& s : shapes) {
+        if (!s->uniqueId.empty() && EqualNoCase(s->uniqueId, uid)) return s.get();
+        if (Shape* inner = FindUidIn(s->children, uid)) return inner;
+    }
+    return nullptr;
 }
 
 bool IsInside(const Shape* s, const Shape* root) {
-  for (; s; s = s->parent)
-    if (s == root) return true;
-  return false;
+    for (; s; s = s->parent)
+        if (s == root) return true;
+    return false;
 }
 
 // "User.<row>" / "User.<row>.Prompt" -> row name and column.
 bool ParseUserCell(const std::string& cell, std::string* row, int32_t* col) {
-  const std::string prefix = "User.";
-  if (cell.compare(0, prefix.size(), prefix) != 0) return false;
-  std::string rest = cell.substr(prefix.size());
-  *col = 0;
-  const std::string prompt = ".Prompt";
-  if (rest.size() > prompt.size() && rest.compare(rest.size() - prompt.size(), prompt.size(), prompt) == 0) {
-    rest.resize(rest.size() - prompt.size());
-    *col = 1;
-  }
-  if (rest.empty()) return false;
-  *row = rest;
-  return true;
+    const std::string prefix = "User.";
+    if (cell.compare(0, prefix.size(), prefix) != 0) return false;
+    std::string rest = cell.substr(prefix.size());
+    *col = 0;
+    const std::string prompt = ".Prompt";
+    if (rest.size() > prompt.size() &&
+        rest.compare(rest.size() - prompt.size(), prompt.size(), prompt) == 0) {
+        rest.resize(rest.size() - prompt.size());
+        *col = 1;
+    }
+    if (rest.empty()) return false;
+    *row = rest;
+    return true;
 }
 
 }  // namespace
@@ -71,163 +70,163 @@ bool ParseUserCell(const std::string& cell, std::string* row, int32_t* col) {
 bool IsEndCell(const std::string& cell) { return cell == "BeginX" || cell == "EndX"; }
 
 std::string EndOfCell(const std::string& cell) {
-  if (cell == "BeginX" || cell == "BeginY") return "BeginX";
-  if (cell == "EndX" || cell == "EndY") return "EndX";
-  return "";
+    if (cell == "BeginX" || cell == "BeginY") return "BeginX";
+    if (cell == "EndX" || cell == "EndY") return "EndX";
+    return "";
 }
 
 bool ParsePointCell(const std::string& cell, char axis, int32_t* n) {
-  const std::string prefix = std::string("Connections.") + axis;
-  if (cell.size() <= prefix.size() || cell.compare(0, prefix.size(), prefix) != 0) return false;
-  int32_t value = 0;
-  for (size_t i = prefix.size(); i < cell.size(); ++i) {
-    if (!std::isdigit(static_cast<unsigned char>(cell[i]))) return false;
-    if (value > 100000) return false;
-    value = value * 10 + (cell[i] - '0');
-  }
-  *n = value;
-  return value >= 1;
+    const std::string prefix = std::string("Connections.") + axis;
+    if (cell.size() <= prefix.size() || cell.compare(0, prefix.size(), prefix) != 0) return false;
+    int32_t value = 0;
+    for (size_t i = prefix.size(); i < cell.size(); ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(cell[i]))) return false;
+        if (value > 100000) return false;
+        value = value * 10 + (cell[i] - '0');
+    }
+    *n = value;
+    return value >= 1;
 }
 
 bool FormulaQuotesBalanced(const std::string& formula) {
-  // A doubled quote inside a string constant is an escaped quote, so the
-  // count of quotes is even exactly when every string constant is closed.
-  return std::count(formula.begin(), formula.end(), '"') % 2 == 0;
+    // A doubled quote inside a string constant is an escaped quote, so the
+    // count of quotes is even exactly when every string constant is closed.
+    return std::count(formula.begin(), formula.end(), '"') % 2 == 0;
 }
 
 void MarkDeleted(Shape* s) {
-  s->deleted = true;
-  for (auto& c : s->children) MarkDeleted(c.get());
+    s->deleted = true;
+    for (auto& c : s->children) MarkDeleted(c.get());
 }
 
 void UnmarkDeleted(Shape* s) {
-  s->deleted = false;
-  for (auto& c : s->children) UnmarkDeleted(c.get());
+    s->deleted = false;
+    for (auto& c : s->children) UnmarkDeleted(c.get());
 }
 
 // ---- Shape -------------------------------------------------------------------
 
 bool Shape::IsIntrinsic(const std::string& cell, bool oneD) {
-  for (const auto& d : kDefaults)
-    if (cell == d.name) return oneD || !d.oneDOnly;
-  return false;
+    for (const auto& d : kDefaults)
+        if (cell == d.name) return oneD || !d.oneDOnly;
+    return false;
 }
 
 std::string Shape::DefaultFormula(const std::string& cell) {
-  for (const auto& d : kDefaults)
-    if (cell == d.name) return d.formula;
-  return "";
+    for (const auto& d : kDefaults)
+        if (cell == d.name) return d.formula;
+    return "";
 }
 
 bool Shape::HasCell(const std::string& cell) const {
-  if (IsIntrinsic(cell, IsOneD()) || cells.count(cell)) return true;
-  int32_t n = 0;
-  if (ParsePointCell(cell, 'X', &n) || ParsePointCell(cell, 'Y', &n)) return HasPoint(n);
-  std::string row;
-  int32_t col = 0;
-  if (ParseUserCell(cell, &row, &col)) return FindNamedRow(kSectionUser, row) != nullptr;
-  return false;
+    if (IsIntrinsic(cell, IsOneD()) || cells.count(cell)) return true;
+    int32_t n = 0;
+    if (ParsePointCell(cell, 'X', &n) || ParsePointCell(cell, 'Y', &n)) return HasPoint(n);
+    std::string row;
+    int32_t col = 0;
+    if (ParseUserCell(cell, &row, &col)) return FindNamedRow(kSectionUser, row) != nullptr;
+    return false;
 }
 
 std::string Shape::StoredFormula(const std::string& cell) const {
-  auto it = cells.find(cell);
-  return it != cells.end() ? it->second : DefaultFormula(cell);
+    auto it = cells.find(cell);
+    return it != cells.end() ? it->second : DefaultFormula(cell);
 }
 
 std::optional<std::string> Shape::Formula(const std::string& cell) const {
-  if (!HasCell(cell)) return std::nullopt;
-  int32_t n = 0;
-  if (ParsePointCell(cell, 'X', &n)) return points[n - 1].x;
-  if (ParsePointCell(cell, 'Y', &n)) return points[n - 1].y;
-  std::string rowName;
-  int32_t col = 0;
-  if (ParseUserCell(cell, &rowName, &col)) {
-    RowPtr row = FindNamedRow(kSectionUser, rowName);
-    auto it = row->cols.find(col);
-    return it != row->cols.end() ? it->second : std::string();
-  }
-  if (IsOneD() && page) {
-    const std::string end = EndOfCell(cell);
-    if (!end.empty()) {
-      if (const Connect* c = page->GlueOf(this, end)) {
-        const std::string to = c->to->name;
-        int32_t p = 0;
-        if (ParsePointCell(c->toCell, 'X', &p))
-          return "PAR(PNT(" + to + "!Connections.X" + std::to_string(p) + "," + to + "!Connections.Y" +
-                 std::to_string(p) + "))";
-        return "PAR(PNT(" + to + "!PinX," + to + "!PinY))";
-      }
+    if (!HasCell(cell)) return std::nullopt;
+    int32_t n = 0;
+    if (ParsePointCell(cell, 'X', &n)) return points[n - 1].x;
+    if (ParsePointCell(cell, 'Y', &n)) return points[n - 1].y;
+    std::string rowName;
+    int32_t col = 0;
+    if (ParseUserCell(cell, &rowName, &col)) {
+        RowPtr row = FindNamedRow(kSectionUser, rowName);
+        auto it = row->cols.find(col);
+        return it != row->cols.end() ? it->second : std::string();
     }
-  }
-  return StoredFormula(cell);
+    if (IsOneD() && page) {
+        const std::string end = EndOfCell(cell);
+        if (!end.empty()) {
+            if (const Connect* c = page->GlueOf(this, end)) {
+                const std::string to = c->to->name;
+                int32_t p = 0;
+                if (ParsePointCell(c->toCell, 'X', &p))
+                    return "PAR(PNT(" + to + "!Connections.X" + std::to_string(p) + "," + to +
+                           "!Connections.Y" + std::to_string(p) + "))";
+                return "PAR(PNT(" + to + "!PinX," + to + "!PinY))";
+            }
+        }
+    }
+    return StoredFormula(cell);
 }
 
 Section* Shape::FindSection(int32_t section) {
-  auto it = sections.find(section);
-  return it != sections.end() ? &it->second : nullptr;
+    auto it = sections.find(section);
+    return it != sections.end() ? &it->second : nullptr;
 }
 
 RowPtr Shape::RowAt(int32_t section, int32_t row) {
-  Section* sec = FindSection(section);
-  if (!sec || sec->rows.empty()) return nullptr;
-  if (row == kRowLast) return sec->rows.back();
-  if (row < 0 || row >= static_cast<int32_t>(sec->rows.size())) return nullptr;
-  return sec->rows[static_cast<size_t>(row)];
+    Section* sec = FindSection(section);
+    if (!sec || sec->rows.empty()) return nullptr;
+    if (row == kRowLast) return sec->rows.back();
+    if (row < 0 || row >= static_cast<int32_t>(sec->rows.size())) return nullptr;
+    return sec->rows[static_cast<size_t>(row)];
 }
 
 RowPtr Shape::AddRow(int32_t section, int32_t row) {
-  Section& sec = sections[section];
-  auto r = std::make_shared<Row>();
-  if (row == kRowLast || row < 0 || row >= static_cast<int32_t>(sec.rows.size()))
-    sec.rows.push_back(r);
-  else
-    sec.rows.insert(sec.rows.begin() + row, r);
-  return r;
+    Section& sec = sections[section];
+    auto r = std::make_shared<Row>();
+    if (row == kRowLast || row < 0 || row >= static_cast<int32_t>(sec.rows.size()))
+        sec.rows.push_back(r);
+    else
+        sec.rows.insert(sec.rows.begin() + row, r);
+    return r;
 }
 
 Status Shape::AddNamedRow(int32_t section, const std::string& rowName, RowPtr* out) {
-  if (rowName.empty() || FindNamedRow(section, rowName)) return Status::InvalidArg;
-  RowPtr r = AddRow(section, kRowLast);
-  r->name = rowName;
-  if (out) *out = r;
-  return Status::Ok;
+    if (rowName.empty() || FindNamedRow(section, rowName)) return Status::InvalidArg;
+    RowPtr r = AddRow(section, kRowLast);
+    r->name = rowName;
+    if (out) *out = r;
+    return Status::Ok;
 }
 
 void Shape::DeleteSection(int32_t section) {
-  auto it = sections.find(section);
-  if (it == sections.end()) return;
-  for (auto& r : it->second.rows) r->deleted = true;
-  sections.erase(it);
+    auto it = sections.find(section);
+    if (it == sections.end()) return;
+    for (auto& r : it->second.rows) r->deleted = true;
+    sections.erase(it);
 }
 
 RowPtr Shape::FindNamedRow(int32_t section, const std::string& rowName) const {
-  auto it = sections.find(section);
-  if (it == sections.end()) return nullptr;
-  for (const auto& r : it->second.rows)
-    if (r->name == rowName) return r;
-  return nullptr;
+    auto it = sections.find(section);
+    if (it == sections.end()) return nullptr;
+    for (const auto& r : it->second.rows)
+        if (r->name == rowName) return r;
+    return nullptr;
 }
 
 std::string Shape::RowCellName(int32_t section, const Row& row, int32_t col) const {
-  std::string rowName = row.name;
-  if (rowName.empty()) {
-    auto it = sections.find(section);
-    size_t index = 0;
-    if (it != sections.end())
-      for (size_t i = 0; i < it->second.rows.size(); ++i)
-        if (it->second.rows[i].get() == &row) index = i;
-    rowName = "Row_" + std::to_string(index + 1);
-  }
-  if (section == kSectionUser) return "User." + rowName + (col == 1 ? ".Prompt" : "");
-  static const char* const kActionCols[] = {"Menu", "Prompt", "Help", "Action"};
-  const char* colName = (col >= 0 && col < 4) ? kActionCols[col] : "Col";
-  return "Actions." + rowName + "." + colName;
+    std::string rowName = row.name;
+    if (rowName.empty()) {
+        auto it = sections.find(section);
+        size_t index = 0;
+        if (it != sections.end())
+            for (size_t i = 0; i < it->second.rows.size(); ++i)
+                if (it->second.rows[i].get() == &row) index = i;
+        rowName = "Row_" + std::to_string(index + 1);
+    }
+    if (section == kSectionUser) return "User." + rowName + (col == 1 ? ".Prompt" : "");
+    static const char* const kActionCols[] = {"Menu", "Prompt", "Help", "Action"};
+    const char* colName = (col >= 0 && col < 4) ? kActionCols[col] : "Col";
+    return "Actions." + rowName + "." + colName;
 }
 
 Shape* Shape::FindChild(const std::string& childName) const {
-  for (const auto& c : children)
-    if (c->name == childName) return c.get();
-  return nullptr;
+    for (const auto& c : children)
+        if (c->name == childName) return c.get();
+    return nullptr;
 }
 
 std::string Shape::Path() const { return parent ? parent->Path() + "/" + name : name; }
@@ -235,100 +234,101 @@ std::string Shape::Path() const { return parent ? parent->Path() + "/" + name : 
 // ---- Page --------------------------------------------------------------------
 
 Shape* Page::FindTop(const std::string& shapeName) const {
-  for (const auto& s : shapes)
-    if (s->name == shapeName) return s.get();
-  return nullptr;
+    for (const auto& s : shapes)
+        if (s->name == shapeName) return s.get();
+    return nullptr;
 }
 
 Shape* Page::FindPath(const std::string& path) const {
-  size_t start = 0;
-  const std::vector<std::unique_ptr<Shape>>* level = &shapes;
-  Shape* found = nullptr;
-  while (true) {
-    const size_t slash = path.find('/', start);
-    const std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-    found = nullptr;
-    for (const auto& s : *level)
-      if (s->name == part) found = s.get();
-    if (!found) return nullptr;
-    if (slash == std::string::npos) return found;
-    level = &found->children;
-    start = slash + 1;
-  }
+    size_t start = 0;
+    const std::vector<std::unique_ptr<Shape>>* level = &shapes;
+    Shape* found = nullptr;
+    while (true) {
+        const size_t slash = path.find('/', start);
+        const std::string part =
+            path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        found = nullptr;
+        for (const auto& s : *level)
+            if (s->name == part) found = s.get();
+        if (!found) return nullptr;
+        if (slash == std::string::npos) return found;
+        level = &found->children;
+        start = slash + 1;
+    }
 }
 
 Shape* Page::FindUniqueId(const std::string& uid) const {
-  if (uid.empty()) return nullptr;
-  return FindUidIn(shapes, uid);
+    if (uid.empty()) return nullptr;
+    return FindUidIn(shapes, uid);
 }
 
 Shape* Page::FindByItemText(const std::string& text) const {
-  if (!text.empty() && text[0] == '*') return FindUniqueId(text.substr(1));
-  if (text.size() > 2 && text.front() == '{' && text.back() == '}') return FindUniqueId(text);
-  return FindTop(text);
+    if (!text.empty() && text[0] == '*') return FindUniqueId(text.substr(1));
+    if (text.size() > 2 && text.front() == '{' && text.back() == '}') return FindUniqueId(text);
+    return FindTop(text);
 }
 
 std::vector<const Connect*> Page::ConnectsFrom(const Shape* s) const {
-  std::vector<const Connect*> out;
-  for (const auto& c : connects)
-    if (c.from == s) out.push_back(&c);
-  return out;
+    std::vector<const Connect*> out;
+    for (const auto& c : connects)
+        if (c.from == s) out.push_back(&c);
+    return out;
 }
 
 std::vector<const Connect*> Page::ConnectsTo(const Shape* s) const {
-  std::vector<const Connect*> out;
-  for (const auto& c : connects)
-    if (c.to == s) out.push_back(&c);
-  return out;
+    std::vector<const Connect*> out;
+    for (const auto& c : connects)
+        if (c.to == s) out.push_back(&c);
+    return out;
 }
 
 const Connect* Page::GlueOf(const Shape* s, const std::string& endCell) const {
-  for (const auto& c : connects)
-    if (c.from == s && c.fromCell == endCell) return &c;
-  return nullptr;
+    for (const auto& c : connects)
+        if (c.from == s && c.fromCell == endCell) return &c;
+    return nullptr;
 }
 
 void Page::AssignIds(Shape* s) {
-  s->id = nextShapeId++;
-  s->page = this;
-  for (auto& c : s->children) {
-    c->parent = s;
-    AssignIds(c.get());
-  }
+    s->id = nextShapeId++;
+    s->page = this;
+    for (auto& c : s->children) {
+        c->parent = s;
+        AssignIds(c.get());
+    }
 }
 
 std::string Page::UniqueChildName(const std::vector<std::unique_ptr<Shape>>& siblings,
                                   const std::string& wanted) const {
-  auto taken = [&](const std::string& n) {
-    for (const auto& s : siblings)
-      if (s->name == n) return true;
-    return false;
-  };
-  if (!taken(wanted)) return wanted;
-  for (int32_t i = 2;; ++i) {
-    std::string candidate = wanted + "." + std::to_string(i);
-    if (!taken(candidate)) return candidate;
-  }
+    auto taken = [&](const std::string& n) {
+        for (const auto& s : siblings)
+            if (s->name == n) return true;
+        return false;
+    };
+    if (!taken(wanted)) return wanted;
+    for (int32_t i = 2;; ++i) {
+        std::string candidate = wanted + "." + std::to_string(i);
+        if (!taken(candidate)) return candidate;
+    }
 }
 
 // ---- Document ----------------------------------------------------------------
 
 Page* Document::FindPage(const std::string& pageName) const {
-  for (const auto& p : pages)
-    if (p->name == pageName) return p.get();
-  return nullptr;
+    for (const auto& p : pages)
+        if (p->name == pageName) return p.get();
+    return nullptr;
 }
 
 std::string Document::MakeUniqueId() {
-  // A loaded file may already hold an id the serial would give: skip it.
-  while (true) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "{51554F52-0000-4000-8000-%012llX}",
-                  static_cast<unsigned long long>(uniqueIdSerial++));
-    bool used = false;
-    for (const auto& p : pages) used = used || p->FindUniqueId(buf) != nullptr;
-    if (!used) return buf;
-  }
+    // A loaded file may already hold an id the serial would give: skip it.
+    while (true) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "{51554F52-0000-4000-8000-%012llX}",
+                      static_cast<unsigned long long>(uniqueIdSerial++));
+        bool used = false;
+        for (const auto& p : pages) used = used || p->FindUniqueId(buf) != nullptr;
+        if (!used) return buf;
+    }
 }
 
 // ---- Application -------------------------------------------------------------
@@ -336,149 +336,153 @@ std::string Document::MakeUniqueId() {
 Application::Application() = default;
 Application::~Application() = default;
 
-void Application::Raise(int16_t code, SubjectKind kind, void* subject, std::vector<Connect> connects) {
-  PendingEvent e;
-  e.code = code;
-  e.kind = kind;
-  e.subject = subject;
-  e.connects = std::move(connects);
-  events.Push(std::move(e));
+void Application::Raise(int16_t code, SubjectKind kind, void* subject,
+                        std::vector<Connect> connects) {
+    PendingEvent e;
+    e.code = code;
+    e.kind = kind;
+    e.subject = subject;
+    e.connects = std::move(connects);
+    events.Push(std::move(e));
 }
 
 bool Application::TakeInjection(const std::string& method, int32_t* status) {
-  auto it = injections.find(method);
-  if (it == injections.end()) return false;
-  *status = it->second.status;
-  if (it->second.remaining > 0 && --it->second.remaining == 0) injections.erase(it);
-  return true;
+    auto it = injections.find(method);
+    if (it == injections.end()) return false;
+    *status = it->second.status;
+    if (it->second.remaining > 0 && --it->second.remaining == 0) injections.erase(it);
+    return true;
 }
 
-Status Application::Glue(Shape* from, const std::string& endCell, Shape* to, const std::string& toCell) {
-  if (!from || !to || from->deleted || to->deleted) return Status::Deleted;
-  if (!from->IsOneD() || !IsEndCell(endCell) || from->page != to->page || IsInside(to, from))
-    return Status::InvalidArg;
-  int32_t n = 0;
-  if (toCell != "PinX" && !(ParsePointCell(toCell, 'X', &n) && to->HasPoint(n))) return Status::InvalidArg;
-  Page* page = from->page;
-  if (const Connect* old = page->GlueOf(from, endCell)) {
-    if (old->to == to && old->toCell == toCell) return Status::Ok;  // nothing changes
-    Unglue(from, endCell);
-  }
-  Connect c{from, endCell, to, toCell};
-  page->connects.push_back(c);
-  Raise(VIS_EVT_CONNECTS_ADDED, SubjectKind::Connects, from, {c});
-  return Status::Ok;
+Status Application::Glue(Shape* from, const std::string& endCell, Shape* to,
+                         const std::string& toCell) {
+    if (!from || !to || from->deleted || to->deleted) return Status::Deleted;
+    if (!from->IsOneD() || !IsEndCell(endCell) || from->page != to->page || IsInside(to, from))
+        return Status::InvalidArg;
+    int32_t n = 0;
+    if (toCell != "PinX" && !(ParsePointCell(toCell, 'X', &n) && to->HasPoint(n)))
+        return Status::InvalidArg;
+    Page* page = from->page;
+    if (const Connect* old = page->GlueOf(from, endCell)) {
+        if (old->to == to && old->toCell == toCell) return Status::Ok;  // nothing changes
+        Unglue(from, endCell);
+    }
+    Connect c{from, endCell, to, toCell};
+    page->connects.push_back(c);
+    Raise(VIS_EVT_CONNECTS_ADDED, SubjectKind::Connects, from, {c});
+    return Status::Ok;
 }
 
 bool Application::Unglue(Shape* from, const std::string& endCell) {
-  Page* page = from->page;
-  if (!page) return false;
-  for (auto it = page->connects.begin(); it != page->connects.end(); ++it) {
-    if (it->from != from || it->fromCell != endCell) continue;
-    // The end stays where it was: its X/Y become plain positions.
-    const Point at = ConnectPosition(*it);
-    const std::string base = endCell == "BeginX" ? "Begin" : "End";
-    Connect c = *it;
-    page->connects.erase(it);
-    from->cells[base + "X"] = FormatInches(at.x);
-    from->cells[base + "Y"] = FormatInches(at.y);
-    Raise(VIS_EVT_CONNECTS_DELETED, SubjectKind::Connects, from, {c});
-    return true;
-  }
-  return false;
+    Page* page = from->page;
+    if (!page) return false;
+    for (auto it = page->connects.begin(); it != page->connects.end(); ++it) {
+        if (it->from != from || it->fromCell != endCell) continue;
+        // The end stays where it was: its X/Y become plain positions.
+        const Point at = ConnectPosition(*it);
+        const std::string base = endCell == "BeginX" ? "Begin" : "End";
+        Connect c = *it;
+        page->connects.erase(it);
+        from->cells[base + "X"] = FormatInches(at.x);
+        from->cells[base + "Y"] = FormatInches(at.y);
+        Raise(VIS_EVT_CONNECTS_DELETED, SubjectKind::Connects, from, {c});
+        return true;
+    }
+    return false;
 }
 
 Status Application::PutFormula(Shape* s, const std::string& cell, const std::string& formula) {
-  if (s->deleted) return Status::Deleted;
-  if (!s->HasCell(cell)) return Status::NoCell;
-  if (!FormulaQuotesBalanced(formula)) return Status::BadFormula;
-  int32_t n = 0;
-  if (ParsePointCell(cell, 'X', &n)) {
-    s->points[n - 1].x = formula;
+    if (s->deleted) return Status::Deleted;
+    if (!s->HasCell(cell)) return Status::NoCell;
+    if (!FormulaQuotesBalanced(formula)) return Status::BadFormula;
+    int32_t n = 0;
+    if (ParsePointCell(cell, 'X', &n)) {
+        s->points[n - 1].x = formula;
+        return Status::Ok;
+    }
+    if (ParsePointCell(cell, 'Y', &n)) {
+        s->points[n - 1].y = formula;
+        return Status::Ok;
+    }
+    std::string rowName;
+    int32_t col = 0;
+    if (ParseUserCell(cell, &rowName, &col)) {
+        s->FindNamedRow(kSectionUser, rowName)->cols[col] = formula;
+        return Status::Ok;
+    }
+    const std::string end = s->IsOneD() ? EndOfCell(cell) : "";
+    if (!end.empty()) Unglue(s, end);  // writing a glued end's position unglues it
+    s->cells[cell] = formula;
     return Status::Ok;
-  }
-  if (ParsePointCell(cell, 'Y', &n)) {
-    s->points[n - 1].y = formula;
-    return Status::Ok;
-  }
-  std::string rowName;
-  int32_t col = 0;
-  if (ParseUserCell(cell, &rowName, &col)) {
-    s->FindNamedRow(kSectionUser, rowName)->cols[col] = formula;
-    return Status::Ok;
-  }
-  const std::string end = s->IsOneD() ? EndOfCell(cell) : "";
-  if (!end.empty()) Unglue(s, end);  // writing a glued end's position unglues it
-  s->cells[cell] = formula;
-  return Status::Ok;
 }
 
 Status Application::PutRowFormula(const RowPtr& row, int32_t col, const std::string& formula) {
-  if (!row || row->deleted) return Status::Deleted;
-  if (!FormulaQuotesBalanced(formula)) return Status::BadFormula;
-  row->cols[col] = formula;
-  return Status::Ok;
+    if (!row || row->deleted) return Status::Deleted;
+    if (!FormulaQuotesBalanced(formula)) return Status::BadFormula;
+    row->cols[col] = formula;
+    return Status::Ok;
 }
 
 void Application::SetSelection(Window* w, std::vector<Shape*> sel) {
-  if (w->selection == sel) return;
-  w->selection = std::move(sel);
-  Raise(VIS_EVT_SELECTION_CHANGED, SubjectKind::Window, w, {});
+    if (w->selection == sel) return;
+    w->selection = std::move(sel);
+    Raise(VIS_EVT_SELECTION_CHANGED, SubjectKind::Window, w, {});
 }
 
 Shape* Application::AddShape(Page* page, std::unique_ptr<Shape> s, size_t index) {
-  Shape* raw = s.get();
-  raw->parent = nullptr;
-  UnmarkDeleted(raw);
-  if (raw->id == 0) page->AssignIds(raw);
-  index = std::min(index, page->shapes.size());
-  page->shapes.insert(page->shapes.begin() + static_cast<std::ptrdiff_t>(index), std::move(s));
-  Raise(VIS_EVT_SHAPE_ADDED, SubjectKind::Shape, raw, {});
-  return raw;
+    Shape* raw = s.get();
+    raw->parent = nullptr;
+    UnmarkDeleted(raw);
+    if (raw->id == 0) page->AssignIds(raw);
+    index = std::min(index, page->shapes.size());
+    page->shapes.insert(page->shapes.begin() + static_cast<std::ptrdiff_t>(index), std::move(s));
+    Raise(VIS_EVT_SHAPE_ADDED, SubjectKind::Shape, raw, {});
+    return raw;
 }
 
-std::unique_ptr<Shape> Application::RemoveShape(Shape* s, std::vector<Connect>* removed, size_t* index) {
-  Page* page = s->page;
-  std::vector<Connect> gone;
-  for (auto it = page->connects.begin(); it != page->connects.end();) {
-    if (IsInside(it->from, s) || IsInside(it->to, s)) {
-      // A segment left behind keeps its end where the glue put it.
-      if (!IsInside(it->from, s)) {
-        const Point at = ConnectPosition(*it);
-        const std::string base = it->fromCell == "BeginX" ? "Begin" : "End";
-        it->from->cells[base + "X"] = FormatInches(at.x);
-        it->from->cells[base + "Y"] = FormatInches(at.y);
-      }
-      gone.push_back(*it);
-      it = page->connects.erase(it);
-    } else {
-      ++it;
+std::unique_ptr<Shape> Application::RemoveShape(Shape* s, std::vector<Connect>* removed,
+                                                size_t* index) {
+    Page* page = s->page;
+    std::vector<Connect> gone;
+    for (auto it = page->connects.begin(); it != page->connects.end();) {
+        if (IsInside(it->from, s) || IsInside(it->to, s)) {
+            // A segment left behind keeps its end where the glue put it.
+            if (!IsInside(it->from, s)) {
+                const Point at = ConnectPosition(*it);
+                const std::string base = it->fromCell == "BeginX" ? "Begin" : "End";
+                it->from->cells[base + "X"] = FormatInches(at.x);
+                it->from->cells[base + "Y"] = FormatInches(at.y);
+            }
+            gone.push_back(*it);
+            it = page->connects.erase(it);
+        } else {
+            ++it;
+        }
     }
-  }
-  std::unique_ptr<Shape> owned;
-  for (size_t i = 0; i < page->shapes.size(); ++i) {
-    if (page->shapes[i].get() == s) {
-      owned = std::move(page->shapes[i]);
-      page->shapes.erase(page->shapes.begin() + static_cast<std::ptrdiff_t>(i));
-      if (index) *index = i;
-      break;
+    std::unique_ptr<Shape> owned;
+    for (size_t i = 0; i < page->shapes.size(); ++i) {
+        if (page->shapes[i].get() == s) {
+            owned = std::move(page->shapes[i]);
+            page->shapes.erase(page->shapes.begin() + static_cast<std::ptrdiff_t>(i));
+            if (index) *index = i;
+            break;
+        }
     }
-  }
-  MarkDeleted(s);
-  if (!gone.empty()) Raise(VIS_EVT_CONNECTS_DELETED, SubjectKind::Connects, s, gone);
-  if (removed) *removed = gone;
-  Window& w = page->doc->window;
-  std::vector<Shape*> sel;
-  for (Shape* x : w.selection)
-    if (!IsInside(x, s)) sel.push_back(x);
-  SetSelection(&w, sel);
-  return owned;
+    MarkDeleted(s);
+    if (!gone.empty()) Raise(VIS_EVT_CONNECTS_DELETED, SubjectKind::Connects, s, gone);
+    if (removed) *removed = gone;
+    Window& w = page->doc->window;
+    std::vector<Shape*> sel;
+    for (Shape* x : w.selection)
+        if (!IsInside(x, s)) sel.push_back(x);
+    SetSelection(&w, sel);
+    return owned;
 }
 
 void Application::TurnPage(Window* w, Page* page) {
-  w->page = page;
-  w->selection.clear();
-  Raise(VIS_EVT_WIN_PAGE_TURNED, SubjectKind::Window, w, {});
+    w->page = page;
+    w->selection.clear();
+    Raise(VIS_EVT_WIN_PAGE_TURNED, SubjectKind::Window, w, {});
 }
 
 void Application::Bury(std::unique_ptr<Shape> s) { graveShapes_.push_back(std::move(s)); }
@@ -486,14 +490,14 @@ void Application::Bury(std::unique_ptr<Page> p) { gravePages_.push_back(std::mov
 void Application::Bury(std::unique_ptr<Document> d) { graveDocs_.push_back(std::move(d)); }
 
 std::unique_ptr<Shape> Application::Unbury(Shape* s) {
-  for (auto it = graveShapes_.begin(); it != graveShapes_.end(); ++it) {
-    if (it->get() == s) {
-      std::unique_ptr<Shape> owned = std::move(*it);
-      graveShapes_.erase(it);
-      return owned;
+    for (auto it = graveShapes_.begin(); it != graveShapes_.end(); ++it) {
+        if (it->get() == s) {
+            std::unique_ptr<Shape> owned = std::move(*it);
+            graveShapes_.erase(it);
+            return owned;
+        }
     }
-  }
-  return nullptr;
+    return nullptr;
 }
 
 }  // namespace vhost

@@ -35,170 +35,170 @@ constexpr int32_t kRowLast = VIS_ROW_LAST;
 
 // One row of section 240 or 242: an optional name and formulas by column.
 struct Row {
-  std::string name;
-  std::map<int32_t, std::string> cols;
-  bool deleted = false;
+    std::string name;
+    std::map<int32_t, std::string> cols;
+    bool deleted = false;
 };
 using RowPtr = std::shared_ptr<Row>;
 
 struct Section {
-  std::vector<RowPtr> rows;
+    std::vector<RowPtr> rows;
 };
 
 struct ConnPoint {
-  std::string x;
-  std::string y;
+    std::string x;
+    std::string y;
 };
 
 class Shape {
- public:
-  int32_t id = 0;
-  std::string name;
-  ShapeKind kind = ShapeKind::TwoD;
-  Page* page = nullptr;
-  Shape* parent = nullptr;  // group, or null for a top-level shape
-  std::vector<std::unique_ptr<Shape>> children;
-  std::string text;
-  std::string data[3];
-  std::string uniqueId;                       // empty until made or loaded
-  std::map<std::string, std::string> cells;   // formulas that differ from the defaults
-  std::vector<ConnPoint> points;
-  std::map<int32_t, Section> sections;
-  bool deleted = false;
+  public:
+    int32_t id = 0;
+    std::string name;
+    ShapeKind kind = ShapeKind::TwoD;
+    Page* page = nullptr;
+    Shape* parent = nullptr;  // group, or null for a top-level shape
+    std::vector<std::unique_ptr<Shape>> children;
+    std::string text;
+    std::string data[3];
+    std::string uniqueId;                      // empty until made or loaded
+    std::map<std::string, std::string> cells;  // formulas that differ from the defaults
+    std::vector<ConnPoint> points;
+    std::map<int32_t, Section> sections;
+    bool deleted = false;
 
-  bool IsOneD() const { return kind == ShapeKind::OneD; }
-  bool IsGroup() const { return kind == ShapeKind::Group; }
+    bool IsOneD() const { return kind == ShapeKind::OneD; }
+    bool IsGroup() const { return kind == ShapeKind::Group; }
 
-  // Cells
-  bool HasCell(const std::string& cell) const;
-  std::optional<std::string> Formula(const std::string& cell) const;
-  std::string StoredFormula(const std::string& cell) const;  // ignores glue
-  static bool IsIntrinsic(const std::string& cell, bool oneD);
-  static std::string DefaultFormula(const std::string& cell);
+    // Cells
+    bool HasCell(const std::string& cell) const;
+    std::optional<std::string> Formula(const std::string& cell) const;
+    std::string StoredFormula(const std::string& cell) const;  // ignores glue
+    static bool IsIntrinsic(const std::string& cell, bool oneD);
+    static std::string DefaultFormula(const std::string& cell);
 
-  // Sections and rows
-  Section* FindSection(int32_t section);
-  RowPtr RowAt(int32_t section, int32_t row);  // row -2 = last; null when missing
-  RowPtr AddRow(int32_t section, int32_t row);
-  Status AddNamedRow(int32_t section, const std::string& rowName, RowPtr* out);
-  void DeleteSection(int32_t section);
-  RowPtr FindNamedRow(int32_t section, const std::string& rowName) const;
-  std::string RowCellName(int32_t section, const Row& row, int32_t col) const;
+    // Sections and rows
+    Section* FindSection(int32_t section);
+    RowPtr RowAt(int32_t section, int32_t row);  // row -2 = last; null when missing
+    RowPtr AddRow(int32_t section, int32_t row);
+    Status AddNamedRow(int32_t section, const std::string& rowName, RowPtr* out);
+    void DeleteSection(int32_t section);
+    RowPtr FindNamedRow(int32_t section, const std::string& rowName) const;
+    std::string RowCellName(int32_t section, const Row& row, int32_t col) const;
 
-  // Connection points, 1-based
-  bool HasPoint(int32_t n) const { return n >= 1 && n <= static_cast<int32_t>(points.size()); }
+    // Connection points, 1-based
+    bool HasPoint(int32_t n) const { return n >= 1 && n <= static_cast<int32_t>(points.size()); }
 
-  Shape* FindChild(const std::string& childName) const;
-  std::string Path() const;  // "Group/Child" from the page
+    Shape* FindChild(const std::string& childName) const;
+    std::string Path() const;  // "Group/Child" from the page
 };
 
 class Page {
- public:
-  std::string name;
-  Document* doc = nullptr;
-  std::vector<std::unique_ptr<Shape>> shapes;  // top level, in Item order
-  std::vector<Connect> connects;               // creation order
-  int32_t nextShapeId = 1;
-  bool deleted = false;
+  public:
+    std::string name;
+    Document* doc = nullptr;
+    std::vector<std::unique_ptr<Shape>> shapes;  // top level, in Item order
+    std::vector<Connect> connects;               // creation order
+    int32_t nextShapeId = 1;
+    bool deleted = false;
 
-  Shape* FindTop(const std::string& shapeName) const;
-  Shape* FindPath(const std::string& path) const;  // "Bridge.1/IBridge"
-  Shape* FindUniqueId(const std::string& uid) const;  // whole tree
-  // Item(text): "*"+uid or "{uid}" by unique id, else top-level name.
-  Shape* FindByItemText(const std::string& text) const;
+    Shape* FindTop(const std::string& shapeName) const;
+    Shape* FindPath(const std::string& path) const;     // "Bridge.1/IBridge"
+    Shape* FindUniqueId(const std::string& uid) const;  // whole tree
+    // Item(text): "*"+uid or "{uid}" by unique id, else top-level name.
+    Shape* FindByItemText(const std::string& text) const;
 
-  std::vector<const Connect*> ConnectsFrom(const Shape* s) const;
-  std::vector<const Connect*> ConnectsTo(const Shape* s) const;
-  const Connect* GlueOf(const Shape* s, const std::string& endCell) const;
+    std::vector<const Connect*> ConnectsFrom(const Shape* s) const;
+    std::vector<const Connect*> ConnectsTo(const Shape* s) const;
+    const Connect* GlueOf(const Shape* s, const std::string& endCell) const;
 
-  void AssignIds(Shape* s);  // gives s and its sub-shapes fresh ids
-  std::string UniqueChildName(const std::vector<std::unique_ptr<Shape>>& siblings,
-                              const std::string& wanted) const;
+    void AssignIds(Shape* s);  // gives s and its sub-shapes fresh ids
+    std::string UniqueChildName(const std::vector<std::unique_ptr<Shape>>& siblings,
+                                const std::string& wanted) const;
 };
 
 class Window {
- public:
-  Document* doc = nullptr;
-  Page* page = nullptr;
-  std::vector<Shape*> selection;
+  public:
+    Document* doc = nullptr;
+    Page* page = nullptr;
+    std::vector<Shape*> selection;
 };
 
 class Document {
- public:
-  std::string name;
-  std::string path;
-  std::vector<std::unique_ptr<Page>> pages;
-  Window window;
-  uint64_t uniqueIdSerial = 1;
-  std::map<std::string, std::string> masters;  // name -> shape JSON text (file's own masters)
-  std::shared_ptr<UIObject> customUI;          // set by SetCustomToolbars
-  std::shared_ptr<UIObject> publishedUI;       // snapshot as last published
-  bool closed = false;
+  public:
+    std::string name;
+    std::string path;
+    std::vector<std::unique_ptr<Page>> pages;
+    Window window;
+    uint64_t uniqueIdSerial = 1;
+    std::map<std::string, std::string> masters;  // name -> shape JSON text (file's own masters)
+    std::shared_ptr<UIObject> customUI;          // set by SetCustomToolbars
+    std::shared_ptr<UIObject> publishedUI;       // snapshot as last published
+    bool closed = false;
 
-  Page* FindPage(const std::string& pageName) const;
-  std::string MakeUniqueId();
+    Page* FindPage(const std::string& pageName) const;
+    std::string MakeUniqueId();
 };
 
 // An interface method made to fail on purpose by a test.
 struct Injection {
-  int32_t remaining = -1;  // -1: every call
-  int32_t status = 0;
+    int32_t remaining = -1;  // -1: every call
+    int32_t status = 0;
 };
 
 struct MessageBoxRecord {
-  std::string caption;
-  std::string text;
+    std::string caption;
+    std::string text;
 };
 
 class Application {
- public:
-  Application();
-  ~Application();
-  Application(const Application&) = delete;
-  Application& operator=(const Application&) = delete;
+  public:
+    Application();
+    ~Application();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
 
-  std::string version = "11.0";
-  bool undoing = false;
-  std::vector<std::unique_ptr<Document>> documents;  // open order
-  Document* activeDoc = nullptr;
-  EventQueue events;
-  std::shared_ptr<UIObject> customToolbars;  // application-wide; none by default
-  std::vector<MessageBoxRecord> msgboxes;
-  std::map<std::string, Injection> injections;
+    std::string version = "11.0";
+    bool undoing = false;
+    std::vector<std::unique_ptr<Document>> documents;  // open order
+    Document* activeDoc = nullptr;
+    EventQueue events;
+    std::shared_ptr<UIObject> customToolbars;  // application-wide; none by default
+    std::vector<MessageBoxRecord> msgboxes;
+    std::map<std::string, Injection> injections;
 
-  Window* ActiveWindow() const { return activeDoc ? &activeDoc->window : nullptr; }
-  Page* ActivePage() const { return activeDoc ? activeDoc->window.page : nullptr; }
+    Window* ActiveWindow() const { return activeDoc ? &activeDoc->window : nullptr; }
+    Page* ActivePage() const { return activeDoc ? activeDoc->window.page : nullptr; }
 
-  void Raise(int16_t code, SubjectKind kind, void* subject, std::vector<Connect> connects = {});
+    void Raise(int16_t code, SubjectKind kind, void* subject, std::vector<Connect> connects = {});
 
-  // Returns true (and the status) when a failure was injected for this method.
-  bool TakeInjection(const std::string& method, int32_t* status);
+    // Returns true (and the status) when a failure was injected for this method.
+    bool TakeInjection(const std::string& method, int32_t* status);
 
-  // Structural edits. Each raises the events the real host raises; the
-  // caller flushes the queue at the end of its call or step.
-  Status Glue(Shape* from, const std::string& endCell, Shape* to, const std::string& toCell);
-  bool Unglue(Shape* from, const std::string& endCell);  // true when it was glued
-  Status PutFormula(Shape* s, const std::string& cell, const std::string& formula);
-  Status PutRowFormula(const RowPtr& row, int32_t col, const std::string& formula);
-  void SetSelection(Window* w, std::vector<Shape*> sel);
-  Shape* AddShape(Page* page, std::unique_ptr<Shape> s, size_t index);
-  std::unique_ptr<Shape> RemoveShape(Shape* s, std::vector<Connect>* removed, size_t* index);
-  void TurnPage(Window* w, Page* page);
+    // Structural edits. Each raises the events the real host raises; the
+    // caller flushes the queue at the end of its call or step.
+    Status Glue(Shape* from, const std::string& endCell, Shape* to, const std::string& toCell);
+    bool Unglue(Shape* from, const std::string& endCell);  // true when it was glued
+    Status PutFormula(Shape* s, const std::string& cell, const std::string& formula);
+    Status PutRowFormula(const RowPtr& row, int32_t col, const std::string& formula);
+    void SetSelection(Window* w, std::vector<Shape*> sel);
+    Shape* AddShape(Page* page, std::unique_ptr<Shape> s, size_t index);
+    std::unique_ptr<Shape> RemoveShape(Shape* s, std::vector<Connect>* removed, size_t* index);
+    void TurnPage(Window* w, Page* page);
 
-  // Keeps an object alive (flagged) after it left the drawing.
-  void Bury(std::unique_ptr<Shape> s);
-  void Bury(std::unique_ptr<Page> p);
-  void Bury(std::unique_ptr<Document> d);
-  std::unique_ptr<Shape> Unbury(Shape* s);
+    // Keeps an object alive (flagged) after it left the drawing.
+    void Bury(std::unique_ptr<Shape> s);
+    void Bury(std::unique_ptr<Page> p);
+    void Bury(std::unique_ptr<Document> d);
+    std::unique_ptr<Shape> Unbury(Shape* s);
 
- private:
-  std::vector<std::unique_ptr<Shape>> graveShapes_;
-  std::vector<std::unique_ptr<Page>> gravePages_;
-  std::vector<std::unique_ptr<Document>> graveDocs_;
+  private:
+    std::vector<std::unique_ptr<Shape>> graveShapes_;
+    std::vector<std::unique_ptr<Page>> gravePages_;
+    std::vector<std::unique_ptr<Document>> graveDocs_;
 };
 
-bool IsEndCell(const std::string& cell);            // "BeginX"/"EndX"
-std::string EndOfCell(const std::string& cell);     // "BeginY" -> "BeginX", else ""
+bool IsEndCell(const std::string& cell);         // "BeginX"/"EndX"
+std::string EndOfCell(const std::string& cell);  // "BeginY" -> "BeginX", else ""
 bool ParsePointCell(const std::string& cell, char axis, int32_t* n);  // "Connections.X3"
 bool FormulaQuotesBalanced(const std::string& formula);
 void MarkDeleted(Shape* s);

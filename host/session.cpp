@@ -20,174 +20,181 @@ namespace vhost {
 namespace {
 
 bool ParseInt(const std::string& s, int64_t lo, int64_t hi, int64_t* out) {
-  if (s.empty()) return false;
-  size_t i = 0;
-  bool neg = false;
-  if (s[0] == '-' || s[0] == '+') {
-    neg = s[0] == '-';
-    i = 1;
-  }
-  int base = 10;
-  if (s.size() > i + 2 && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
-    base = 16;
-    i += 2;
-  }
-  if (i >= s.size()) return false;
-  int64_t v = 0;
-  for (; i < s.size(); ++i) {
-    const char c = s[i];
-    int d = -1;
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
-    if (d < 0) return false;
-    v = v * base + d;
-    if (v > (int64_t{1} << 40)) return false;
-  }
-  if (neg) v = -v;
-  if (v < lo || v > hi) return false;
-  *out = v;
-  return true;
+    if (s.empty()) return false;
+    size_t i = 0;
+    bool neg = false;
+    if (s[0] == '-' || s[0] == '+') {
+        neg = s[0] == '-';
+        i = 1;
+    }
+    int base = 10;
+    if (s.size() > i + 2 && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+        base = 16;
+        i += 2;
+    }
+    if (i >= s.size()) return false;
+    int64_t v = 0;
+    for (; i < s.size(); ++i) {
+        const char c = s[i];
+        int d = -1;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
+        if (d < 0) return false;
+        v = v * base + d;
+        if (v > (int64_t{1} << 40)) return false;
+    }
+    if (neg) v = -v;
+    if (v < lo || v > hi) return false;
+    *out = v;
+    return true;
 }
 
 bool ParseDouble(const std::string& s, double* out) {
-  if (s.empty()) return false;
-  const double v = FormulaInches(s);
-  // FormulaInches gives 0 for text without a number: accept only a real 0.
-  if (v == 0 && s.find_first_of("0") == std::string::npos) return false;
-  *out = v;
-  return true;
+    if (s.empty()) return false;
+    const double v = FormulaInches(s);
+    // FormulaInches gives 0 for text without a number: accept only a real 0.
+    if (v == 0 && s.find_first_of("0") == std::string::npos) return false;
+    *out = v;
+    return true;
 }
 
 bool Usage(std::string* error, const char* usage) {
-  *error = std::string("usage: ") + usage;
-  return false;
+    *error = std::string("usage: ") + usage;
+    return false;
 }
 
 std::string Unquote(const std::string& formula) {
-  if (formula.size() >= 2 && formula.front() == '"' && formula.back() == '"') {
-    std::string out;
-    for (size_t i = 1; i + 1 < formula.size(); ++i) {
-      out += formula[i];
-      if (formula[i] == '"' && formula[i + 1] == '"') ++i;
+    if (formula.size() >= 2 && formula.front() == '"' && formula.back() == '"') {
+        std::string out;
+        for (size_t i = 1; i + 1 < formula.size(); ++i) {
+            out += formula[i];
+            if (formula[i] == '"' && formula[i + 1] == '"') ++i;
+        }
+        return out;
     }
-    return out;
-  }
-  return formula;
+    return formula;
 }
 
 // "Bridge.3" -> "Bridge": the name without a copy's ".<number>" suffix.
 std::string BaseOfName(const std::string& name) {
-  const size_t dot = name.rfind('.');
-  if (dot == std::string::npos || dot + 1 == name.size()) return name;
-  for (size_t i = dot + 1; i < name.size(); ++i)
-    if (!std::isdigit(static_cast<unsigned char>(name[i]))) return name;
-  return name.substr(0, dot);
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot + 1 == name.size()) return name;
+    for (size_t i = dot + 1; i < name.size(); ++i)
+        if (!std::isdigit(static_cast<unsigned char>(name[i]))) return name;
+    return name.substr(0, dot);
 }
 
 bool IsWithin(const Shape* s, const Shape* root) {
-  for (; s; s = s->parent)
-    if (s == root) return true;
-  return false;
+    for (; s; s = s->parent)
+        if (s == root) return true;
+    return false;
 }
 
 // Moves the connection of that end to position `index` of the page's list.
 void MoveConnect(Page* page, const Shape* from, const std::string& endCell, size_t index) {
-  auto& list = page->connects;
-  for (size_t i = 0; i < list.size(); ++i) {
-    if (list[i].from != from || list[i].fromCell != endCell) continue;
-    const Connect c = list[i];
-    list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
-    index = std::min(index, list.size());
-    list.insert(list.begin() + static_cast<std::ptrdiff_t>(index), c);
-    return;
-  }
+    auto& list = page->connects;
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (list[i].from != from || list[i].fromCell != endCell) continue;
+        const Connect c = list[i];
+        list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+        index = std::min(index, list.size());
+        list.insert(list.begin() + static_cast<std::ptrdiff_t>(index), c);
+        return;
+    }
 }
 
 void ClearUniqueIds(Shape* s) {
-  s->uniqueId.clear();
-  for (auto& c : s->children) ClearUniqueIds(c.get());
+    s->uniqueId.clear();
+    for (auto& c : s->children) ClearUniqueIds(c.get());
 }
 
 void MoveBy(Shape* s, double dx, double dy) {
-  auto shift = [&](const char* cell, double d) { s->cells[cell] = FormatInches(CellInches(*s, cell) + d); };
-  if (s->IsOneD()) {
-    shift("BeginX", dx);
-    shift("BeginY", dy);
-    shift("EndX", dx);
-    shift("EndY", dy);
-  } else {
-    shift("PinX", dx);
-    shift("PinY", dy);
-  }
+    auto shift = [&](const char* cell, double d) {
+        s->cells[cell] = FormatInches(CellInches(*s, cell) + d);
+    };
+    if (s->IsOneD()) {
+        shift("BeginX", dx);
+        shift("BeginY", dy);
+        shift("EndX", dx);
+        shift("EndY", dy);
+    } else {
+        shift("PinX", dx);
+        shift("PinY", dy);
+    }
 }
 
 }  // namespace
 
 bool SplitWords(const std::string& line, std::vector<std::string>* words, std::string* error) {
-  words->clear();
-  size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-    if (i >= line.size()) break;
-    std::string word;
-    if (line[i] == '"') {
-      ++i;
-      bool closed = false;
-      while (i < line.size()) {
-        const char c = line[i++];
-        if (c == '"') {
-          closed = true;
-          break;
-        }
-        if (c == '\\' && i < line.size()) {
-          const char e = line[i++];
-          word += e == 'n' ? '\n' : e == 't' ? '\t' : e;
+    words->clear();
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        if (i >= line.size()) break;
+        std::string word;
+        if (line[i] == '"') {
+            ++i;
+            bool closed = false;
+            while (i < line.size()) {
+                const char c = line[i++];
+                if (c == '"') {
+                    closed = true;
+                    break;
+                }
+                if (c == '\\' && i < line.size()) {
+                    const char e = line[i++];
+                    word += e == 'n' ? '\n' : e == 't' ? '\t' : e;
+                } else {
+                    word += c;
+                }
+            }
+            if (!closed) {
+                *error = "unclosed quote";
+                return false;
+            }
         } else {
-          word += c;
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t') word += line[i++];
         }
-      }
-      if (!closed) {
-        *error = "unclosed quote";
-        return false;
-      }
-    } else {
-      while (i < line.size() && line[i] != ' ' && line[i] != '\t') word += line[i++];
+        words->push_back(word);
     }
-    words->push_back(word);
-  }
-  return true;
+    return true;
 }
 
-Session::Session(Host& host, AddonLoader& addons, std::ostream& out) : host_(host), addons_(addons), out_(out) {
-  winos_set_messagebox_handler(&Session::MessageBoxThunk, this);
-  // Boxes are owned by the host's window; there is no real one, only its handle.
-  static int mainWindow;
-  winos_set_active_window(reinterpret_cast<HWND>(&mainWindow));
-  host_.onDeliver = [this](const Advise& a, const PendingEvent& e) {
-    if (traceEvents_) out_ << "EVENT " << EventName(e.code) << " -> advise " << a.id << "\n";
-  };
+Session::Session(Host& host, AddonLoader& addons, std::ostream& out)
+    : host_(host), addons_(addons), out_(out) {
+    winos_set_messagebox_handler(&Session::MessageBoxThunk, this);
+    // Boxes are owned by the host's window; there is no real one, only its handle.
+    static int mainWindow;
+    winos_set_active_window(reinterpret_cast<HWND>(&mainWindow));
+    host_.onDeliver = [this](const Advise& a, const PendingEvent& e) {
+        if (traceEvents_) out_ << "EVENT " << EventName(e.code) << " -> advise " << a.id << "\n";
+    };
 }
 
 Session::~Session() {
-  winos_set_messagebox_handler(nullptr, nullptr);
-  winos_set_active_window(nullptr);
-  host_.onDeliver = nullptr;
+    winos_set_messagebox_handler(nullptr, nullptr);
+    winos_set_active_window(nullptr);
+    host_.onDeliver = nullptr;
 }
 
 int32_t Session::MessageBoxThunk(void* user, HWND, const char* text, const char* caption, UINT) {
-  static_cast<Session*>(user)->OnMessageBox(text, caption);
-  return 1;  // IDOK
+    static_cast<Session*>(user)->OnMessageBox(text, caption);
+    return 1;  // IDOK
 }
 
 void Session::OnMessageBox(const char* text, const char* caption) {
-  MessageBoxRecord r{VBstr::FromAnsi(caption ? caption : "").ToUtf8(), VBstr::FromAnsi(text ? text : "").ToUtf8()};
-  out_ << "MSGBOX [" << r.caption << "] " << Escape(r.text) << "\n";
-  host_.app.msgboxes.push_back(std::move(r));
+    MessageBoxRecord r{VBstr::FromAnsi(caption ? caption : "").ToUtf8(),
+                       VBstr::FromAnsi(text ? text : "").ToUtf8()};
+    out_ << "MSGBOX [" << r.caption << "] " << Escape(r.text) << "\n";
+    host_.app.msgboxes.push_back(std::move(r));
 }
 
 std::string Session::HelpText() {
-  return R"(Commands (one per line; # starts a comment; "..." quotes a word):
+    return R"(Commands (one per line; # starts a comment; "..." quotes a word):
   open FILE | activate DOC | close [DOC]        open, switch to or close a drawing
   page NAME | add-page NAME | delete-page NAME  turn to, add or delete a page
   marker                                        raise the marker event
@@ -217,793 +224,815 @@ std::string Session::HelpText() {
 }
 
 int32_t Session::Run(std::istream& in, std::ostream& err, bool keepGoing) {
-  int32_t failures = 0;
-  std::string line;
-  while (!quit_ && std::getline(in, line)) {
-    ++lineNo_;
-    std::string error;
-    if (!Execute(line, &error)) {
-      ++failures;
-      err << "error: line " << lineNo_ << ": " << error << "\n";
-      out_ << "ERROR line " << lineNo_ << ": " << error << "\n";
-      if (!keepGoing) break;
+    int32_t failures = 0;
+    std::string line;
+    while (!quit_ && std::getline(in, line)) {
+        ++lineNo_;
+        std::string error;
+        if (!Execute(line, &error)) {
+            ++failures;
+            err << "error: line " << lineNo_ << ": " << error << "\n";
+            out_ << "ERROR line " << lineNo_ << ": " << error << "\n";
+            if (!keepGoing) break;
+        }
     }
-  }
-  return failures;
+    return failures;
 }
 
 bool Session::Execute(const std::string& line, std::string* error) {
-  size_t start = line.find_first_not_of(" \t\r");
-  if (start == std::string::npos || line[start] == '#') return true;
-  std::string text = line.substr(start);
-  while (!text.empty() && (text.back() == '\r' || text.back() == ' ')) text.pop_back();
-  if (text.rfind("drop-json ", 0) == 0) {
-    std::string err;
-    Page* page = ActivePage(error);
-    if (!page) return false;
-    Json j;
-    try {
-      j = Json::parse(text.substr(10));
-    } catch (const Json::exception& e) {
-      *error = std::string("drop-json: not valid JSON (") + e.what() + ")";
-      return false;
+    size_t start = line.find_first_not_of(" \t\r");
+    if (start == std::string::npos || line[start] == '#') return true;
+    std::string text = line.substr(start);
+    while (!text.empty() && (text.back() == '\r' || text.back() == ' ')) text.pop_back();
+    if (text.rfind("drop-json ", 0) == 0) {
+        std::string err;
+        Page* page = ActivePage(error);
+        if (!page) return false;
+        Json j;
+        try {
+            j = Json::parse(text.substr(10));
+        } catch (const Json::exception& e) {
+            *error = std::string("drop-json: not valid JSON (") + e.what() + ")";
+            return false;
+        }
+        auto shape = ShapeFromJson(j, *page->doc, &err);
+        if (!shape) {
+            *error = "drop-json: " + err;
+            return false;
+        }
+        PlaceNewShape(std::move(shape), page);
+        return true;
     }
-    auto shape = ShapeFromJson(j, *page->doc, &err);
-    if (!shape) {
-      *error = "drop-json: " + err;
-      return false;
-    }
-    PlaceNewShape(std::move(shape), page);
-    return true;
-  }
-  Words w;
-  if (!SplitWords(text, &w, error)) return false;
-  return w.empty() || Dispatch(w, error);
+    Words w;
+    if (!SplitWords(text, &w, error)) return false;
+    return w.empty() || Dispatch(w, error);
 }
 
 bool Session::Dispatch(const Words& w, std::string* error) {
-  const std::string& c = w[0];
-  if (c == "open") return CmdOpen(w, error);
-  if (c == "activate") return CmdActivate(w, error);
-  if (c == "close") return CmdClose(w, error);
-  if (c == "page") return CmdPage(w, error);
-  if (c == "add-page") return CmdAddPage(w, error);
-  if (c == "delete-page") return CmdDeletePage(w, error);
-  if (c == "marker") {
-    host_.app.Raise(VIS_EVT_MARKER, SubjectKind::Application, nullptr);
-    Deliver();
-    return true;
-  }
-  if (c == "select" || c == "select-none") return CmdSelect(w, error);
-  if (c == "click") return CmdClick(w, error);
-  if (c == "rclick") return CmdRclick(w, error);
-  if (c == "drag-end") return CmdDragEnd(w, error);
-  if (c == "drop") return CmdDrop(w, error);
-  if (c == "duplicate") return CmdDuplicate(w, error);
-  if (c == "delete") return CmdDelete(w, error);
-  if (c == "undo") return CmdUndo(w, error);
-  if (c == "set-text" || c == "edit-line" || c == "set-data" || c == "set-formula") return CmdEdit(w, error);
-  if (c == "trigger") return CmdTrigger(w, error);
-  if (c == "about" || c == "help") {
-    if (w.size() != 2) return Usage(error, "about|help NAME");
-    const bool ok = c == "about" ? addons_.About(w[1]) : addons_.Help(w[1]);
-    if (!ok) *error = "no add-on named \"" + w[1] + "\"";
-    return ok;
-  }
-  if (c == "wait" || c == "await-runs") return CmdWait(w, error);
-  if (c == "msgboxes") {
-    out_ << "msgboxes (" << host_.app.msgboxes.size() << ")\n";
-    for (const auto& m : host_.app.msgboxes) out_ << "  [" << m.caption << "] " << Escape(m.text) << "\n";
-    return true;
-  }
-  if (c == "clear-msgboxes") {
-    host_.app.msgboxes.clear();
-    return true;
-  }
-  if (c == "dump") return CmdDump(w, error);
-  if (c == "save") return CmdSave(w, error);
-  if (c == "render") return CmdRender(w, error);
-  if (c == "inject-fail" || c == "inject-clear") return CmdInjectFail(w, error);
-  if (c == "version-text") {
-    if (w.size() != 2) return Usage(error, "version-text TEXT");
-    host_.app.version = w[1];
-    return true;
-  }
-  if (c == "load-addon" || c == "unload-addon") return CmdAddon(w, error);
-  if (c == "trace-events") {
-    if (w.size() != 2 || (w[1] != "on" && w[1] != "off")) return Usage(error, "trace-events on|off");
-    traceEvents_ = w[1] == "on";
-    return true;
-  }
-  if (c == "echo") {
-    for (size_t i = 1; i < w.size(); ++i) out_ << (i > 1 ? " " : "") << w[i];
-    out_ << "\n";
-    return true;
-  }
-  if (c == "masters") {
-    for (const auto& n : StencilMasterNames()) out_ << n << "\n";
-    return true;
-  }
-  if (c == "quit") {
-    quit_ = true;
-    return true;
-  }
-  *error = "unknown command \"" + c + "\" (see --help)";
-  return false;
+    const std::string& c = w[0];
+    if (c == "open") return CmdOpen(w, error);
+    if (c == "activate") return CmdActivate(w, error);
+    if (c == "close") return CmdClose(w, error);
+    if (c == "page") return CmdPage(w, error);
+    if (c == "add-page") return CmdAddPage(w, error);
+    if (c == "delete-page") return CmdDeletePage(w, error);
+    if (c == "marker") {
+        host_.app.Raise(VIS_EVT_MARKER, SubjectKind::Application, nullptr);
+        Deliver();
+        return true;
+    }
+    if (c == "select" || c == "select-none") return CmdSelect(w, error);
+    if (c == "click") return CmdClick(w, error);
+    if (c == "rclick") return CmdRclick(w, error);
+    if (c == "drag-end") return CmdDragEnd(w, error);
+    if (c == "drop") return CmdDrop(w, error);
+    if (c == "duplicate") return CmdDuplicate(w, error);
+    if (c == "delete") return CmdDelete(w, error);
+    if (c == "undo") return CmdUndo(w, error);
+    if (c == "set-text" || c == "edit-line" || c == "set-data" || c == "set-formula")
+        return CmdEdit(w, error);
+    if (c == "trigger") return CmdTrigger(w, error);
+    if (c == "about" || c == "help") {
+        if (w.size() != 2) return Usage(error, "about|help NAME");
+        const bool ok = c == "about" ? addons_.About(w[1]) : addons_.Help(w[1]);
+        if (!ok) *error = "no add-on named \"" + w[1] + "\"";
+        return ok;
+    }
+    if (c == "wait" || c == "await-runs") return CmdWait(w, error);
+    if (c == "msgboxes") {
+        out_ << "msgboxes (" << host_.app.msgboxes.size() << ")\n";
+        for (const auto& m : host_.app.msgboxes)
+            out_ << "  [" << m.caption << "] " << Escape(m.text) << "\n";
+        return true;
+    }
+    if (c == "clear-msgboxes") {
+        host_.app.msgboxes.clear();
+        return true;
+    }
+    if (c == "dump") return CmdDump(w, error);
+    if (c == "save") return CmdSave(w, error);
+    if (c == "render") return CmdRender(w, error);
+    if (c == "inject-fail" || c == "inject-clear") return CmdInjectFail(w, error);
+    if (c == "version-text") {
+        if (w.size() != 2) return Usage(error, "version-text TEXT");
+        host_.app.version = w[1];
+        return true;
+    }
+    if (c == "load-addon" || c == "unload-addon") return CmdAddon(w, error);
+    if (c == "trace-events") {
+        if (w.size() != 2 || (w[1] != "on" && w[1] != "off"))
+            return Usage(error, "trace-events on|off");
+        traceEvents_ = w[1] == "on";
+        return true;
+    }
+    if (c == "echo") {
+        for (size_t i = 1; i < w.size(); ++i) out_ << (i > 1 ? " " : "") << w[i];
+        out_ << "\n";
+        return true;
+    }
+    if (c == "masters") {
+        for (const auto& n : StencilMasterNames()) out_ << n << "\n";
+        return true;
+    }
+    if (c == "quit") {
+        quit_ = true;
+        return true;
+    }
+    *error = "unknown command \"" + c + "\" (see --help)";
+    return false;
 }
 
 // ---- look-ups -------------------------------------------------------------------
 
 Document* Session::ActiveDoc(std::string* error) const {
-  if (!host_.app.activeDoc) *error = "no drawing is open";
-  return host_.app.activeDoc;
+    if (!host_.app.activeDoc) *error = "no drawing is open";
+    return host_.app.activeDoc;
 }
 
 Page* Session::ActivePage(std::string* error) const {
-  Document* d = ActiveDoc(error);
-  return d ? d->window.page : nullptr;
+    Document* d = ActiveDoc(error);
+    return d ? d->window.page : nullptr;
 }
 
 Shape* Session::Resolve(const std::string& path, std::string* error) const {
-  Page* p = ActivePage(error);
-  if (!p) return nullptr;
-  Shape* s = p->FindPath(path);
-  if (!s) *error = "no shape \"" + path + "\" on page \"" + p->name + "\"";
-  return s;
+    Page* p = ActivePage(error);
+    if (!p) return nullptr;
+    Shape* s = p->FindPath(path);
+    if (!s) *error = "no shape \"" + path + "\" on page \"" + p->name + "\"";
+    return s;
 }
 
 // ---- documents and pages ------------------------------------------------------------
 
 bool Session::OpenDrawing(const std::string& path, std::string* error) {
-  auto doc = LoadDrawing(path, error);
-  if (!doc) return false;
-  Document* d = doc.get();
-  host_.app.documents.push_back(std::move(doc));
-  host_.app.activeDoc = d;
-  host_.app.Raise(VIS_EVT_WIN_PAGE_TURNED, SubjectKind::Window, &d->window);
-  Deliver();
-  return true;
-}
-
-bool Session::CmdOpen(const Words& w, std::string* error) {
-  if (w.size() != 2) return Usage(error, "open FILE");
-  return OpenDrawing(w[1], error);
-}
-
-bool Session::CmdActivate(const Words& w, std::string* error) {
-  if (w.size() != 2) return Usage(error, "activate DOC");
-  for (auto& d : host_.app.documents) {
-    if (d->name != w[1]) continue;
-    host_.app.activeDoc = d.get();
+    auto doc = LoadDrawing(path, error);
+    if (!doc) return false;
+    Document* d = doc.get();
+    host_.app.documents.push_back(std::move(doc));
+    host_.app.activeDoc = d;
     host_.app.Raise(VIS_EVT_WIN_PAGE_TURNED, SubjectKind::Window, &d->window);
     Deliver();
     return true;
-  }
-  *error = "no open document \"" + w[1] + "\"";
-  return false;
+}
+
+bool Session::CmdOpen(const Words& w, std::string* error) {
+    if (w.size() != 2) return Usage(error, "open FILE");
+    return OpenDrawing(w[1], error);
+}
+
+bool Session::CmdActivate(const Words& w, std::string* error) {
+    if (w.size() != 2) return Usage(error, "activate DOC");
+    for (auto& d : host_.app.documents) {
+        if (d->name != w[1]) continue;
+        host_.app.activeDoc = d.get();
+        host_.app.Raise(VIS_EVT_WIN_PAGE_TURNED, SubjectKind::Window, &d->window);
+        Deliver();
+        return true;
+    }
+    *error = "no open document \"" + w[1] + "\"";
+    return false;
 }
 
 bool Session::CmdClose(const Words& w, std::string* error) {
-  if (w.size() > 2) return Usage(error, "close [DOC]");
-  auto& docs = host_.app.documents;
-  auto it = docs.begin();
-  if (w.size() == 2) {
-    while (it != docs.end() && (*it)->name != w[1]) ++it;
-  } else {
-    while (it != docs.end() && it->get() != host_.app.activeDoc) ++it;
-  }
-  if (it == docs.end()) {
-    *error = w.size() == 2 ? "no open document \"" + w[1] + "\"" : "no drawing is open";
-    return false;
-  }
-  Document* d = it->get();
-  host_.app.Raise(VIS_EVT_DOC_CLOSING, SubjectKind::Document, d);
-  Deliver();  // the document is still whole while the add-on hears of it
-  std::unique_ptr<Document> owned = std::move(*it);
-  docs.erase(it);
-  owned->closed = true;
-  for (auto& p : owned->pages) {
-    p->deleted = true;
-    for (auto& s : p->shapes) MarkDeleted(s.get());
-  }
-  undo_.clear();
-  host_.app.Bury(std::move(owned));
-  if (host_.app.activeDoc == d) {
-    host_.app.activeDoc = docs.empty() ? nullptr : docs.back().get();
-    if (host_.app.activeDoc)
-      host_.app.Raise(VIS_EVT_WIN_PAGE_TURNED, SubjectKind::Window, &host_.app.activeDoc->window);
-  }
-  Deliver();
-  return true;
+    if (w.size() > 2) return Usage(error, "close [DOC]");
+    auto& docs = host_.app.documents;
+    auto it = docs.begin();
+    if (w.size() == 2) {
+        while (it != docs.end() && (*it)->name != w[1]) ++it;
+    } else {
+        while (it != docs.end() && it->get() != host_.app.activeDoc) ++it;
+    }
+    if (it == docs.end()) {
+        *error = w.size() == 2 ? "no open document \"" + w[1] + "\"" : "no drawing is open";
+        return false;
+    }
+    Document* d = it->get();
+    host_.app.Raise(VIS_EVT_DOC_CLOSING, SubjectKind::Document, d);
+    Deliver();  // the document is still whole while the add-on hears of it
+    std::unique_ptr<Document> owned = std::move(*it);
+    docs.erase(it);
+    owned->closed = true;
+    for (auto& p : owned->pages) {
+        p->deleted = true;
+        for (auto& s : p->shapes) MarkDeleted(s.get());
+    }
+    undo_.clear();
+    host_.app.Bury(std::move(owned));
+    if (host_.app.activeDoc == d) {
+        host_.app.activeDoc = docs.empty() ? nullptr : docs.back().get();
+        if (host_.app.activeDoc)
+            host_.app.Raise(VIS_EVT_WIN_PAGE_TURNED, SubjectKind::Window,
+                            &host_.app.activeDoc->window);
+    }
+    Deliver();
+    return true;
 }
 
 bool Session::CmdPage(const Words& w, std::string* error) {
-  if (w.size() != 2) return Usage(error, "page NAME");
-  Document* d = ActiveDoc(error);
-  if (!d) return false;
-  Page* p = d->FindPage(w[1]);
-  if (!p) {
-    *error = "no page \"" + w[1] + "\"";
-    return false;
-  }
-  host_.app.TurnPage(&d->window, p);
-  Deliver();
-  return true;
+    if (w.size() != 2) return Usage(error, "page NAME");
+    Document* d = ActiveDoc(error);
+    if (!d) return false;
+    Page* p = d->FindPage(w[1]);
+    if (!p) {
+        *error = "no page \"" + w[1] + "\"";
+        return false;
+    }
+    host_.app.TurnPage(&d->window, p);
+    Deliver();
+    return true;
 }
 
 bool Session::CmdAddPage(const Words& w, std::string* error) {
-  if (w.size() != 2) return Usage(error, "add-page NAME");
-  Document* d = ActiveDoc(error);
-  if (!d) return false;
-  if (d->FindPage(w[1])) {
-    *error = "page \"" + w[1] + "\" exists";
-    return false;
-  }
-  auto p = std::make_unique<Page>();
-  p->name = w[1];
-  p->doc = d;
-  d->pages.push_back(std::move(p));
-  return true;
+    if (w.size() != 2) return Usage(error, "add-page NAME");
+    Document* d = ActiveDoc(error);
+    if (!d) return false;
+    if (d->FindPage(w[1])) {
+        *error = "page \"" + w[1] + "\" exists";
+        return false;
+    }
+    auto p = std::make_unique<Page>();
+    p->name = w[1];
+    p->doc = d;
+    d->pages.push_back(std::move(p));
+    return true;
 }
 
 bool Session::CmdDeletePage(const Words& w, std::string* error) {
-  if (w.size() != 2) return Usage(error, "delete-page NAME");
-  Document* d = ActiveDoc(error);
-  if (!d) return false;
-  Page* p = d->FindPage(w[1]);
-  if (!p) {
-    *error = "no page \"" + w[1] + "\"";
-    return false;
-  }
-  if (d->pages.size() == 1) {
-    *error = "a drawing keeps at least one page";
-    return false;
-  }
-  host_.app.Raise(VIS_EVT_PAGE_DELETING, SubjectKind::Page, p);
-  Deliver();
-  for (auto it = d->pages.begin(); it != d->pages.end(); ++it) {
-    if (it->get() != p) continue;
-    std::unique_ptr<Page> owned = std::move(*it);
-    d->pages.erase(it);
-    owned->deleted = true;
-    for (auto& s : owned->shapes) MarkDeleted(s.get());
-    host_.app.Bury(std::move(owned));
-    break;
-  }
-  undo_.clear();
-  if (d->window.page == p) {
-    host_.app.TurnPage(&d->window, d->pages.front().get());
+    if (w.size() != 2) return Usage(error, "delete-page NAME");
+    Document* d = ActiveDoc(error);
+    if (!d) return false;
+    Page* p = d->FindPage(w[1]);
+    if (!p) {
+        *error = "no page \"" + w[1] + "\"";
+        return false;
+    }
+    if (d->pages.size() == 1) {
+        *error = "a drawing keeps at least one page";
+        return false;
+    }
+    host_.app.Raise(VIS_EVT_PAGE_DELETING, SubjectKind::Page, p);
     Deliver();
-  }
-  return true;
+    for (auto it = d->pages.begin(); it != d->pages.end(); ++it) {
+        if (it->get() != p) continue;
+        std::unique_ptr<Page> owned = std::move(*it);
+        d->pages.erase(it);
+        owned->deleted = true;
+        for (auto& s : owned->shapes) MarkDeleted(s.get());
+        host_.app.Bury(std::move(owned));
+        break;
+    }
+    undo_.clear();
+    if (d->window.page == p) {
+        host_.app.TurnPage(&d->window, d->pages.front().get());
+        Deliver();
+    }
+    return true;
 }
 
 // ---- selection, toolbar, menus ------------------------------------------------------
 
 bool Session::CmdSelect(const Words& w, std::string* error) {
-  Document* d = ActiveDoc(error);
-  if (!d) return false;
-  std::vector<Shape*> sel;
-  if (w[0] == "select-none") {
-    if (w.size() != 1) return Usage(error, "select-none");
-  } else {
-    if (w.size() < 2) return Usage(error, "select PATH...");
-    for (size_t i = 1; i < w.size(); ++i) {
-      Shape* s = Resolve(w[i], error);
-      if (!s) return false;
-      sel.push_back(s);
+    Document* d = ActiveDoc(error);
+    if (!d) return false;
+    std::vector<Shape*> sel;
+    if (w[0] == "select-none") {
+        if (w.size() != 1) return Usage(error, "select-none");
+    } else {
+        if (w.size() < 2) return Usage(error, "select PATH...");
+        for (size_t i = 1; i < w.size(); ++i) {
+            Shape* s = Resolve(w[i], error);
+            if (!s) return false;
+            sel.push_back(s);
+        }
     }
-  }
-  host_.app.SetSelection(&d->window, sel);
-  Deliver();
-  return true;
+    host_.app.SetSelection(&d->window, sel);
+    Deliver();
+    return true;
 }
 
 bool Session::CmdClick(const Words& w, std::string* error) {
-  if (w.size() != 2) return Usage(error, "click WORD|#N");
-  Document* d = ActiveDoc(error);
-  if (!d) return false;
-  const Toolbar* bar = d->publishedUI ? d->publishedUI->AddonToolbar() : nullptr;
-  if (!bar) {
-    out_ << "CLICK refused: the document shows no add-on toolbar\n";
-    return true;
-  }
-  const ToolbarItem* item = nullptr;
-  int64_t n = 0;
-  const bool byNumber = w[1].size() > 1 && w[1][0] == '#' && ParseInt(w[1].substr(1), 1, 1000, &n);
-  int64_t button = 0;
-  for (const auto& it : bar->items) {
-    if (it->cntrlType == VIS_CTRL_TYPE_SEPARATOR) continue;
-    ++button;
-    if ((byNumber && button == n) || (!byNumber && it->addOnArgs == w[1])) {
-      item = it.get();
-      break;
+    if (w.size() != 2) return Usage(error, "click WORD|#N");
+    Document* d = ActiveDoc(error);
+    if (!d) return false;
+    const Toolbar* bar = d->publishedUI ? d->publishedUI->AddonToolbar() : nullptr;
+    if (!bar) {
+        out_ << "CLICK refused: the document shows no add-on toolbar\n";
+        return true;
     }
-  }
-  if (!item) {
-    out_ << "CLICK refused: no button " << w[1] << "\n";
+    const ToolbarItem* item = nullptr;
+    int64_t n = 0;
+    const bool byNumber =
+        w[1].size() > 1 && w[1][0] == '#' && ParseInt(w[1].substr(1), 1, 1000, &n);
+    int64_t button = 0;
+    for (const auto& it : bar->items) {
+        if (it->cntrlType == VIS_CTRL_TYPE_SEPARATOR) continue;
+        ++button;
+        if ((byNumber && button == n) || (!byNumber && it->addOnArgs == w[1])) {
+            item = it.get();
+            break;
+        }
+    }
+    if (!item) {
+        out_ << "CLICK refused: no button " << w[1] << "\n";
+        return true;
+    }
+    if (item->enabled == 0) {
+        out_ << "CLICK refused: button " << item->addOnArgs << " is disabled\n";
+        return true;
+    }
+    if (!host_.runAddon || !host_.runAddon(item->addOnName, item->addOnArgs))
+        out_ << "CLICK: no add-on named \"" << item->addOnName << "\"\n";
     return true;
-  }
-  if (item->enabled == 0) {
-    out_ << "CLICK refused: button " << item->addOnArgs << " is disabled\n";
-    return true;
-  }
-  if (!host_.runAddon || !host_.runAddon(item->addOnName, item->addOnArgs))
-    out_ << "CLICK: no add-on named \"" << item->addOnName << "\"\n";
-  return true;
 }
 
 void Session::SelectForGesture(Shape* s) {
-  Window& win = s->page->doc->window;
-  host_.app.SetSelection(&win, {s});  // raises nothing when it already is the selection
-  Deliver();
+    Window& win = s->page->doc->window;
+    host_.app.SetSelection(&win, {s});  // raises nothing when it already is the selection
+    Deliver();
 }
 
 bool Session::CmdRclick(const Words& w, std::string* error) {
-  if (w.size() != 3) return Usage(error, "rclick PATH N|TEXT");
-  Shape* s = Resolve(w[1], error);
-  if (!s) return false;
-  SelectForGesture(s);
-  if (s->deleted) return true;  // the add-on's handler may have changed the drawing
-  Section* sec = s->FindSection(kSectionActions);
-  const size_t rows = sec ? sec->rows.size() : 0;
-  RowPtr chosen;
-  int64_t n = 0;
-  if (ParseInt(w[2], 1, 100000, &n)) {
-    if (static_cast<size_t>(n) <= rows) chosen = sec->rows[static_cast<size_t>(n - 1)];
-  } else {
-    for (size_t i = 0; i < rows && !chosen; ++i) {
-      const std::string menu = Unquote(sec->rows[i]->cols[0]);
-      const std::string plain = !menu.empty() && menu[0] == '_' ? menu.substr(1) : menu;
-      if (menu.rfind(w[2], 0) == 0 || plain.rfind(w[2], 0) == 0) chosen = sec->rows[i];
+    if (w.size() != 3) return Usage(error, "rclick PATH N|TEXT");
+    Shape* s = Resolve(w[1], error);
+    if (!s) return false;
+    SelectForGesture(s);
+    if (s->deleted) return true;  // the add-on's handler may have changed the drawing
+    Section* sec = s->FindSection(kSectionActions);
+    const size_t rows = sec ? sec->rows.size() : 0;
+    RowPtr chosen;
+    int64_t n = 0;
+    if (ParseInt(w[2], 1, 100000, &n)) {
+        if (static_cast<size_t>(n) <= rows) chosen = sec->rows[static_cast<size_t>(n - 1)];
+    } else {
+        for (size_t i = 0; i < rows && !chosen; ++i) {
+            const std::string menu = Unquote(sec->rows[i]->cols[0]);
+            const std::string plain = !menu.empty() && menu[0] == '_' ? menu.substr(1) : menu;
+            if (menu.rfind(w[2], 0) == 0 || plain.rfind(w[2], 0) == 0) chosen = sec->rows[i];
+        }
     }
-  }
-  if (!chosen) {
-    out_ << "RCLICK " << s->Path() << ": no menu row " << Escape(w[2]) << " (" << rows << " rows)\n";
+    if (!chosen) {
+        out_ << "RCLICK " << s->Path() << ": no menu row " << Escape(w[2]) << " (" << rows
+             << " rows)\n";
+        return true;
+    }
+    if (!host_.EvaluateFormula(chosen->cols[3]))
+        out_ << "RCLICK " << s->Path() << ": the row's action runs no add-on\n";
     return true;
-  }
-  if (!host_.EvaluateFormula(chosen->cols[3]))
-    out_ << "RCLICK " << s->Path() << ": the row's action runs no add-on\n";
-  return true;
 }
 
 // ---- drawing edits -------------------------------------------------------------------
 
 bool Session::CmdDragEnd(const Words& w, std::string* error) {
-  const char* usage = "drag-end SEG begin|end to PATH N|pin  or  drag-end SEG begin|end at X Y";
-  if (w.size() != 6 || (w[2] != "begin" && w[2] != "end") || (w[3] != "to" && w[3] != "at")) return Usage(error, usage);
-  Shape* seg = Resolve(w[1], error);
-  if (!seg) return false;
-  if (!seg->IsOneD()) {
-    *error = "\"" + w[1] + "\" is not a 1-D shape";
-    return false;
-  }
-  const std::string end = w[2] == "begin" ? "BeginX" : "EndX";
-  const std::string base = w[2] == "begin" ? "Begin" : "End";
-  Shape* target = nullptr;
-  std::string toCell;
-  double x = 0, y = 0;
-  if (w[3] == "to") {
-    target = Resolve(w[4], error);
-    if (!target) return false;
-    int64_t n = 0;
-    if (w[5] == "pin") {
-      toCell = "PinX";
-    } else if (ParseInt(w[5], 1, 255, &n) && target->HasPoint(static_cast<int32_t>(n))) {
-      toCell = "Connections.X" + std::to_string(n);
-    } else {
-      *error = "\"" + w[4] + "\" has no connection point " + w[5];
-      return false;
+    const char* usage = "drag-end SEG begin|end to PATH N|pin  or  drag-end SEG begin|end at X Y";
+    if (w.size() != 6 || (w[2] != "begin" && w[2] != "end") || (w[3] != "to" && w[3] != "at"))
+        return Usage(error, usage);
+    Shape* seg = Resolve(w[1], error);
+    if (!seg) return false;
+    if (!seg->IsOneD()) {
+        *error = "\"" + w[1] + "\" is not a 1-D shape";
+        return false;
     }
-  } else if (!ParseDouble(w[4], &x) || !ParseDouble(w[5], &y)) {
-    return Usage(error, usage);
-  }
-  UndoEntry undo;
-  undo.kind = UndoEntry::Kind::DragEnd;
-  undo.shape = seg;
-  undo.endCell = end;
-  if (const Connect* c = seg->page->GlueOf(seg, end)) {
-    undo.oldGlue = *c;
-    undo.index = static_cast<size_t>(c - seg->page->connects.data());
-  }
-  undo.oldX = seg->StoredFormula(base + "X");
-  undo.oldY = seg->StoredFormula(base + "Y");
+    const std::string end = w[2] == "begin" ? "BeginX" : "EndX";
+    const std::string base = w[2] == "begin" ? "Begin" : "End";
+    Shape* target = nullptr;
+    std::string toCell;
+    double x = 0, y = 0;
+    if (w[3] == "to") {
+        target = Resolve(w[4], error);
+        if (!target) return false;
+        int64_t n = 0;
+        if (w[5] == "pin") {
+            toCell = "PinX";
+        } else if (ParseInt(w[5], 1, 255, &n) && target->HasPoint(static_cast<int32_t>(n))) {
+            toCell = "Connections.X" + std::to_string(n);
+        } else {
+            *error = "\"" + w[4] + "\" has no connection point " + w[5];
+            return false;
+        }
+    } else if (!ParseDouble(w[4], &x) || !ParseDouble(w[5], &y)) {
+        return Usage(error, usage);
+    }
+    UndoEntry undo;
+    undo.kind = UndoEntry::Kind::DragEnd;
+    undo.shape = seg;
+    undo.endCell = end;
+    if (const Connect* c = seg->page->GlueOf(seg, end)) {
+        undo.oldGlue = *c;
+        undo.index = static_cast<size_t>(c - seg->page->connects.data());
+    }
+    undo.oldX = seg->StoredFormula(base + "X");
+    undo.oldY = seg->StoredFormula(base + "Y");
 
-  SelectForGesture(seg);
-  if (seg->deleted) return true;
-  if (target) {
-    const Status st = host_.app.Glue(seg, end, target, toCell);
-    if (st != Status::Ok) {
-      *error = "cannot glue \"" + w[1] + "\" to \"" + w[4] + "\"";
-      Deliver();
-      return false;
+    SelectForGesture(seg);
+    if (seg->deleted) return true;
+    if (target) {
+        const Status st = host_.app.Glue(seg, end, target, toCell);
+        if (st != Status::Ok) {
+            *error = "cannot glue \"" + w[1] + "\" to \"" + w[4] + "\"";
+            Deliver();
+            return false;
+        }
+    } else {
+        host_.app.Unglue(seg, end);
+        seg->cells[base + "X"] = FormatInches(x);
+        seg->cells[base + "Y"] = FormatInches(y);
     }
-  } else {
-    host_.app.Unglue(seg, end);
-    seg->cells[base + "X"] = FormatInches(x);
-    seg->cells[base + "Y"] = FormatInches(y);
-  }
-  undo_.push_back(undo);
-  Deliver();
-  return true;
+    undo_.push_back(undo);
+    Deliver();
+    return true;
 }
 
 Shape* Session::PlaceNewShape(std::unique_ptr<Shape> s, Page* page) {
-  if (s->id == 0) page->AssignIds(s.get());
-  // A name already in use gets the new shape's id as suffix, as copies do.
-  if (page->FindTop(s->name)) s->name = BaseOfName(s->name) + "." + std::to_string(s->id);
-  s->name = page->UniqueChildName(page->shapes, s->name);
-  Shape* raw = host_.app.AddShape(page, std::move(s), page->shapes.size());
-  host_.app.SetSelection(&page->doc->window, {raw});
-  UndoEntry undo;
-  undo.kind = UndoEntry::Kind::Add;
-  undo.shape = raw;
-  undo_.push_back(undo);
-  Deliver();
-  return raw;
+    if (s->id == 0) page->AssignIds(s.get());
+    // A name already in use gets the new shape's id as suffix, as copies do.
+    if (page->FindTop(s->name)) s->name = BaseOfName(s->name) + "." + std::to_string(s->id);
+    s->name = page->UniqueChildName(page->shapes, s->name);
+    Shape* raw = host_.app.AddShape(page, std::move(s), page->shapes.size());
+    host_.app.SetSelection(&page->doc->window, {raw});
+    UndoEntry undo;
+    undo.kind = UndoEntry::Kind::Add;
+    undo.shape = raw;
+    undo_.push_back(undo);
+    Deliver();
+    return raw;
 }
 
 bool Session::CmdDrop(const Words& w, std::string* error) {
-  const char* usage = "drop MASTER [at X Y] [as NAME]";
-  if (w.size() < 2) return Usage(error, usage);
-  Page* page = ActivePage(error);
-  if (!page) return false;
-  bool at = false;
-  double x = 0, y = 0;
-  std::string name;
-  for (size_t i = 2; i < w.size(); ++i) {
-    if (w[i] == "at" && i + 2 < w.size() && ParseDouble(w[i + 1], &x) && ParseDouble(w[i + 2], &y)) {
-      at = true;
-      i += 2;
-    } else if (w[i] == "as" && i + 1 < w.size()) {
-      name = w[++i];
-    } else {
-      return Usage(error, usage);
+    const char* usage = "drop MASTER [at X Y] [as NAME]";
+    if (w.size() < 2) return Usage(error, usage);
+    Page* page = ActivePage(error);
+    if (!page) return false;
+    bool at = false;
+    double x = 0, y = 0;
+    std::string name;
+    for (size_t i = 2; i < w.size(); ++i) {
+        if (w[i] == "at" && i + 2 < w.size() && ParseDouble(w[i + 1], &x) &&
+            ParseDouble(w[i + 2], &y)) {
+            at = true;
+            i += 2;
+        } else if (w[i] == "as" && i + 1 < w.size()) {
+            name = w[++i];
+        } else {
+            return Usage(error, usage);
+        }
     }
-  }
-  std::string err;
-  auto shape = ShapeFromJson(Json{{"master", w[1]}}, *page->doc, &err);
-  if (!shape) {
-    *error = "drop: " + err;
-    return false;
-  }
-  if (!name.empty()) {
-    if (name.find('/') != std::string::npos) {
-      *error = "drop: a name may not hold '/'";
-      return false;
+    std::string err;
+    auto shape = ShapeFromJson(Json{{"master", w[1]}}, *page->doc, &err);
+    if (!shape) {
+        *error = "drop: " + err;
+        return false;
     }
-    shape->name = name;
-  }
-  if (at) {
-    const Point now = shape->IsOneD() ? Point{CellInches(*shape, "BeginX"), CellInches(*shape, "BeginY")}
-                                      : Point{CellInches(*shape, "PinX"), CellInches(*shape, "PinY")};
-    MoveBy(shape.get(), x - now.x, y - now.y);
-  }
-  PlaceNewShape(std::move(shape), page);
-  return true;
+    if (!name.empty()) {
+        if (name.find('/') != std::string::npos) {
+            *error = "drop: a name may not hold '/'";
+            return false;
+        }
+        shape->name = name;
+    }
+    if (at) {
+        const Point now = shape->IsOneD()
+                              ? Point{CellInches(*shape, "BeginX"), CellInches(*shape, "BeginY")}
+                              : Point{CellInches(*shape, "PinX"), CellInches(*shape, "PinY")};
+        MoveBy(shape.get(), x - now.x, y - now.y);
+    }
+    PlaceNewShape(std::move(shape), page);
+    return true;
 }
 
 bool Session::CmdDuplicate(const Words& w, std::string* error) {
-  if (w.size() != 2 && !(w.size() == 4 && w[2] == "as")) return Usage(error, "duplicate PATH [as NAME]");
-  Shape* s = Resolve(w[1], error);
-  if (!s) return false;
-  if (s->parent) {
-    *error = "only a top-level shape can be duplicated";
-    return false;
-  }
-  std::string err;
-  auto copy = ShapeFromJson(ShapeToJson(*s), *s->page->doc, &err);
-  if (!copy) {
-    *error = "duplicate: " + err;
-    return false;
-  }
-  ClearUniqueIds(copy.get());
-  MoveBy(copy.get(), 0.25, -0.25);
-  Page* page = s->page;
-  copy->id = 0;
-  page->AssignIds(copy.get());
-  copy->name = w.size() == 4 ? w[3] : BaseOfName(s->name) + "." + std::to_string(copy->id);
-  // Sub-shapes of a copy are renamed the same way, so prefix tests still match.
-  for (auto& c : copy->children) c->name = BaseOfName(c->name) + "." + std::to_string(c->id);
-  if (page->FindTop(copy->name)) {
-    *error = "duplicate: the name \"" + copy->name + "\" is taken";
-    return false;
-  }
-  PlaceNewShape(std::move(copy), page);
-  return true;
+    if (w.size() != 2 && !(w.size() == 4 && w[2] == "as"))
+        return Usage(error, "duplicate PATH [as NAME]");
+    Shape* s = Resolve(w[1], error);
+    if (!s) return false;
+    if (s->parent) {
+        *error = "only a top-level shape can be duplicated";
+        return false;
+    }
+    std::string err;
+    auto copy = ShapeFromJson(ShapeToJson(*s), *s->page->doc, &err);
+    if (!copy) {
+        *error = "duplicate: " + err;
+        return false;
+    }
+    ClearUniqueIds(copy.get());
+    MoveBy(copy.get(), 0.25, -0.25);
+    Page* page = s->page;
+    copy->id = 0;
+    page->AssignIds(copy.get());
+    copy->name = w.size() == 4 ? w[3] : BaseOfName(s->name) + "." + std::to_string(copy->id);
+    // Sub-shapes of a copy are renamed the same way, so prefix tests still match.
+    for (auto& c : copy->children) c->name = BaseOfName(c->name) + "." + std::to_string(c->id);
+    if (page->FindTop(copy->name)) {
+        *error = "duplicate: the name \"" + copy->name + "\" is taken";
+        return false;
+    }
+    PlaceNewShape(std::move(copy), page);
+    return true;
 }
 
 void Session::DeleteShape(Shape* s, UndoEntry* undo) {
-  host_.app.Raise(VIS_EVT_SHAPE_DELETING, SubjectKind::Shape, s);
-  Deliver();  // the shape is still whole while the add-on hears of it
-  if (s->deleted) return;
-  if (undo) {
-    undo->kind = UndoEntry::Kind::Delete;
-    undo->shape = s;
-    // Segments glued to the shape keep their ends in place when it goes;
-    // undo puts their end formulas back.
-    const auto& all = s->page->connects;
-    for (size_t i = 0; i < all.size(); ++i)
-      if (IsWithin(all[i].from, s) || IsWithin(all[i].to, s)) undo->connectIndex.push_back(i);
-    for (const auto& c : s->page->connects) {
-      if (IsWithin(c.from, s) || !IsWithin(c.to, s)) continue;
-      for (const char* cell : {"BeginX", "BeginY", "EndX", "EndY"}) undo->cells[c.from][cell] = c.from->StoredFormula(cell);
+    host_.app.Raise(VIS_EVT_SHAPE_DELETING, SubjectKind::Shape, s);
+    Deliver();  // the shape is still whole while the add-on hears of it
+    if (s->deleted) return;
+    if (undo) {
+        undo->kind = UndoEntry::Kind::Delete;
+        undo->shape = s;
+        // Segments glued to the shape keep their ends in place when it goes;
+        // undo puts their end formulas back.
+        const auto& all = s->page->connects;
+        for (size_t i = 0; i < all.size(); ++i)
+            if (IsWithin(all[i].from, s) || IsWithin(all[i].to, s)) undo->connectIndex.push_back(i);
+        for (const auto& c : s->page->connects) {
+            if (IsWithin(c.from, s) || !IsWithin(c.to, s)) continue;
+            for (const char* cell : {"BeginX", "BeginY", "EndX", "EndY"})
+                undo->cells[c.from][cell] = c.from->StoredFormula(cell);
+        }
     }
-  }
-  std::vector<Connect> removed;
-  size_t index = 0;
-  std::unique_ptr<Shape> owned = host_.app.RemoveShape(s, &removed, &index);
-  if (undo) {
-    undo->connects = removed;
-    undo->index = index;
-  }
-  host_.app.Bury(std::move(owned));
-  Deliver();
+    std::vector<Connect> removed;
+    size_t index = 0;
+    std::unique_ptr<Shape> owned = host_.app.RemoveShape(s, &removed, &index);
+    if (undo) {
+        undo->connects = removed;
+        undo->index = index;
+    }
+    host_.app.Bury(std::move(owned));
+    Deliver();
 }
 
 bool Session::CmdDelete(const Words& w, std::string* error) {
-  if (w.size() != 2) return Usage(error, "delete PATH");
-  Shape* s = Resolve(w[1], error);
-  if (!s) return false;
-  if (s->parent) {
-    *error = "only a top-level shape can be deleted";
-    return false;
-  }
-  UndoEntry undo;
-  DeleteShape(s, &undo);
-  if (undo.shape) undo_.push_back(undo);
-  return true;
+    if (w.size() != 2) return Usage(error, "delete PATH");
+    Shape* s = Resolve(w[1], error);
+    if (!s) return false;
+    if (s->parent) {
+        *error = "only a top-level shape can be deleted";
+        return false;
+    }
+    UndoEntry undo;
+    DeleteShape(s, &undo);
+    if (undo.shape) undo_.push_back(undo);
+    return true;
 }
 
 void Session::RestoreEnd(UndoEntry& e) {
-  Shape* seg = e.shape;
-  const std::string base = e.endCell == "BeginX" ? "Begin" : "End";
-  if (e.oldGlue && !e.oldGlue->to->deleted) {
-    host_.app.Glue(seg, e.endCell, e.oldGlue->to, e.oldGlue->toCell);
-    MoveConnect(seg->page, seg, e.endCell, e.index);  // back to its place in the order
-  } else {
-    host_.app.Unglue(seg, e.endCell);
-  }
-  seg->cells[base + "X"] = e.oldX;
-  seg->cells[base + "Y"] = e.oldY;
+    Shape* seg = e.shape;
+    const std::string base = e.endCell == "BeginX" ? "Begin" : "End";
+    if (e.oldGlue && !e.oldGlue->to->deleted) {
+        host_.app.Glue(seg, e.endCell, e.oldGlue->to, e.oldGlue->toCell);
+        MoveConnect(seg->page, seg, e.endCell, e.index);  // back to its place in the order
+    } else {
+        host_.app.Unglue(seg, e.endCell);
+    }
+    seg->cells[base + "X"] = e.oldX;
+    seg->cells[base + "Y"] = e.oldY;
 }
 
 void Session::RestoreShape(UndoEntry& e) {
-  std::unique_ptr<Shape> owned = host_.app.Unbury(e.shape);
-  if (!owned) return;
-  Page* page = e.shape->page;
-  host_.app.AddShape(page, std::move(owned), e.index);
-  for (const auto& [seg, cells] : e.cells)
-    if (!seg->deleted)
-      for (const auto& [cell, formula] : cells) seg->cells[cell] = formula;
-  std::vector<Connect> back;
-  for (size_t i = 0; i < e.connects.size(); ++i) {
-    const Connect& c = e.connects[i];
-    if (c.from->deleted || c.to->deleted || page->GlueOf(c.from, c.fromCell)) continue;
-    const size_t at = std::min(i < e.connectIndex.size() ? e.connectIndex[i] : page->connects.size(),
-                               page->connects.size());
-    page->connects.insert(page->connects.begin() + static_cast<std::ptrdiff_t>(at), c);
-    back.push_back(c);
-  }
-  if (!back.empty()) host_.app.Raise(VIS_EVT_CONNECTS_ADDED, SubjectKind::Connects, e.shape, back);
+    std::unique_ptr<Shape> owned = host_.app.Unbury(e.shape);
+    if (!owned) return;
+    Page* page = e.shape->page;
+    host_.app.AddShape(page, std::move(owned), e.index);
+    for (const auto& [seg, cells] : e.cells)
+        if (!seg->deleted)
+            for (const auto& [cell, formula] : cells) seg->cells[cell] = formula;
+    std::vector<Connect> back;
+    for (size_t i = 0; i < e.connects.size(); ++i) {
+        const Connect& c = e.connects[i];
+        if (c.from->deleted || c.to->deleted || page->GlueOf(c.from, c.fromCell)) continue;
+        const size_t at =
+            std::min(i < e.connectIndex.size() ? e.connectIndex[i] : page->connects.size(),
+                     page->connects.size());
+        page->connects.insert(page->connects.begin() + static_cast<std::ptrdiff_t>(at), c);
+        back.push_back(c);
+    }
+    if (!back.empty())
+        host_.app.Raise(VIS_EVT_CONNECTS_ADDED, SubjectKind::Connects, e.shape, back);
 }
 
 bool Session::CmdUndo(const Words& w, std::string* error) {
-  if (w.size() != 1) return Usage(error, "undo");
-  if (undo_.empty()) {
-    out_ << "UNDO: nothing to undo\n";
+    if (w.size() != 1) return Usage(error, "undo");
+    if (undo_.empty()) {
+        out_ << "UNDO: nothing to undo\n";
+        return true;
+    }
+    UndoEntry e = undo_.back();
+    undo_.pop_back();
+    if (e.shape->deleted && e.kind != UndoEntry::Kind::Delete) {
+        out_ << "UNDO: the shape is gone\n";
+        return true;
+    }
+    host_.app.undoing = true;  // the add-on asks for this flag while it hears the events
+    switch (e.kind) {
+        case UndoEntry::Kind::DragEnd:
+            RestoreEnd(e);
+            Deliver();
+            break;
+        case UndoEntry::Kind::Add:
+            DeleteShape(e.shape, nullptr);
+            break;
+        case UndoEntry::Kind::Delete:
+            RestoreShape(e);
+            Deliver();
+            break;
+    }
+    host_.app.undoing = false;
     return true;
-  }
-  UndoEntry e = undo_.back();
-  undo_.pop_back();
-  if (e.shape->deleted && e.kind != UndoEntry::Kind::Delete) {
-    out_ << "UNDO: the shape is gone\n";
-    return true;
-  }
-  host_.app.undoing = true;  // the add-on asks for this flag while it hears the events
-  switch (e.kind) {
-    case UndoEntry::Kind::DragEnd:
-      RestoreEnd(e);
-      Deliver();
-      break;
-    case UndoEntry::Kind::Add:
-      DeleteShape(e.shape, nullptr);
-      break;
-    case UndoEntry::Kind::Delete:
-      RestoreShape(e);
-      Deliver();
-      break;
-  }
-  host_.app.undoing = false;
-  return true;
 }
 
 bool Session::CmdEdit(const Words& w, std::string* error) {
-  const std::string& c = w[0];
-  if (c == "set-text" && w.size() != 3) return Usage(error, "set-text PATH TEXT");
-  if (c == "edit-line" && w.size() != 4) return Usage(error, "edit-line PATH N TEXT");
-  if (c == "set-data" && w.size() != 4) return Usage(error, "set-data PATH 1|2|3 TEXT");
-  if (c == "set-formula" && w.size() != 4) return Usage(error, "set-formula PATH CELL FORMULA");
-  Shape* s = Resolve(w[1], error);
-  if (!s) return false;
-  if (c == "set-text") {
-    s->text = w[2];
-  } else if (c == "edit-line") {
-    int64_t n = 0;
-    if (!ParseInt(w[2], 1, 100000, &n)) return Usage(error, "edit-line PATH N TEXT");
-    std::vector<std::string> lines;
-    std::string line;
-    std::istringstream in(s->text);
-    while (std::getline(in, line)) lines.push_back(line);
-    const bool endsWithBreak = !s->text.empty() && s->text.back() == '\n';
-    if (static_cast<size_t>(n) > lines.size()) lines.resize(static_cast<size_t>(n));
-    lines[static_cast<size_t>(n - 1)] = w[3];
-    std::string text;
-    for (size_t i = 0; i < lines.size(); ++i) text += lines[i] + (i + 1 < lines.size() || endsWithBreak ? "\n" : "");
-    s->text = text;
-  } else if (c == "set-data") {
-    int64_t n = 0;
-    if (!ParseInt(w[2], 1, 3, &n)) return Usage(error, "set-data PATH 1|2|3 TEXT");
-    s->data[n - 1] = w[3];
-  } else {
-    const Status st = host_.app.PutFormula(s, w[2], w[3]);
-    Deliver();
-    if (st == Status::NoCell) *error = "\"" + w[1] + "\" has no cell \"" + w[2] + "\"";
-    if (st == Status::BadFormula) *error = "the formula has an unclosed string";
-    return st == Status::Ok;
-  }
-  return true;
+    const std::string& c = w[0];
+    if (c == "set-text" && w.size() != 3) return Usage(error, "set-text PATH TEXT");
+    if (c == "edit-line" && w.size() != 4) return Usage(error, "edit-line PATH N TEXT");
+    if (c == "set-data" && w.size() != 4) return Usage(error, "set-data PATH 1|2|3 TEXT");
+    if (c == "set-formula" && w.size() != 4) return Usage(error, "set-formula PATH CELL FORMULA");
+    Shape* s = Resolve(w[1], error);
+    if (!s) return false;
+    if (c == "set-text") {
+        s->text = w[2];
+    } else if (c == "edit-line") {
+        int64_t n = 0;
+        if (!ParseInt(w[2], 1, 100000, &n)) return Usage(error, "edit-line PATH N TEXT");
+        std::vector<std::string> lines;
+        std::string line;
+        std::istringstream in(s->text);
+        while (std::getline(in, line)) lines.push_back(line);
+        const bool endsWithBreak = !s->text.empty() && s->text.back() == '\n';
+        if (static_cast<size_t>(n) > lines.size()) lines.resize(static_cast<size_t>(n));
+        lines[static_cast<size_t>(n - 1)] = w[3];
+        std::string text;
+        for (size_t i = 0; i < lines.size(); ++i)
+            text += lines[i] + (i + 1 < lines.size() || endsWithBreak ? "\n" : "");
+        s->text = text;
+    } else if (c == "set-data") {
+        int64_t n = 0;
+        if (!ParseInt(w[2], 1, 3, &n)) return Usage(error, "set-data PATH 1|2|3 TEXT");
+        s->data[n - 1] = w[3];
+    } else {
+        const Status st = host_.app.PutFormula(s, w[2], w[3]);
+        Deliver();
+        if (st == Status::NoCell) *error = "\"" + w[1] + "\" has no cell \"" + w[2] + "\"";
+        if (st == Status::BadFormula) *error = "the formula has an unclosed string";
+        return st == Status::Ok;
+    }
+    return true;
 }
 
 bool Session::CmdTrigger(const Words& w, std::string* error) {
-  if (w.size() != 3) return Usage(error, "trigger PATH CELL");
-  Shape* s = Resolve(w[1], error);
-  if (!s) return false;
-  auto formula = s->Formula(w[2]);
-  if (!formula) {
-    *error = "\"" + w[1] + "\" has no cell \"" + w[2] + "\"";
-    return false;
-  }
-  if (!host_.EvaluateFormula(*formula)) out_ << "TRIGGER " << s->Path() << "!" << w[2] << ": runs no add-on\n";
-  return true;
+    if (w.size() != 3) return Usage(error, "trigger PATH CELL");
+    Shape* s = Resolve(w[1], error);
+    if (!s) return false;
+    auto formula = s->Formula(w[2]);
+    if (!formula) {
+        *error = "\"" + w[1] + "\" has no cell \"" + w[2] + "\"";
+        return false;
+    }
+    if (!host_.EvaluateFormula(*formula))
+        out_ << "TRIGGER " << s->Path() << "!" << w[2] << ": runs no add-on\n";
+    return true;
 }
 
 // ---- main loop -------------------------------------------------------------------------
 
 void Session::Pump(int32_t ms) {
-  using Clock = std::chrono::steady_clock;
-  const auto end = Clock::now() + std::chrono::milliseconds(ms);
-  while (true) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-    if (left <= 0) break;
-    if (registry_ && registry_->IsRegistered()) {
-      registry_->Poll(static_cast<int32_t>(std::min<int64_t>(left, 50)));
-      Deliver();
-    } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(std::min<int64_t>(left, 50)));
+    using Clock = std::chrono::steady_clock;
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    while (true) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+        if (left <= 0) break;
+        if (registry_ && registry_->IsRegistered()) {
+            registry_->Poll(static_cast<int32_t>(std::min<int64_t>(left, 50)));
+            Deliver();
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::min<int64_t>(left, 50)));
+        }
     }
-  }
 }
 
 bool Session::CmdWait(const Words& w, std::string* error) {
-  if (w[0] == "wait") {
-    int64_t ms = 0;
-    if (w.size() != 2 || !ParseInt(w[1], 0, 3600000, &ms)) return Usage(error, "wait MS");
-    Pump(static_cast<int32_t>(ms));
+    if (w[0] == "wait") {
+        int64_t ms = 0;
+        if (w.size() != 2 || !ParseInt(w[1], 0, 3600000, &ms)) return Usage(error, "wait MS");
+        Pump(static_cast<int32_t>(ms));
+        return true;
+    }
+    int64_t n = 0, timeout = 30000;
+    if (w.size() < 2 || w.size() > 3 || !ParseInt(w[1], 1, 1000000, &n) ||
+        (w.size() == 3 && !ParseInt(w[2], 1, 3600000, &timeout)))
+        return Usage(error, "await-runs N [TIMEOUT_MS]");
+    if (!registry_ || !registry_->IsRegistered()) {
+        *error = "await-runs: the host is not registered";
+        return false;
+    }
+    using Clock = std::chrono::steady_clock;
+    const auto end = Clock::now() + std::chrono::milliseconds(timeout);
+    const int32_t goal = registry_->TriggersServed() + static_cast<int32_t>(n);
+    while (registry_->TriggersServed() < goal && Clock::now() < end) {
+        registry_->Poll(50);
+        Deliver();
+    }
+    if (registry_->TriggersServed() < goal) {
+        *error = "await-runs: timed out after " + std::to_string(timeout) + " ms";
+        return false;
+    }
     return true;
-  }
-  int64_t n = 0, timeout = 30000;
-  if (w.size() < 2 || w.size() > 3 || !ParseInt(w[1], 1, 1000000, &n) ||
-      (w.size() == 3 && !ParseInt(w[2], 1, 3600000, &timeout)))
-    return Usage(error, "await-runs N [TIMEOUT_MS]");
-  if (!registry_ || !registry_->IsRegistered()) {
-    *error = "await-runs: the host is not registered";
-    return false;
-  }
-  using Clock = std::chrono::steady_clock;
-  const auto end = Clock::now() + std::chrono::milliseconds(timeout);
-  const int32_t goal = registry_->TriggersServed() + static_cast<int32_t>(n);
-  while (registry_->TriggersServed() < goal && Clock::now() < end) {
-    registry_->Poll(50);
-    Deliver();
-  }
-  if (registry_->TriggersServed() < goal) {
-    *error = "await-runs: timed out after " + std::to_string(timeout) + " ms";
-    return false;
-  }
-  return true;
 }
 
 // ---- output ----------------------------------------------------------------------------
 
 bool Session::CmdDump(const Words& w, std::string* error) {
-  const char* usage = "dump [page|shape PATH|toolbar|connects|selection|advises] [--mask]";
-  Words args(w.begin() + 1, w.end());
-  bool mask = false;
-  if (!args.empty() && args.back() == "--mask") {
-    mask = true;
-    args.pop_back();
-  }
-  const std::string what = args.empty() ? "page" : args[0];
-  if (what == "advises" && args.size() == 1) {
-    out_ << DumpAdvises(host_);
+    const char* usage = "dump [page|shape PATH|toolbar|connects|selection|advises] [--mask]";
+    Words args(w.begin() + 1, w.end());
+    bool mask = false;
+    if (!args.empty() && args.back() == "--mask") {
+        mask = true;
+        args.pop_back();
+    }
+    const std::string what = args.empty() ? "page" : args[0];
+    if (what == "advises" && args.size() == 1) {
+        out_ << DumpAdvises(host_);
+        return true;
+    }
+    Page* page = ActivePage(error);
+    if (!page) return false;
+    if (what == "page" && args.size() <= 1)
+        out_ << DumpPage(*page, mask);
+    else if (what == "connects" && args.size() == 1)
+        out_ << DumpConnects(*page);
+    else if (what == "selection" && args.size() == 1)
+        out_ << DumpSelection(page->doc->window);
+    else if (what == "toolbar" && args.size() == 1)
+        out_ << DumpToolbar(*page->doc);
+    else if (what == "shape" && args.size() == 2) {
+        Shape* s = Resolve(args[1], error);
+        if (!s) return false;
+        out_ << DumpShape(*s, mask);
+    } else {
+        return Usage(error, usage);
+    }
     return true;
-  }
-  Page* page = ActivePage(error);
-  if (!page) return false;
-  if (what == "page" && args.size() <= 1) out_ << DumpPage(*page, mask);
-  else if (what == "connects" && args.size() == 1) out_ << DumpConnects(*page);
-  else if (what == "selection" && args.size() == 1) out_ << DumpSelection(page->doc->window);
-  else if (what == "toolbar" && args.size() == 1) out_ << DumpToolbar(*page->doc);
-  else if (what == "shape" && args.size() == 2) {
-    Shape* s = Resolve(args[1], error);
-    if (!s) return false;
-    out_ << DumpShape(*s, mask);
-  } else {
-    return Usage(error, usage);
-  }
-  return true;
 }
 
 bool Session::CmdSave(const Words& w, std::string* error) {
-  if (w.size() > 2) return Usage(error, "save [FILE]");
-  Document* d = ActiveDoc(error);
-  if (!d) return false;
-  const std::string path = w.size() == 2 ? w[1] : d->path;
-  if (path.empty()) {
-    *error = "save: the drawing has no file yet";
-    return false;
-  }
-  if (!SaveDrawing(*d, path, error)) return false;
-  out_ << "saved " << path << "\n";
-  return true;
+    if (w.size() > 2) return Usage(error, "save [FILE]");
+    Document* d = ActiveDoc(error);
+    if (!d) return false;
+    const std::string path = w.size() == 2 ? w[1] : d->path;
+    if (path.empty()) {
+        *error = "save: the drawing has no file yet";
+        return false;
+    }
+    if (!SaveDrawing(*d, path, error)) return false;
+    out_ << "saved " << path << "\n";
+    return true;
 }
 
 bool Session::CmdRender(const Words& w, std::string* error) {
-  if (w.size() != 2) return Usage(error, "render FILE.svg");
-  Page* p = ActivePage(error);
-  if (!p) return false;
-  std::ofstream out(w[1], std::ios::binary | std::ios::trunc);
-  out << RenderPageSvg(*p);
-  out.close();
-  if (!out) {
-    *error = w[1] + ": cannot write the file";
-    return false;
-  }
-  out_ << "rendered " << w[1] << "\n";
-  return true;
+    if (w.size() != 2) return Usage(error, "render FILE.svg");
+    Page* p = ActivePage(error);
+    if (!p) return false;
+    std::ofstream out(w[1], std::ios::binary | std::ios::trunc);
+    out << RenderPageSvg(*p);
+    out.close();
+    if (!out) {
+        *error = w[1] + ": cannot write the file";
+        return false;
+    }
+    out_ << "rendered " << w[1] << "\n";
+    return true;
 }
 
 bool Session::CmdInjectFail(const Words& w, std::string* error) {
-  if (w[0] == "inject-clear") {
-    host_.app.injections.clear();
+    if (w[0] == "inject-clear") {
+        host_.app.injections.clear();
+        return true;
+    }
+    const char* usage =
+        "inject-fail METHOD [COUNT] [STATUS]  (e.g. inject-fail Shapes.Item 1 0x8002000B)";
+    int64_t count = -1, status = VIS_E_INJECTED;
+    if (w.size() < 2 || w.size() > 4) return Usage(error, usage);
+    if (w.size() >= 3 && !ParseInt(w[2], -1, 1000000, &count)) return Usage(error, usage);
+    if (w.size() == 4 && !ParseInt(w[3], INT32_MIN, UINT32_MAX, &status))
+        return Usage(error, usage);
+    if (count == 0) return Usage(error, usage);
+    Injection inj;
+    inj.remaining = static_cast<int32_t>(count);
+    inj.status = static_cast<int32_t>(static_cast<uint32_t>(status));
+    if (inj.status >= 0) {
+        *error = "inject-fail: the status must be a failure (negative, e.g. 0x80004005)";
+        return false;
+    }
+    host_.app.injections[w[1]] = inj;
     return true;
-  }
-  const char* usage = "inject-fail METHOD [COUNT] [STATUS]  (e.g. inject-fail Shapes.Item 1 0x8002000B)";
-  int64_t count = -1, status = VIS_E_INJECTED;
-  if (w.size() < 2 || w.size() > 4) return Usage(error, usage);
-  if (w.size() >= 3 && !ParseInt(w[2], -1, 1000000, &count)) return Usage(error, usage);
-  if (w.size() == 4 && !ParseInt(w[3], INT32_MIN, UINT32_MAX, &status)) return Usage(error, usage);
-  if (count == 0) return Usage(error, usage);
-  Injection inj;
-  inj.remaining = static_cast<int32_t>(count);
-  inj.status = static_cast<int32_t>(static_cast<uint32_t>(status));
-  if (inj.status >= 0) {
-    *error = "inject-fail: the status must be a failure (negative, e.g. 0x80004005)";
-    return false;
-  }
-  host_.app.injections[w[1]] = inj;
-  return true;
 }
 
 bool Session::CmdAddon(const Words& w, std::string* error) {
-  if (w.size() != 2) return Usage(error, "load-addon PATH | unload-addon NAME|PATH");
-  if (w[0] == "load-addon") return addons_.Load(w[1], error);
-  if (!addons_.Unload(w[1])) {
-    *error = "no loaded add-on \"" + w[1] + "\"";
-    return false;
-  }
-  return true;
+    if (w.size() != 2) return Usage(error, "load-addon PATH | unload-addon NAME|PATH");
+    if (w[0] == "load-addon") return addons_.Load(w[1], error);
+    if (!addons_.Unload(w[1])) {
+        *error = "no loaded add-on \"" + w[1] + "\"";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace vhost

@@ -12,105 +12,115 @@ namespace {
 std::string In(double v) { return FormatInches(v); }
 
 Json Cells(std::initializer_list<std::pair<const char*, std::string>> list) {
-  Json c = Json::object();
-  for (const auto& [k, v] : list) c[k] = v;
-  return c;
+    Json c = Json::object();
+    for (const auto& [k, v] : list) c[k] = v;
+    return c;
 }
 
-Json TextBox(const std::string& name, const std::string& text, double x, double y, double w, double h) {
-  Json j = Json::object();
-  j["name"] = name;
-  if (!text.empty()) j["text"] = text;
-  j["cells"] = Cells({{"PinX", In(x)}, {"PinY", In(y)}, {"Width", In(w)}, {"Height", In(h)}});
-  return j;
+Json TextBox(const std::string& name, const std::string& text, double x, double y, double w,
+             double h) {
+    Json j = Json::object();
+    j["name"] = name;
+    if (!text.empty()) j["text"] = text;
+    j["cells"] = Cells({{"PinX", In(x)}, {"PinY", In(y)}, {"Width", In(w)}, {"Height", In(h)}});
+    return j;
 }
 
 Json MenuRow(const std::string& menu, const std::string& prompt, const std::string& word) {
-  return Json{{"menu", "\"" + menu + "\""},
-              {"prompt", "\"" + prompt + "\""},
-              {"action", "RUNADDONWARGS( \"Quorin\",\"" + word + "\")"}};
+    return Json{{"menu", "\"" + menu + "\""},
+                {"prompt", "\"" + prompt + "\""},
+                {"action", "RUNADDONWARGS( \"Quorin\",\"" + word + "\")"}};
 }
 
 // Points evenly along the top edge, then along the bottom edge.
 Json EdgePoints(int top, int bottom, double w, double h) {
-  Json pts = Json::array();
-  for (int i = 0; i < top; ++i) pts.push_back(Json::array({In(w * (2 * i + 1) / (2.0 * top)), In(h)}));
-  for (int i = 0; i < bottom; ++i) pts.push_back(Json::array({In(w * (2 * i + 1) / (2.0 * bottom)), In(0)}));
-  return pts;
+    Json pts = Json::array();
+    for (int i = 0; i < top; ++i)
+        pts.push_back(Json::array({In(w * (2 * i + 1) / (2.0 * top)), In(h)}));
+    for (int i = 0; i < bottom; ++i)
+        pts.push_back(Json::array({In(w * (2 * i + 1) / (2.0 * bottom)), In(0)}));
+    return pts;
 }
 
 // A bridge: group with the body (ten connection points, five on each long
 // edge), port boxes 1 to 10 beside their points, bridge-ID and root boxes.
 Json Bridge() {
-  const double gw = 2.0, gh = 1.5, bw = 1.6, bh = 0.6;
-  const double bx = (gw - bw) / 2, by = (gh - bh) / 2;
-  Json body = TextBox("IBridge", "", gw / 2, gh / 2, bw, bh);
-  body["connectionPoints"] = EdgePoints(5, 5, bw, bh);
-  Json shapes = Json::array({body});
-  for (int n = 1; n <= 10; ++n) {
-    const int k = (n - 1) % 5;
-    const double x = bx + bw * (2 * k + 1) / 10.0;
-    const double y = n <= 5 ? by + bh + 0.18 : by - 0.18;
-    shapes.push_back(TextBox("PortNumb" + std::to_string(n), "", x, y, 0.3, 0.25));
-  }
-  shapes.push_back(TextBox("IdOfBridge", "", gw / 2 - 0.4, gh / 2, 0.7, 0.3));
-  shapes.push_back(TextBox("RootId_PathCost", "", gw / 2 + 0.4, gh / 2, 0.7, 0.3));
-  Json j = Json::object();
-  j["name"] = "Bridge";
-  j["kind"] = "group";
-  j["cells"] = Cells({{"PinX", In(2)}, {"PinY", In(6)}, {"Width", In(gw)}, {"Height", In(gh)}});
-  j["actions"] = Json::array({
-      MenuRow("Toggle Power, On/Off", "Toggle the Bridge's Power, On/Off", "CmdBridge_TogPower"),
-      MenuRow("Toggle 'forceVersion', Two/Zero", "Toggle the Bridge's use of RSTP (forceVersion Two) or STP (Zero)",
-              "CmdBridge_TogRstRstp"),
-      MenuRow("_How do I - change a Ports/Bridges ID? (and other Help) ",
-              "How do I - change a Ports/Bridges ID? (and other Help) ", "CmdBridge_MenuHelp"),
-  });
-  j["shapes"] = shapes;
-  return j;
+    const double gw = 2.0, gh = 1.5, bw = 1.6, bh = 0.6;
+    const double bx = (gw - bw) / 2, by = (gh - bh) / 2;
+    Json body = TextBox("IBridge", "", gw / 2, gh / 2, bw, bh);
+    body["connectionPoints"] = EdgePoints(5, 5, bw, bh);
+    Json shapes = Json::array({body});
+    for (int n = 1; n <= 10; ++n) {
+        const int k = (n - 1) % 5;
+        const double x = bx + bw * (2 * k + 1) / 10.0;
+        const double y = n <= 5 ? by + bh + 0.18 : by - 0.18;
+        shapes.push_back(TextBox("PortNumb" + std::to_string(n), "", x, y, 0.3, 0.25));
+    }
+    shapes.push_back(TextBox("IdOfBridge", "", gw / 2 - 0.4, gh / 2, 0.7, 0.3));
+    shapes.push_back(TextBox("RootId_PathCost", "", gw / 2 + 0.4, gh / 2, 0.7, 0.3));
+    Json j = Json::object();
+    j["name"] = "Bridge";
+    j["kind"] = "group";
+    j["cells"] = Cells({{"PinX", In(2)}, {"PinY", In(6)}, {"Width", In(gw)}, {"Height", In(gh)}});
+    j["actions"] = Json::array({
+        MenuRow("Toggle Power, On/Off", "Toggle the Bridge's Power, On/Off", "CmdBridge_TogPower"),
+        MenuRow("Toggle 'forceVersion', Two/Zero",
+                "Toggle the Bridge's use of RSTP (forceVersion Two) or STP (Zero)",
+                "CmdBridge_TogRstRstp"),
+        MenuRow("_How do I - change a Ports/Bridges ID? (and other Help) ",
+                "How do I - change a Ports/Bridges ID? (and other Help) ", "CmdBridge_MenuHelp"),
+    });
+    j["shapes"] = shapes;
+    return j;
 }
 
 Json Connector(const std::string& name) {
-  Json j = Json::object();
-  j["name"] = name;
-  j["kind"] = "1d";
-  j["cells"] = Cells({{"BeginX", In(1)}, {"BeginY", In(4)}, {"EndX", In(2)}, {"EndY", In(4)}});
-  return j;
+    Json j = Json::object();
+    j["name"] = name;
+    j["kind"] = "1d";
+    j["cells"] = Cells({{"BeginX", In(1)}, {"BeginY", In(4)}, {"EndX", In(2)}, {"EndY", In(4)}});
+    return j;
 }
 
 Json Station(const std::string& name, double w, double h, int top, int bottom) {
-  Json j = TextBox(name, "", 4, 4, w, h);
-  j["connectionPoints"] = EdgePoints(top, bottom, w, h);
-  return j;
+    Json j = TextBox(name, "", 4, 4, w, h);
+    j["connectionPoints"] = EdgePoints(top, bottom, w, h);
+    return j;
 }
 
 Json ActivationIcon() {
-  Json j = TextBox("UlvoActivationIcon", "Quorin", 4.25, 10.5, 1.5, 0.75);
-  j["user"] = Json::array({Json{{"name", "Pavlen"}, {"value", "RUNADDONWARGS( \"Quorin\",\"CmdAction_TickFired\" )"}}});
-  return j;
+    Json j = TextBox("UlvoActivationIcon", "Quorin", 4.25, 10.5, 1.5, 0.75);
+    j["user"] = Json::array({Json{
+        {"name", "Pavlen"}, {"value", "RUNADDONWARGS( \"Quorin\",\"CmdAction_TickFired\" )"}}});
+    return j;
 }
 
 Json ChangeList() {
-  Json j = TextBox("ChangeList",
-                   "To delete lines or change times use the menu, (select this text box & click the right mouse "
-                   "button)\n  Time    -Segment-------------     -First-at-position-     -Moved-to-position-\n",
-                   4.25, 1.5, 7.5, 1.2);
-  j["actions"] = Json::array({
-      MenuRow("Accept - changed (edited) times", "Accept - changed (edited) times", "CmdChgL_AcceptChanges"),
-      MenuRow("Cancel - restore times unchanged", "Cancel - restore times unchanged", "CmdChgL_RestoreOld"),
-      MenuRow("Delete all - remove all Lines (incs auto Accept)", "Delete all - remove all Lines (incs auto Accept)",
-              "CmdChgL_DeleteAll"),
-      MenuRow("_Toggle  display of Segment Numbers ", "Toggle  display of Segment Numbers ", "CmdChgL_TogSegNumbs"),
-      MenuRow("How do I delete only one line? (and other Help) ", "How do I delete only one line? (and other Help) ",
-              "CmdChgL_MenuHelp"),
-  });
-  return j;
+    Json j = TextBox("ChangeList",
+                     "To delete lines or change times use the menu, (select this text box & click "
+                     "the right mouse "
+                     "button)\n  Time    -Segment-------------     -First-at-position-     "
+                     "-Moved-to-position-\n",
+                     4.25, 1.5, 7.5, 1.2);
+    j["actions"] = Json::array({
+        MenuRow("Accept - changed (edited) times", "Accept - changed (edited) times",
+                "CmdChgL_AcceptChanges"),
+        MenuRow("Cancel - restore times unchanged", "Cancel - restore times unchanged",
+                "CmdChgL_RestoreOld"),
+        MenuRow("Delete all - remove all Lines (incs auto Accept)",
+                "Delete all - remove all Lines (incs auto Accept)", "CmdChgL_DeleteAll"),
+        MenuRow("_Toggle  display of Segment Numbers ", "Toggle  display of Segment Numbers ",
+                "CmdChgL_TogSegNumbs"),
+        MenuRow("How do I delete only one line? (and other Help) ",
+                "How do I delete only one line? (and other Help) ", "CmdChgL_MenuHelp"),
+    });
+    return j;
 }
 
 // Settings boxes: key and its text with the default value, in page order.
 struct SettingBox {
-  const char* key;
-  const char* text;
+    const char* key;
+    const char* text;
 };
 
 // The play-step label holds the two single quotation marks U+2018 and U+2019.
@@ -143,49 +153,49 @@ constexpr SettingBox kSettings[] = {
 };
 
 std::map<std::string, Json> MakeStencil() {
-  std::map<std::string, Json> m;
-  m["Bridge"] = Bridge();
-  m["Seg"] = Connector("Seg");
-  m["Hub"] = Station("Hub", 1.6, 0.3, 4, 4);
-  m["Hublet"] = Station("Hublet", 0.6, 0.3, 2, 2);
-  m["EndStation"] = Station("EndStation", 0.5, 0.5, 1, 0);
-  m["UlvoActivationIcon"] = ActivationIcon();
-  m["UlvoVersionNumberHopefulyUni"] = TextBox("UlvoVersionNumberHopefulyUni", "", 1.5, 10.4, 2.2, 0.9);
-  m["Time"] = TextBox("Time", "0.000", 6.8, 10.6, 1.0, 0.3);
-  m["StepNumb"] = TextBox("StepNumb", "0  of  0", 6.8, 10.2, 1.0, 0.3);
-  m["RealElapsedTime"] = TextBox("RealElapsedTime", "", 6.8, 9.8, 1.0, 0.3);
-  m["InterestingTimeStab"] = TextBox("InterestingTimeStab", "", 6.8, 9.4, 1.0, 0.3);
-  m["InterestingTime"] = TextBox("InterestingTime", "0.000", 6.8, 9.0, 1.0, 0.3);
-  m["ChangeList"] = ChangeList();
-  m["ActivityList"] = TextBox("ActivityList", "", 4.25, -3.0, 7.5, 5.0);
-  m["QuenbyPortProbe"] = Connector("QuenbyPortProbe");
-  m["ProbeOutput"] = TextBox("ProbeOutput", "", 8.4, 5.5, 2.2, 3.0);
-  m["ZorvInfo"] = TextBox("ZorvInfo", "", 4.25, 0.5, 4.0, 0.3);
-  double y = 10.0;
-  for (const auto& s : kSettings) {
-    m[s.key] = TextBox(s.key, s.text, 11.6, y, 3.6, 0.25);
-    y -= 0.3;
-  }
-  return m;
+    std::map<std::string, Json> m;
+    m["Bridge"] = Bridge();
+    m["Seg"] = Connector("Seg");
+    m["Hub"] = Station("Hub", 1.6, 0.3, 4, 4);
+    m["Hublet"] = Station("Hublet", 0.6, 0.3, 2, 2);
+    m["EndStation"] = Station("EndStation", 0.5, 0.5, 1, 0);
+    m["UlvoActivationIcon"] = ActivationIcon();
+    m["UlvoVersionNumberHopefulyUni"] =
+        TextBox("UlvoVersionNumberHopefulyUni", "", 1.5, 10.4, 2.2, 0.9);
+    m["Time"] = TextBox("Time", "0.000", 6.8, 10.6, 1.0, 0.3);
+    m["StepNumb"] = TextBox("StepNumb", "0  of  0", 6.8, 10.2, 1.0, 0.3);
+    m["RealElapsedTime"] = TextBox("RealElapsedTime", "", 6.8, 9.8, 1.0, 0.3);
+    m["InterestingTimeStab"] = TextBox("InterestingTimeStab", "", 6.8, 9.4, 1.0, 0.3);
+    m["InterestingTime"] = TextBox("InterestingTime", "0.000", 6.8, 9.0, 1.0, 0.3);
+    m["ChangeList"] = ChangeList();
+    m["ActivityList"] = TextBox("ActivityList", "", 4.25, -3.0, 7.5, 5.0);
+    m["QuenbyPortProbe"] = Connector("QuenbyPortProbe");
+    m["ProbeOutput"] = TextBox("ProbeOutput", "", 8.4, 5.5, 2.2, 3.0);
+    m["ZorvInfo"] = TextBox("ZorvInfo", "", 4.25, 0.5, 4.0, 0.3);
+    double y = 10.0;
+    for (const auto& s : kSettings) {
+        m[s.key] = TextBox(s.key, s.text, 11.6, y, 3.6, 0.25);
+        y -= 0.3;
+    }
+    return m;
 }
 
 const std::map<std::string, Json>& Stencil() {
-  static const std::map<std::string, Json> stencil = MakeStencil();
-  return stencil;
+    static const std::map<std::string, Json> stencil = MakeStencil();
+    return stencil;
 }
 
 }  // namespace
 
-
 const Json* FindStencilMaster(const std::string& name) {
-  auto it = Stencil().find(name);
-  return it != Stencil().end() ? &it->second : nullptr;
+    auto it = Stencil().find(name);
+    return it != Stencil().end() ? &it->second : nullptr;
 }
 
 std::vector<std::string> StencilMasterNames() {
-  std::vector<std::string> names;
-  for (const auto& [name, j] : Stencil()) names.push_back(name);
-  return names;
+    std::vector<std::string> names;
+    for (const auto& [name, j] : Stencil()) names.push_back(name);
+    return names;
 }
 
 }  // namespace vhost

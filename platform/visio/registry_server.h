@@ -20,48 +20,48 @@
 #include "platform/visio/vis_iface.h"
 
 class RegistryServer {
- public:
-  RegistryServer();
-  ~RegistryServer();  // Stop()
-  RegistryServer(const RegistryServer&) = delete;
-  RegistryServer& operator=(const RegistryServer&) = delete;
+  public:
+    RegistryServer();
+    ~RegistryServer();  // Stop()
+    RegistryServer(const RegistryServer&) = delete;
+    RegistryServer& operator=(const RegistryServer&) = delete;
 
-  // Registers `app` in `dir` (empty: RegistryDirPath()). False, with the reason
-  // in *message, when the directory is unfit, another host is registered there,
-  // or the socket cannot be made; the host then runs unregistered.
-  bool Start(IVApplication* app, const std::string& dir, std::string* message);
-  // Closes every connection and removes the socket if it is still ours.
-  void Stop();
-  bool IsRegistered() const { return listenFd_ >= 0; }
-  const std::string& SocketPath() const { return socketPath_; }
+    // Registers `app` in `dir` (empty: RegistryDirPath()). False, with the reason
+    // in *message, when the directory is unfit, another host is registered there,
+    // or the socket cannot be made; the host then runs unregistered.
+    bool Start(IVApplication* app, const std::string& dir, std::string* message);
+    // Closes every connection and removes the socket if it is still ours.
+    void Stop();
+    bool IsRegistered() const { return listenFd_ >= 0; }
+    const std::string& SocketPath() const { return socketPath_; }
 
-  // Appends the descriptors to watch (listening socket and connections).
-  void AddPollFds(std::vector<pollfd>* fds) const;
-  // Serves what poll reported for this server's descriptors in `fds` (others ignored).
-  void HandlePoll(const std::vector<pollfd>& fds);
-  // Waits up to timeoutMs (0: no wait) for activity on its own descriptors and
-  // serves it. Returns the number of requests served.
-  std::int32_t Poll(std::int32_t timeoutMs);
+    // Appends the descriptors to watch (listening socket and connections).
+    void AddPollFds(std::vector<pollfd>* fds) const;
+    // Serves what poll reported for this server's descriptors in `fds` (others ignored).
+    void HandlePoll(const std::vector<pollfd>& fds);
+    // Waits up to timeoutMs (0: no wait) for activity on its own descriptors and
+    // serves it. Returns the number of requests served.
+    std::int32_t Poll(std::int32_t timeoutMs);
 
-  // Trigger requests served since Start.
-  std::int32_t TriggersServed() const { return triggers_; }
-  std::int32_t ConnectionCount() const { return static_cast<std::int32_t>(conns_.size()); }
+    // Trigger requests served since Start.
+    std::int32_t TriggersServed() const { return triggers_; }
+    std::int32_t ConnectionCount() const { return static_cast<std::int32_t>(conns_.size()); }
 
- private:
-  struct Connection;
+  private:
+    struct Connection;
 
-  void Accept();
-  // Reads and serves one connection; false when it must be closed.
-  bool Serve(Connection& c);
-  void CloseIdle();
+    void Accept();
+    // Reads and serves one connection; false when it must be closed.
+    bool Serve(Connection& c);
+    void CloseIdle();
 
-  IVApplication* app_ = nullptr;
-  int listenFd_ = -1;
-  std::string socketPath_;
-  dev_t socketDev_ = 0;
-  ino_t socketIno_ = 0;
-  std::vector<std::unique_ptr<Connection>> conns_;
-  std::int32_t triggers_ = 0;
-  std::int32_t served_ = 0;
-  bool serving_ = false;  // inside HandlePoll
+    IVApplication* app_ = nullptr;
+    int listenFd_ = -1;
+    std::string socketPath_;
+    dev_t socketDev_ = 0;
+    ino_t socketIno_ = 0;
+    std::vector<std::unique_ptr<Connection>> conns_;
+    std::int32_t triggers_ = 0;
+    std::int32_t served_ = 0;
+    bool serving_ = false;  // inside HandlePoll
 };

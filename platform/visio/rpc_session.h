@@ -18,35 +18,35 @@
 #include "platform/visio/vis_iface.h"
 
 class RpcSession {
- public:
-  explicit RpcSession(IVApplication* app);
-  ~RpcSession();
-  RpcSession(const RpcSession&) = delete;
-  RpcSession& operator=(const RpcSession&) = delete;
+  public:
+    explicit RpcSession(IVApplication* app);
+    ~RpcSession();
+    RpcSession(const RpcSession&) = delete;
+    RpcSession& operator=(const RpcSession&) = delete;
 
-  // Handles one request line; gives the reply line (without newline), if any.
-  // Sets *close when the session must end (bad attach, malformed line).
-  std::optional<std::string> HandleLine(const std::string& line, bool* close);
+    // Handles one request line; gives the reply line (without newline), if any.
+    // Sets *close when the session must end (bad attach, malformed line).
+    std::optional<std::string> HandleLine(const std::string& line, bool* close);
 
-  // Number of Trigger requests this session has run.
-  std::int32_t Triggers() const { return triggers_; }
-  std::int32_t HandleCount() const { return static_cast<std::int32_t>(handles_.size()); }
+    // Number of Trigger requests this session has run.
+    std::int32_t Triggers() const { return triggers_; }
+    std::int32_t HandleCount() const { return static_cast<std::int32_t>(handles_.size()); }
 
- private:
-  struct Entry {
-    VIid kind;
-    IUnknown* object;
-  };
+  private:
+    struct Entry {
+        VIid kind;
+        IUnknown* object;
+    };
 
-  std::optional<std::string> Attach(const std::string& line, bool* close);
-  std::string Request(const std::string& line, bool* close, bool* reply);
-  // Keeps an AddRef'ed object under a new handle; 0 when the table is full.
-  std::int32_t Keep(VIid kind, IUnknown* object);
-  void Drop(std::int32_t handle);
+    std::optional<std::string> Attach(const std::string& line, bool* close);
+    std::string Request(const std::string& line, bool* close, bool* reply);
+    // Keeps an AddRef'ed object under a new handle; 0 when the table is full.
+    std::int32_t Keep(VIid kind, IUnknown* object);
+    void Drop(std::int32_t handle);
 
-  IVApplication* app_;
-  bool attached_ = false;
-  std::map<std::int32_t, Entry> handles_;
-  std::int32_t nextHandle_ = 1;
-  std::int32_t triggers_ = 0;
+    IVApplication* app_;
+    bool attached_ = false;
+    std::map<std::int32_t, Entry> handles_;
+    std::int32_t nextHandle_ = 1;
+    std::int32_t triggers_ = 0;
 };

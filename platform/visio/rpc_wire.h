@@ -8,17 +8,17 @@
 
 // Collects received bytes and hands out complete lines (without the newline).
 class RpcLineBuffer {
- public:
-  explicit RpcLineBuffer(std::size_t maxLine) : maxLine_(maxLine) {}
-  void Append(const char* data, std::size_t size) { data_.append(data, size); }
-  // The next complete line into *line; false when none is complete yet.
-  bool NextLine(std::string* line);
-  // True when more than maxLine bytes arrived without a newline.
-  bool Overflowed() const;
+  public:
+    explicit RpcLineBuffer(std::size_t maxLine) : maxLine_(maxLine) {}
+    void Append(const char* data, std::size_t size) { data_.append(data, size); }
+    // The next complete line into *line; false when none is complete yet.
+    bool NextLine(std::string* line);
+    // True when more than maxLine bytes arrived without a newline.
+    bool Overflowed() const;
 
- private:
-  std::size_t maxLine_;
-  std::string data_;
+  private:
+    std::size_t maxLine_;
+    std::string data_;
 };
 
 // Sends all of `data` on a blocking or non-blocking socket without raising

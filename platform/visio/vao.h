@@ -34,46 +34,46 @@ constexpr std::int32_t VAO_RC_ENABLED_DEFAULT = 0x5000;
 // LOAD: the host's application object (the add-on AddRefs it if it keeps it) and
 // the host's version number (major * 100 + minor, e.g. 1100 for "11.0").
 struct VaoLoadParam {
-  IVApplication* app;
-  std::int32_t hostVersion;
+    IVApplication* app;
+    std::int32_t hostVersion;
 };
 
 // UNLOAD: why the library is unloaded (0 = host shutting down or unload asked).
 struct VaoUnloadParam {
-  std::int32_t code;
+    std::int32_t code;
 };
 
 constexpr std::int32_t VAO_NAME_MAX = 64;
 
 // One add-on of the library, as ENUM reports it.
 struct VaoAddonInfo {
-  char name[VAO_NAME_MAX];  // NUL-terminated, CP-1252
-  std::int32_t type;        // add-on type (15 for a library add-on with everything enabled)
-  std::int32_t enableFlags;
-  std::int32_t invokeOnMask;
-  std::int32_t secondMask;
+    char name[VAO_NAME_MAX];  // NUL-terminated, CP-1252
+    std::int32_t type;        // add-on type (15 for a library add-on with everything enabled)
+    std::int32_t enableFlags;
+    std::int32_t invokeOnMask;
+    std::int32_t secondMask;
 };
 
 // ENUM: the add-on fills out[0 .. max-1] and sets *count to the number of add-ons
 // in the library (which may exceed max; only max are written).
 struct VaoEnumParam {
-  VaoAddonInfo* out;
-  std::int32_t max;
-  std::int32_t* count;
+    VaoAddonInfo* out;
+    std::int32_t max;
+    std::int32_t* count;
 };
 
 // ISENABLED, RUN, ABOUT, HELP: the add-on's index from ENUM, its argument text
 // (CP-1252, or null for none) and the host window handle.
 struct VaoRunParam {
-  std::int32_t index;
-  const char* args;
-  std::uintptr_t window;
+    std::int32_t index;
+    const char* args;
+    std::uintptr_t window;
 };
 
 // BROADCAST: a message to every add-on of the library.
 struct VaoBroadcastParam {
-  std::int32_t code;
-  void* data;
+    std::int32_t code;
+    void* data;
 };
 
 // Type of the exported entry, for dlsym.

@@ -16,27 +16,27 @@ bool loadedByHost = false;
 }  // namespace
 
 void VaoSetInProcessApplication(IVApplication* app) {
-  if (app) app->AddRef();
-  IVApplication* old = inProcessApp;
-  inProcessApp = app;
-  if (old) old->Release();
-  if (app) loadedByHost = true;
+    if (app) app->AddRef();
+    IVApplication* old = inProcessApp;
+    inProcessApp = app;
+    if (old) old->Release();
+    if (app) loadedByHost = true;
 }
 
 HRESULT VaoGetObject(CVisioApplication& out) {
-  if (inProcessApp) {
-    out = CVisioApplication(inProcessApp);
-    return S_OK;
-  }
-  out.Clear();
-  if (loadedByHost) return MK_E_UNAVAILABLE;  // before load or after unload
-  IVApplication* remote = nullptr;
-  HRESULT hr = RegistryAttach("", &remote);
-  out.Attach(remote);
-  return hr;
+    if (inProcessApp) {
+        out = CVisioApplication(inProcessApp);
+        return S_OK;
+    }
+    out.Clear();
+    if (loadedByHost) return MK_E_UNAVAILABLE;  // before load or after unload
+    IVApplication* remote = nullptr;
+    HRESULT hr = RegistryAttach("", &remote);
+    out.Attach(remote);
+    return hr;
 }
 
 HRESULT VaoCreateObject(CVisioApplication& out) {
-  out.Clear();
-  return REGDB_E_CLASSNOTREG;
+    out.Clear();
+    return REGDB_E_CLASSNOTREG;
 }

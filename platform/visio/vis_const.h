@@ -30,9 +30,9 @@ constexpr std::int16_t VIS_USER_PROMPT = 1;
 constexpr std::int16_t VIS_TAG_DEFAULT = 0;
 
 // Modes of Shape.UniqueID.
-constexpr std::int16_t VIS_GET_GUID = 0;         // read; empty when the shape has none
-constexpr std::int16_t VIS_GET_OR_MAKE_GUID = 1; // read, making one when missing
-constexpr std::int16_t VIS_DELETE_GUID = 2;      // remove the shape's id
+constexpr std::int16_t VIS_GET_GUID = 0;          // read; empty when the shape has none
+constexpr std::int16_t VIS_GET_OR_MAKE_GUID = 1;  // read, making one when missing
+constexpr std::int16_t VIS_DELETE_GUID = 2;       // remove the shape's id
 
 // BuiltInToolbars(0) gives the built-in set; toolbar set 2 is the drawing window's.
 constexpr std::int32_t VIS_UI_OBJ_SET_DRAWING = 2;

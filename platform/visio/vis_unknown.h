@@ -7,27 +7,27 @@
 
 // Interface identifiers for QueryInterface.
 enum class VIid : std::uint32_t {
-  Unknown = 1,
-  Application,
-  Document,
-  Page,
-  Shapes,
-  Shape,
-  Cell,
-  Connects,
-  Connect,
-  Window,
-  Selection,
-  EventList,
-  Event,
-  EventProc,
-  UIObject,
-  ToolbarSets,
-  ToolbarSet,
-  Toolbars,
-  Toolbar,
-  ToolbarItems,
-  ToolbarItem,
+    Unknown = 1,
+    Application,
+    Document,
+    Page,
+    Shapes,
+    Shape,
+    Cell,
+    Connects,
+    Connect,
+    Window,
+    Selection,
+    EventList,
+    Event,
+    EventProc,
+    UIObject,
+    ToolbarSets,
+    ToolbarSet,
+    Toolbars,
+    Toolbar,
+    ToolbarItems,
+    ToolbarItem,
 };
 
 // Objects start with one reference owned by their creator. Out-parameters are
@@ -35,13 +35,13 @@ enum class VIid : std::uint32_t {
 // Object identity is the pointer an accessor returns, upcast to IUnknown*:
 // every object returns the same pointer each time it is asked for.
 class IUnknown {
- public:
-  virtual std::uint32_t AddRef() = 0;
-  virtual std::uint32_t Release() = 0;
-  // On success *out holds an AddRef'ed pointer to the interface; otherwise
-  // *out is null and E_NOINTERFACE is returned.
-  virtual HRESULT QueryInterface(VIid iid, void** out) = 0;
+  public:
+    virtual std::uint32_t AddRef() = 0;
+    virtual std::uint32_t Release() = 0;
+    // On success *out holds an AddRef'ed pointer to the interface; otherwise
+    // *out is null and E_NOINTERFACE is returned.
+    virtual HRESULT QueryInterface(VIid iid, void** out) = 0;
 
- protected:
-  virtual ~IUnknown() = default;
+  protected:
+    virtual ~IUnknown() = default;
 };

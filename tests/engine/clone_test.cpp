@@ -15,8 +15,7 @@
 namespace {
 
 // Empties a port's records of the current step (a step copy would take them over).
-void DropStepRecords(SimWorld& world)
-{
+void DropStepRecords(SimWorld& world) {
     for (RstBridge* b : world.Bridges())
         for (RstPort* p : b->Ports()) {
             p->txRecord.FreeAll();
@@ -25,35 +24,29 @@ void DropStepRecords(SimWorld& world)
 }
 
 // The sender of a queued record belongs to the world it was sent in; copies do not keep it.
-void ForgetSenders(SimWorld& world)
-{
+void ForgetSenders(SimWorld& world) {
     for (RstBridge* b : world.Bridges())
         for (RstPort* p : b->Ports()) {
             p->rcvdBpduBuf.sender = nullptr;
             for (PduList& q : p->rxQueue)
-                for (Pdu* r : q)
-                    r->sender = nullptr;
+                for (Pdu* r : q) r->sender = nullptr;
         }
 }
 
-int32_t RecordCount(SimWorld& world)
-{
+int32_t RecordCount(SimWorld& world) {
     int32_t n = 0;
     for (RstBridge* b : world.Bridges())
-        for (RstPort* p : b->Ports())
-            n += p->txRecord.Count() + p->rxRecord.Count();
+        for (RstPort* p : b->Ports()) n += p->txRecord.Count() + p->rxRecord.Count();
     return n;
 }
 
 // A ring of four bridges with a shared LAN of three ports, running for a while so that
 // timers are armed, tasks are in open windows and BPDUs are on their way.
 class CloneTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         RstBridge* b[4];
-        for (int i = 0; i < 4; ++i)
-            b[i] = net.AddBridge(0x111 * (i + 1));
+        for (int i = 0; i < 4; ++i) b[i] = net.AddBridge(0x111 * (i + 1));
         net.Link(b[0], b[1]);
         net.Link(b[1], b[2]);
         net.Link(b[2], b[3]);
@@ -69,13 +62,11 @@ protected:
     }
 
     // Runs the source until some BPDU is queued for the next tick.
-    void RunUntilQueued()
-    {
+    void RunUntilQueued() {
         for (int i = 0; i < 5000; ++i) {
             for (RstBridge* b : net.world->Bridges())
                 for (RstPort* p : b->Ports())
-                    if (!p->rxQueueNext->Empty())
-                        return;
+                    if (!p->rxQueueNext->Empty()) return;
             net.Tick();
         }
         FAIL() << "no BPDU was queued";
@@ -85,8 +76,7 @@ protected:
     SimSeg segA, segB;
 };
 
-TEST_F(CloneTest, ReproducesTheWholeGraph)
-{
+TEST_F(CloneTest, ReproducesTheWholeGraph) {
     RunUntilQueued();
     DropStepRecords(*net.world);
     std::unique_ptr<SimWorld> copy(net.world->Clone());
@@ -102,8 +92,7 @@ TEST_F(CloneTest, ReproducesTheWholeGraph)
     EXPECT_EQ(copy->timers->TimerCount(), 4 * 3 + 11 * 4);  // 3 per bridge, 4 per port
 }
 
-TEST_F(CloneTest, QueuesKeepTheirRecordsAndWhichIsCurrent)
-{
+TEST_F(CloneTest, QueuesKeepTheirRecordsAndWhichIsCurrent) {
     RstPort* port = PortNumbered(net.world->FindBridge(0x222), 1);
     ASSERT_NE(port, nullptr);
     for (bool firstIsCurrent : {true, false}) {
@@ -138,18 +127,15 @@ TEST_F(CloneTest, QueuesKeepTheirRecordsAndWhichIsCurrent)
     }
 }
 
-TEST_F(CloneTest, LeavesUnsavedFieldsEmpty)
-{
+TEST_F(CloneTest, LeavesUnsavedFieldsEmpty) {
     ASSERT_GT(RecordCount(*net.world), 0);
     RstBridge* bridge = net.world->FindBridge(0x111);
     int marker = 0;
     bridge->display = reinterpret_cast<RstBridgeDisplay*>(&marker);
-    for (RstPort* p : bridge->Ports())
-        p->display = reinterpret_cast<RstPortDisplay*>(&marker);
+    for (RstPort* p : bridge->Ports()) p->display = reinterpret_cast<RstPortDisplay*>(&marker);
     std::unique_ptr<SimWorld> copy(net.world->Clone());
     bridge->display = nullptr;
-    for (RstPort* p : bridge->Ports())
-        p->display = nullptr;
+    for (RstPort* p : bridge->Ports()) p->display = nullptr;
 
     EXPECT_EQ(RecordCount(*copy), 0);
     for (RstBridge* b : copy->Bridges()) {
@@ -162,8 +148,7 @@ TEST_F(CloneTest, LeavesUnsavedFieldsEmpty)
     EXPECT_GT(RecordCount(*net.world), 0);  // the source's records are not taken
 }
 
-TEST_F(CloneTest, LansShareTheSegmentRecords)
-{
+TEST_F(CloneTest, LansShareTheSegmentRecords) {
     std::unique_ptr<SimWorld> copy(net.world->Clone());
     SimLan* lan = copy->FindLan(5);
     ASSERT_NE(lan, nullptr);
@@ -174,8 +159,7 @@ TEST_F(CloneTest, LansShareTheSegmentRecords)
     EXPECT_EQ(lan->NodeCount(), 3);
 }
 
-TEST_F(CloneTest, CallbacksOfTheCopyActOnTheCopy)
-{
+TEST_F(CloneTest, CallbacksOfTheCopyActOnTheCopy) {
     std::unique_ptr<SimWorld> copy(net.world->Clone());
     for (RstBridge* b : copy->Bridges()) {
         EXPECT_EQ(b->tickTimer->userData, b);
@@ -197,20 +181,17 @@ TEST_F(CloneTest, CallbacksOfTheCopyActOnTheCopy)
     DropStepRecords(*net.world);
     ForgetSenders(*net.world);
     const std::string before = WorldDump::Of(*net.world);
-    for (int i = 0; i < 5000; ++i)
-        copy->Tick();
+    for (int i = 0; i < 5000; ++i) copy->Tick();
     EXPECT_EQ(WorldDump::Of(*net.world), before);
     EXPECT_EQ(copy->Clock(), net.world->Clock() + 5000);
     EXPECT_GT(RecordCount(*copy), 0);
 }
 
-TEST_F(CloneTest, CopyAndSourceAdvancedInLockstepStayIdentical)
-{
+TEST_F(CloneTest, CopyAndSourceAdvancedInLockstepStayIdentical) {
     RunUntilQueued();
     // Copies made in two consecutive ticks: the queues swap roles every tick.
     for (int extraTicks : {0, 1}) {
-        for (int i = 0; i < extraTicks; ++i)
-            net.Tick();
+        for (int i = 0; i < extraTicks; ++i) net.Tick();
         DropStepRecords(*net.world);
         std::unique_ptr<SimWorld> copy(net.world->Clone());
         ForgetSenders(*net.world);
@@ -233,8 +214,7 @@ TEST_F(CloneTest, CopyAndSourceAdvancedInLockstepStayIdentical)
     }
 }
 
-TEST_F(CloneTest, CopyOfACopyAndDeletionInEitherOrder)
-{
+TEST_F(CloneTest, CopyOfACopyAndDeletionInEitherOrder) {
     DropStepRecords(*net.world);
     SimWorld* first = net.world->Clone();
     SimWorld* second = first->Clone();
@@ -249,8 +229,7 @@ TEST_F(CloneTest, CopyOfACopyAndDeletionInEitherOrder)
     delete second;
 }
 
-TEST(Clone, EmptyWorldAndTimersOfNoOwner)
-{
+TEST(Clone, EmptyWorldAndTimersOfNoOwner) {
     SimWorld world;
     world.timers->clock = 41;
     world.stepCounter = 7;
@@ -267,12 +246,10 @@ TEST(Clone, EmptyWorldAndTimersOfNoOwner)
     EXPECT_EQ(WorldDump::Of(*copy), WorldDump::Of(world));
 }
 
-TEST(Clone, ManyLansWithoutBridges)
-{
+TEST(Clone, ManyLansWithoutBridges) {
     // No timers to size the copy's table by: it has to grow on the way.
     SimWorld world;
-    for (int32_t id = 1; id <= 300; ++id)
-        new SimLan(&world, id);
+    for (int32_t id = 1; id <= 300; ++id) new SimLan(&world, id);
     std::unique_ptr<SimWorld> copy(world.Clone());
     ASSERT_EQ(copy->LanCount(), 300);
     int32_t id = 0;

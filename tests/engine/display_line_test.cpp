@@ -6,16 +6,14 @@
 
 namespace {
 
-std::string Print(const CDisplayLine& line)
-{
+std::string Print(const CDisplayLine& line) {
     std::ostringstream os;
     os << line;
     return os.str();
 }
 
 CDisplayLine Line(int32_t kind, uint8_t marked, uint8_t first, int32_t step, int32_t clock,
-                  const char* text)
-{
+                  const char* text) {
     CDisplayLine l;
     l.kind = kind;
     l.marked = marked;
@@ -26,8 +24,7 @@ CDisplayLine Line(int32_t kind, uint8_t marked, uint8_t first, int32_t step, int
     return l;
 }
 
-TEST(DisplayLine, PrintsTimeStepMarkAndIndent)
-{
+TEST(DisplayLine, PrintsTimeStepMarkAndIndent) {
     const std::string indent(13, ' ');
     struct Case {
         CDisplayLine line;
@@ -42,12 +39,10 @@ TEST(DisplayLine, PrintsTimeStepMarkAndIndent)
         {Line(2, 0, 1, 1, 0, "x"), "    0.000    1  x"},
         {Line(2, 0, 1, 1234, 98765, "x"), "   98.765 1234  x"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(Print(c.line), c.expected);
+    for (const Case& c : cases) EXPECT_EQ(Print(c.line), c.expected);
 }
 
-TEST(DisplayLine, PrintingLeavesTheStreamFillAsDefault)
-{
+TEST(DisplayLine, PrintingLeavesTheStreamFillAsDefault) {
     std::ostringstream os;
     os << Line(3, 0, 1, 2, 7, "a");
     os.width(3);
@@ -55,8 +50,7 @@ TEST(DisplayLine, PrintingLeavesTheStreamFillAsDefault)
     EXPECT_EQ(os.str(), "    0.007    2  a  5");
 }
 
-TEST(DisplayLineArray, MarkStepMarksOnlyThatStepAndKeepsOtherMarks)
-{
+TEST(DisplayLineArray, MarkStepMarksOnlyThatStepAndKeepsOtherMarks) {
     CDisplayLineArray a;
     a.Add(Line(3, 0, 1, 1, 0, "a"));
     a.Add(Line(1, 0, 0, 1, 0, " "));
@@ -67,19 +61,15 @@ TEST(DisplayLineArray, MarkStepMarksOnlyThatStepAndKeepsOtherMarks)
     a.MarkStep(3);
     const uint8_t expected[] = {0, 0, 1, 1, 1};
     ASSERT_EQ(a.GetSize(), 5);
-    for (int32_t i = 0; i < 5; ++i)
-        EXPECT_EQ(a[i].marked, expected[i]) << i;
+    for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(a[i].marked, expected[i]) << i;
     a.ClearMarks();
-    for (int32_t i = 0; i < 5; ++i)
-        EXPECT_EQ(a[i].marked, 0) << i;
+    for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(a[i].marked, 0) << i;
 }
 
-TEST(DisplayLineArray, GrowsPastTheGrowStepAndEmpties)
-{
+TEST(DisplayLineArray, GrowsPastTheGrowStepAndEmpties) {
     CDisplayLineArray a;
     a.SetGrowStep(3);
-    for (int32_t i = 0; i < 100; ++i)
-        a.Add(Line(4, 0, 0, i, i, "line"));
+    for (int32_t i = 0; i < 100; ++i) a.Add(Line(4, 0, 0, i, i, "line"));
     ASSERT_EQ(a.GetSize(), 100);
     EXPECT_EQ(a[99].step, 99);
     a.RemoveAll();

@@ -39,7 +39,7 @@ struct NetPortOptions {
 };
 
 class NetHarness {
-public:
+  public:
     // A world of its own, deleted with the harness.
     explicit NetHarness(SimScenario* owner = nullptr) : world(new SimWorld(owner)) {}
     // Builds into a world that someone else owns (a scenario's live world, say).
@@ -51,8 +51,8 @@ public:
     NetHarness& operator=(const NetHarness&) = delete;
 
     RstBridge* AddBridge(uint32_t number, int32_t forceVersion = 2, NetSettings s = {}) {
-        RstBridge* b = new RstBridge(world, number, s.txHoldCount, s.maxAge, s.helloTime,
-                                     s.fwdDelay);
+        RstBridge* b =
+            new RstBridge(world, number, s.txHoldCount, s.maxAge, s.helloTime, s.fwdDelay);
         b->ForceProtocolVersion = forceVersion;
         return b;
     }
@@ -70,8 +70,8 @@ public:
     RstPort* AddPort(RstBridge* b, SimLan* lan, PortOptions o) {
         ++b->portCount;
         const int number = o.number > 0 ? o.number : b->portCount;
-        RstPort* p = new RstPort(b, number, nullptr, o.autoEdge, o.adminEdge,
-                                 o.adminPointToPointMAC);
+        RstPort* p =
+            new RstPort(b, number, nullptr, o.autoEdge, o.adminEdge, o.adminPointToPointMAC);
         if (o.pathCost >= 0) p->PortPathCost = o.pathCost;
         p->portId.priority = o.priority;
         p->connectionIndex = number;
@@ -126,8 +126,8 @@ public:
             for (RstPort* p : b->Ports()) {
                 if (p->node == nullptr || p->node->hub == nullptr) continue;
                 const SimLan* lan = static_cast<const SimLan*>(p->node->hub->owner);
-                const bool up = b->power == pow_ON && (lan->powered > 1 || lan->endStation != 0 ||
-                                                       lan->sharedHub != 0);
+                const bool up = b->power == pow_ON &&
+                                (lan->powered > 1 || lan->endStation != 0 || lan->sharedHub != 0);
                 if ((p->portEnabled != 0) != up) RstPort::UpdateLink(p->node, up);
             }
         }
@@ -193,7 +193,10 @@ std::string DumpFields(T& obj) {
             os << '{';
             member.Fields([&](const char* n, auto& m) { self(self, n, m); });
             os << '}';
-        } else if constexpr (requires { member.size(); member[0]; }) {
+        } else if constexpr (requires {
+                                 member.size();
+                                 member[0];
+                             }) {
             for (auto byte : member) os << int(byte) << ',';
         } else if constexpr (sizeof(M) == 1) {
             os << int(member);
@@ -310,20 +313,18 @@ inline std::string CheckSpanningTree(const SimWorld* world) {
         int rootPorts = 0;
         for (RstPort* p : b->Ports()) {
             if (p->role != p->selectedRole)
-                out << "bridge " << std::hex << b->number << std::dec << " port "
-                    << int(p->number) << ": role " << p->role << " but selected "
-                    << p->selectedRole << "\n";
+                out << "bridge " << std::hex << b->number << std::dec << " port " << int(p->number)
+                    << ": role " << p->role << " but selected " << p->selectedRole << "\n";
             if (p->role == RootPort) {
                 ++rootPorts;
                 if (p->rootPriority.rootPathCost != dist[i])
-                    out << "bridge " << std::hex << b->number << std::dec
-                        << ": root path cost " << p->rootPriority.rootPathCost << ", expected "
-                        << dist[i] << "\n";
+                    out << "bridge " << std::hex << b->number << std::dec << ": root path cost "
+                        << p->rootPriority.rootPathCost << ", expected " << dist[i] << "\n";
             }
             if ((p->role == AlternatePort || p->role == BackupPort) &&
                 (p->learning || p->forwarding))
-                out << "bridge " << std::hex << b->number << std::dec << " port "
-                    << int(p->number) << ": alternate/backup not discarding\n";
+                out << "bridge " << std::hex << b->number << std::dec << " port " << int(p->number)
+                    << ": alternate/backup not discarding\n";
         }
         if (isRoot && rootPorts != 0)
             out << "root bridge " << std::hex << b->number << std::dec << " has a root port\n";
@@ -353,7 +354,9 @@ inline std::string CheckSpanningTree(const SimWorld* world) {
     if (!loop.empty()) out << loop << "\n";
     std::vector<int> parent(bridges.size());
     std::iota(parent.begin(), parent.end(), 0);
-    std::function<int(int)> find = [&](int x) { return parent[x] == x ? x : parent[x] = find(parent[x]); };
+    std::function<int(int)> find = [&](int x) {
+        return parent[x] == x ? x : parent[x] = find(parent[x]);
+    };
     for (auto& [lan, ports] : lanPorts) {
         int first = -1;
         for (RstPort* p : ports) {

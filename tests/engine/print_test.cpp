@@ -11,31 +11,27 @@
 namespace {
 
 template <class T>
-std::string Text(const T& value)
-{
+std::string Text(const T& value) {
     std::ostringstream os;
     os << value;
     return os.str();
 }
 
-RstBridgeId BridgeId(uint16_t priority, uint32_t number)
-{
+RstBridgeId BridgeId(uint16_t priority, uint32_t number) {
     RstBridgeId id;
     id.priority = priority;
     id.address.SetFromNumber(number);
     return id;
 }
 
-RstPortId PortId(uint8_t priority, uint8_t number)
-{
+RstPortId PortId(uint8_t priority, uint8_t number) {
     RstPortId id;
     id.priority = priority;
     id.number = number;
     return id;
 }
 
-RstPriVect Vector(uint32_t root, uint32_t cost, uint32_t designated, uint8_t port)
-{
+RstPriVect Vector(uint32_t root, uint32_t cost, uint32_t designated, uint8_t port) {
     RstPriVect v;
     v.rootId = BridgeId(0x8000, root);
     v.rootPathCost = cost;
@@ -45,16 +41,14 @@ RstPriVect Vector(uint32_t root, uint32_t cost, uint32_t designated, uint8_t por
     return v;
 }
 
-std::string Bpdu(const Pdu& bpdu)
-{
+std::string Bpdu(const Pdu& bpdu) {
     std::ostringstream os;
     PrintBpdu(os, bpdu);
     return os.str();
 }
 
 // An RST BPDU from root 0x111 at cost 0 on designated port 80.01, times 0, 20, 2, 15 s.
-Pdu RstBpdu(uint8_t flags)
-{
+Pdu RstBpdu(uint8_t flags) {
     Pdu p;
     p.protocolVersion = 2;
     p.bpduType = 2;
@@ -69,8 +63,7 @@ Pdu RstBpdu(uint8_t flags)
 
 const char* const kTail = "  8000.111   0  8000.111  80.01   0  20  2  15";
 
-TEST(Print, ShortAddresses)
-{
+TEST(Print, ShortAddresses) {
     struct Case {
         uint32_t number;
         const char* text;
@@ -86,8 +79,7 @@ TEST(Print, ShortAddresses)
     }
 }
 
-TEST(Print, IdentifiersAndVectors)
-{
+TEST(Print, IdentifiersAndVectors) {
     EXPECT_EQ(Text(BridgeId(0x8000, 0x111)), "8000.111");
     EXPECT_EQ(Text(BridgeId(0x8000, 0x5)), "8000.  5");
     EXPECT_EQ(Text(BridgeId(0x0010, 0xeee)), "0010.eee");
@@ -100,25 +92,20 @@ TEST(Print, IdentifiersAndVectors)
         uint32_t cost;
         const char* text;
     } cases[] = {
-        {4, "8000.111   4  8000.222  80.02"},
-        {0, "8000.111   0  8000.222  80.02"},
-        {9999, "8000.1119999  8000.222  80.02"},
-        {10000, "8000.1119999  8000.222  80.02"},
-        {0xFFFFFFFFu, "8000.1119999  8000.222  80.02"},
-        {123, "8000.111 123  8000.222  80.02"},
+        {4, "8000.111   4  8000.222  80.02"},           {0, "8000.111   0  8000.222  80.02"},
+        {9999, "8000.1119999  8000.222  80.02"},        {10000, "8000.1119999  8000.222  80.02"},
+        {0xFFFFFFFFu, "8000.1119999  8000.222  80.02"}, {123, "8000.111 123  8000.222  80.02"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(Text(Vector(0x111, c.cost, 0x222, 2)), c.text) << c.cost;
+    for (const Case& c : cases) EXPECT_EQ(Text(Vector(0x111, c.cost, 0x222, 2)), c.text) << c.cost;
 }
 
-TEST(Print, ProtocolTimesShowWholeSeconds)
-{
+TEST(Print, ProtocolTimesShowWholeSeconds) {
     struct Case {
         uint16_t time;
         const char* text;
     } cases[] = {
-        {0x1400, "20"}, {0x0200, " 2"}, {0x0000, " 0"}, {0x00ff, " 0"}, {0x6300, "99"},
-        {0x0f80, "15"}, {0xff00, "255"},
+        {0x1400, "20"}, {0x0200, " 2"}, {0x0000, " 0"},  {0x00ff, " 0"},
+        {0x6300, "99"}, {0x0f80, "15"}, {0xff00, "255"},
     };
     for (const Case& c : cases) {
         std::ostringstream os;
@@ -127,8 +114,7 @@ TEST(Print, ProtocolTimesShowWholeSeconds)
     }
 }
 
-TEST(Print, BpduTexts)
-{
+TEST(Print, BpduTexts) {
     Pdu tcn;
     tcn.protocolVersion = 0;
     tcn.bpduType = 0x80;
@@ -165,13 +151,11 @@ TEST(Print, BpduTexts)
         {"type 1", unknownType, std::string("0 \x01 ??? Unknown type!")},
         {"type Q", rstBadType, "2 Q ??? Unknown type!"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(Bpdu(c.bpdu), c.text) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(Bpdu(c.bpdu), c.text) << c.name;
     EXPECT_EQ(Bpdu(tcn).size(), 46u);
 }
 
-TEST(Print, BpduPrintingLeavesTheStreamFormatAlone)
-{
+TEST(Print, BpduPrintingLeavesTheStreamFormatAlone) {
     std::ostringstream os;
     PrintBpdu(os, RstBpdu(0x0e));
     os.str("");
@@ -181,15 +165,13 @@ TEST(Print, BpduPrintingLeavesTheStreamFormatAlone)
     EXPECT_EQ(os.str(), "255   7");
 }
 
-TEST(Print, PortLabelsAndListingLines)
-{
+TEST(Print, PortLabelsAndListingLines) {
     NetHarness net;
     RstBridge* b111 = net.AddBridge(0x111);
     RstBridge* b5 = net.AddBridge(0x5);
     RstPort* p111 = net.AddPort(b111, nullptr);
     RstPort* p5 = nullptr;
-    for (int i = 0; i < 10; ++i)
-        p5 = net.AddPort(b5, nullptr);
+    for (int i = 0; i < 10; ++i) p5 = net.AddPort(b5, nullptr);
 
     auto label = [](const RstPort& port) {
         std::ostringstream os;

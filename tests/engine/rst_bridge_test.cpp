@@ -135,8 +135,8 @@ TEST(BridgeTask, PoweredOffBridgeRunsNoSelectionAndPassesNoTicks) {
     p->reselect = 1;
     net.RunFor(2000);
     EXPECT_EQ(a->tickTimer->expiry, expiry + 2000);  // the tick timer keeps running
-    EXPECT_EQ(p->reselect, 1);                        // nobody gathered it
-    EXPECT_EQ(p->fdWhile, fd);                        // no second was counted
+    EXPECT_EQ(p->reselect, 1);                       // nobody gathered it
+    EXPECT_EQ(p->fdWhile, fd);                       // no second was counted
 }
 
 // --- step copies ---

@@ -215,8 +215,7 @@ TEST(ConvergeOracle, ReportsAForwardingAlternateAndALoop) {
     EXPECT_NE(CheckSpanningTree(net.world).find("root path cost"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Topologies, Converge,
-                         ::testing::Range<size_t>(0, Topologies().size()),
+INSTANTIATE_TEST_SUITE_P(Topologies, Converge, ::testing::Range<size_t>(0, Topologies().size()),
                          [](const ::testing::TestParamInfo<size_t>& info) {
                              return std::string(Topologies()[info.param].name);
                          });

@@ -116,7 +116,8 @@ TEST_F(OnePort, ClassifiesReceivedInformation) {
              b.msgPriority.rootId.address.SetFromNumber(0x100);
          },
          SuperiorDesignatedInfo},
-        {"TCN", [](Pdu& b) {
+        {"TCN",
+         [](Pdu& b) {
              b.protocolVersion = 0;
              b.bpduType = Pdu::kTypeTcn;
          },

@@ -27,7 +27,8 @@ struct Pair {
     RstPort* pb;
     std::map<const RstPort*, int32_t> learnAt, forwardAt;
 
-    Pair(bool sharedHub, int32_t forceVersion, NetPortOptions oa = {}, bool endStationOnly = false) {
+    Pair(bool sharedHub, int32_t forceVersion, NetPortOptions oa = {},
+         bool endStationOnly = false) {
         a = net.AddBridge(0x111, forceVersion);
         b = net.AddBridge(0x222, forceVersion);
         SimLan* lan = net.AddLan(sharedHub);

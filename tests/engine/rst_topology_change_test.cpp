@@ -128,8 +128,8 @@ TEST(TopologyChange, RingReconvergesAfterALinkGoesDownAndSpreadsTheChange) {
     int32_t forwardingAt = -1, tcWhileThen = -1, relayTcWhile = 0;
     bool rootHeardTc = false;
     std::string loop;
-    RstPort* relay = PortNumbered(b[3], 2);     // 0x444's root port
-    RstPort* atRoot = PortNumbered(b[0], 2);    // the root's port facing 0x444
+    RstPort* relay = PortNumbered(b[3], 2);   // 0x444's root port
+    RstPort* atRoot = PortNumbered(b[0], 2);  // the root's port facing 0x444
     const int32_t down = net.Clock();
     ASSERT_TRUE(net.RunToStable(40000, down + 200000, [&] {
         if (forwardingAt < 0 && blocked->forwarding) {

@@ -10,10 +10,9 @@
 #include "net_harness.h"
 
 class ScenarioNet {
-public:
+  public:
     explicit ScenarioNet(const char* title = "test", std::ostream* output = nullptr)
-        : scenario(output, title), net(&scenario)
-    {
+        : scenario(output, title), net(&scenario) {
         // The harness builds into the scenario's live world.
         delete net.world;
         net.world = scenario.GetLiveWorld();
@@ -23,8 +22,7 @@ public:
     ScenarioNet& operator=(const ScenarioNet&) = delete;
 
     // Starts the network read into the live world and records the first step and checkpoint.
-    void Build()
-    {
+    void Build() {
         SimWorld* read = scenario.GetLiveWorld();
         read->StartBridges();
         read->InitLinkStates();
@@ -52,8 +50,7 @@ public:
 
     // Restarts from the newest checkpoint at or before time, as a calculation started while
     // playing does.
-    void RestartAt(int32_t time)
-    {
+    void RestartAt(int32_t time) {
         SimWorld* r = scenario.FindCheckpointAt(time);
         scenario.SetDisplayPosition(scenario.FindSnapshotAt(r->Clock()));
         scenario.ReplaceLiveWorld(r);
@@ -64,8 +61,7 @@ public:
     // Ticks the live world, recording a step in every tick in which something happened and
     // a checkpoint every `interval` steps, until the roles have been quiet for stableMs or
     // the clock passes limitMs.
-    void Calculate(int32_t stableMs, int32_t limitMs, int32_t interval = 50)
-    {
+    void Calculate(int32_t stableMs, int32_t limitMs, int32_t interval = 50) {
         SimWorld* live = scenario.GetLiveWorld();
         int32_t lastRoleChange = live->Clock() == 0 ? 0 : scenario.FindLastRoleChange()->Clock();
         int32_t nextCheckpoint = (live->stepCounter + interval) / interval * interval;

@@ -32,8 +32,7 @@ struct Times {
     std::set<int32_t> roleChanges;
 };
 
-std::unique_ptr<SimScenario> MakeScenario(const Times& t)
-{
+std::unique_ptr<SimScenario> MakeScenario(const Times& t) {
     auto s = std::make_unique<SimScenario>(nullptr, "lookups");
     s->AdoptBuiltWorld();
     for (int32_t clock : t.steps) {
@@ -41,8 +40,7 @@ std::unique_ptr<SimScenario> MakeScenario(const Times& t)
         live->timers->clock = clock;
         live->roleChanged = t.roleChanges.count(clock) ? 1 : 0;
         s->TakeSnapshot();
-        if (t.checkpoints.count(clock))
-            s->AddCheckpoint();
+        if (t.checkpoints.count(clock)) s->AddCheckpoint();
     }
     s->SetDisplayPosition(s->GetFirstStep());
     s->SetShownPosition(s->GetFirstStep());
@@ -52,8 +50,7 @@ std::unique_ptr<SimScenario> MakeScenario(const Times& t)
 int32_t ClockOf(const SimWorld* w) { return w ? w->Clock() : -999; }
 
 // Both rings walked in both directions agree with the indexed look-ups.
-void ExpectRingsConsistent(const SimScenario& s)
-{
+void ExpectRingsConsistent(const SimScenario& s) {
     const SimWorld* live = s.GetLiveWorld();
     int32_t n = 0;
     for (const SimWorld* w = live->next; w != live; w = w->next) {
@@ -75,8 +72,7 @@ void ExpectRingsConsistent(const SimScenario& s)
     EXPECT_EQ(n, s.GetCheckpointCount());
 }
 
-TEST(ScenarioLookups, TableOfCases)
-{
+TEST(ScenarioLookups, TableOfCases) {
     const Times a{{0, 10, 20}, {0}, {}};
     const Times b{{0, 3}, {0}, {}};
     const Times c{{0, 10, 500, 900}, {0, 500}, {10, 500}};
@@ -87,14 +83,29 @@ TEST(ScenarioLookups, TableOfCases)
         int32_t time;
         int32_t expected;
     } cases[] = {
-        {&a, Nearest, 5, 0},         {&a, Nearest, -1, 0},      {&a, Nearest, -100000, 0},
-        {&a, Nearest, 0, 0},         {&a, Nearest, 6, 10},      {&a, Nearest, 10, 10},
-        {&a, Nearest, 15, 10},       {&a, Nearest, 16, 20},     {&a, Nearest, 25, 20},
-        {&a, Nearest, 1 << 30, 20},  {&b, Nearest, 1, 0},       {&b, Nearest, 2, 3},
-        {&a, At, 19, 10},            {&a, At, 20, 20},          {&a, At, 9, 0},
-        {&a, At, -5, 0},             {&a, At, 99, 20},          {&a, At, 0, 0},
-        {&c, Checkpoint, 499, 0},    {&c, Checkpoint, 500, 500}, {&c, Checkpoint, 900, 500},
-        {&c, Checkpoint, 0, 0},      {&c, Checkpoint, 501, 500},
+        {&a, Nearest, 5, 0},
+        {&a, Nearest, -1, 0},
+        {&a, Nearest, -100000, 0},
+        {&a, Nearest, 0, 0},
+        {&a, Nearest, 6, 10},
+        {&a, Nearest, 10, 10},
+        {&a, Nearest, 15, 10},
+        {&a, Nearest, 16, 20},
+        {&a, Nearest, 25, 20},
+        {&a, Nearest, 1 << 30, 20},
+        {&b, Nearest, 1, 0},
+        {&b, Nearest, 2, 3},
+        {&a, At, 19, 10},
+        {&a, At, 20, 20},
+        {&a, At, 9, 0},
+        {&a, At, -5, 0},
+        {&a, At, 99, 20},
+        {&a, At, 0, 0},
+        {&c, Checkpoint, 499, 0},
+        {&c, Checkpoint, 500, 500},
+        {&c, Checkpoint, 900, 500},
+        {&c, Checkpoint, 0, 0},
+        {&c, Checkpoint, 501, 500},
         // before the first checkpoint: the checkpoint at 0, never the world as built
         {&c, Checkpoint, -1, 0},
     };
@@ -109,8 +120,7 @@ TEST(ScenarioLookups, TableOfCases)
     }
 }
 
-TEST(ScenarioLookups, SelectStepAndLastRoleChange)
-{
+TEST(ScenarioLookups, SelectStepAndLastRoleChange) {
     auto s = MakeScenario({{0, 10, 20, 30, 40}, {0}, {}});
     struct Case {
         int32_t n, written, clock;
@@ -128,8 +138,7 @@ TEST(ScenarioLookups, SelectStepAndLastRoleChange)
     EXPECT_EQ(c->GetStepIndex(c->GetLiveWorld()), 0);
 }
 
-TEST(ScenarioLookups, EmptyScenarioFindsNothing)
-{
+TEST(ScenarioLookups, EmptyScenarioFindsNothing) {
     SimScenario s(nullptr, nullptr);
     EXPECT_EQ(s.GetTitle(), "");
     EXPECT_EQ(s.GetSnapshotCount(), 0);
@@ -148,8 +157,7 @@ TEST(ScenarioLookups, EmptyScenarioFindsNothing)
     EXPECT_EQ(s.GetDisplayLines().GetSize(), 0);
 }
 
-TEST(ScenarioTruncate, CasesAndRingsStayConsistent)
-{
+TEST(ScenarioTruncate, CasesAndRingsStayConsistent) {
     const Times t{{0, 10, 20, 30, 40}, {0, 20, 40}, {}};
     struct Case {
         int32_t time;
@@ -180,8 +188,7 @@ TEST(ScenarioTruncate, CasesAndRingsStayConsistent)
     }
 }
 
-TEST(ScenarioTruncate, ShownPositionThatStaysIsKept)
-{
+TEST(ScenarioTruncate, ShownPositionThatStaysIsKept) {
     auto s = MakeScenario({{0, 10, 20, 30}, {0}, {}});
     s->SetShownPosition(s->GetStep(2));
     s->TruncateAfter(15);
@@ -189,8 +196,7 @@ TEST(ScenarioTruncate, ShownPositionThatStaysIsKept)
     EXPECT_EQ(s->GetDisplayPosition(), s->GetStep(2));
 }
 
-TEST(ScenarioSteps, SnapshotsNumberStepsAndMoveTheFlags)
-{
+TEST(ScenarioSteps, SnapshotsNumberStepsAndMoveTheFlags) {
     auto s = MakeScenario({{0}, {0}, {}});
     SimWorld* live = s->GetLiveWorld();
     live->timers->clock = 7;
@@ -210,8 +216,7 @@ TEST(ScenarioSteps, SnapshotsNumberStepsAndMoveTheFlags)
     ExpectRingsConsistent(*s);
 }
 
-TEST(ScenarioSteps, AdoptBuiltWorldKeepsTheWorldReadAndGoesOnWithACopy)
-{
+TEST(ScenarioSteps, AdoptBuiltWorldKeepsTheWorldReadAndGoesOnWithACopy) {
     ScenarioNet sn("adopt");
     RstBridge* a = sn.net.AddBridge(0x111);
     sn.net.Link(a, sn.net.AddBridge(0x222));
@@ -230,8 +235,7 @@ TEST(ScenarioSteps, AdoptBuiltWorldKeepsTheWorldReadAndGoesOnWithACopy)
     sn.net.world = live;
 }
 
-TEST(ScenarioSteps, ReplaceLiveWorldPutsACopyInItsPlace)
-{
+TEST(ScenarioSteps, ReplaceLiveWorldPutsACopyInItsPlace) {
     auto s = MakeScenario({{0, 10, 20}, {0, 10}, {}});
     SimWorld* checkpoint = s->GetCheckpoint(2);
     SimWorld* old = s->GetLiveWorld();
@@ -250,8 +254,7 @@ TEST(ScenarioSteps, ReplaceLiveWorldPutsACopyInItsPlace)
     EXPECT_EQ(s->GetLiveWorld(), live);
 }
 
-TEST(ScenarioSegments, FindSimSegNewestFirstAndExact)
-{
+TEST(ScenarioSegments, FindSimSegNewestFirstAndExact) {
     SimScenario s(nullptr, "segs");
     auto make = [&](const char* name) {
         SimSeg* seg = new SimSeg();
@@ -268,22 +271,23 @@ TEST(ScenarioSegments, FindSimSegNewestFirstAndExact)
         const char* name;
         SimSeg* expected;
     } cases[] = {
-        {"Seg.1", second}, {"Seg.2", other}, {"seg.1", nullptr}, {"Seg.", nullptr},
-        {"Seg.10", nullptr}, {"", nullptr}, {"Seg.\xe4", umlaut}, {"Seg.\xc4", nullptr},
+        {"Seg.1", second},   {"Seg.2", other}, {"seg.1", nullptr},   {"Seg.", nullptr},
+        {"Seg.10", nullptr}, {"", nullptr},    {"Seg.\xe4", umlaut}, {"Seg.\xc4", nullptr},
     };
-    for (const Case& k : cases)
-        EXPECT_EQ(s.FindSimSeg(k.name), k.expected) << k.name;
+    for (const Case& k : cases) EXPECT_EQ(s.FindSimSeg(k.name), k.expected) << k.name;
     EXPECT_NE(first, second);
     EXPECT_EQ(s.GetSegHead()->next, umlaut);
 }
 
-TEST(ScenarioText, TitleIsCutAt83Characters)
-{
+TEST(ScenarioText, TitleIsCutAt83Characters) {
     const std::string longTitle(200, 'x');
     struct Case {
         std::string title;
         size_t length;
-    } cases[] = {{"", 0}, {"results", 7}, {std::string(83, 't'), 83}, {std::string(84, 't'), 83},
+    } cases[] = {{"", 0},
+                 {"results", 7},
+                 {std::string(83, 't'), 83},
+                 {std::string(84, 't'), 83},
                  {longTitle, 83}};
     for (const Case& k : cases) {
         SimScenario s(nullptr, k.title.c_str());
@@ -292,8 +296,7 @@ TEST(ScenarioText, TitleIsCutAt83Characters)
     }
 }
 
-TEST(ScenarioText, ResultsHeader)
-{
+TEST(ScenarioText, ResultsHeader) {
     std::ostringstream os;
     SimScenario s(&os, "My run");
     s.WriteResultsHeader();
@@ -305,28 +308,24 @@ TEST(ScenarioText, ResultsHeader)
 // --- lines built from networks ---
 
 class ScenarioLines : public ::testing::Test {
-protected:
+  protected:
     // Bridge 0x111 with four ports, 0x222 with one, 0x333 with none.
-    void SetUp() override
-    {
+    void SetUp() override {
         b1 = sn.net.AddBridge(0x111);
         b2 = sn.net.AddBridge(0x222);
         sn.net.AddBridge(0x333);
         SimLan* lan = sn.net.AddLan();
         sn.net.AddPort(b1, lan);
         sn.net.AddPort(b2, lan);
-        for (int i = 0; i < 3; ++i)
-            sn.net.AddPort(b1, sn.net.AddLan());
+        for (int i = 0; i < 3; ++i) sn.net.AddPort(b1, sn.net.AddLan());
         sn.Build();
         b1 = sn.scenario.GetLiveWorld()->FindBridge(0x111);
         b2 = sn.scenario.GetLiveWorld()->FindBridge(0x222);
     }
 
-    std::vector<std::string> Texts() const
-    {
+    std::vector<std::string> Texts() const {
         std::vector<std::string> v;
-        for (const CDisplayLine& l : sn.scenario.GetDisplayLines())
-            v.push_back(l.text);
+        for (const CDisplayLine& l : sn.scenario.GetDisplayLines()) v.push_back(l.text);
         return v;
     }
 
@@ -335,8 +334,7 @@ protected:
     RstBridge* b2 = nullptr;
 };
 
-TEST_F(ScenarioLines, TableHeader)
-{
+TEST_F(ScenarioLines, TableHeader) {
     std::ostringstream os;
     sn.scenario.SetOutput(&os);
     sn.scenario.WriteTableHeader();
@@ -346,12 +344,10 @@ TEST_F(ScenarioLines, TableHeader)
               "       Port Id    1  2  3  4    1  \n");
 }
 
-TEST_F(ScenarioLines, RoleStateCharacters)
-{
+TEST_F(ScenarioLines, RoleStateCharacters) {
     RstPort* p[4];
     int i = 0;
-    for (RstPort* port : b1->Ports())
-        p[i++] = port;
+    for (RstPort* port : b1->Ports()) p[i++] = port;
     struct Case {
         int32_t power;
         uint8_t enabled;
@@ -359,12 +355,18 @@ TEST_F(ScenarioLines, RoleStateCharacters)
         uint8_t learning, forwarding;
         const char* chars;
     } cases[] = {
-        {pow_OFF, 1, DesignatedPort, 1, 1, ",,"},   {pow_Starting, 1, RootPort, 0, 0, ",,"},
-        {pow_ON, 0, DesignatedPort, 0, 0, ".-"},    {pow_ON, 0, DisabledPort, 0, 0, ".."},
-        {pow_ON, 1, UnknownPort, 0, 0, "u-"},       {pow_ON, 1, DisabledPort, 1, 1, "-."},
-        {pow_ON, 1, RootPort, 0, 1, "Rf"},          {pow_ON, 1, DesignatedPort, 1, 0, "Dl"},
-        {pow_ON, 1, AlternatePort, 0, 0, "A-"},     {pow_ON, 1, BackupPort, 1, 1, "Bf"},
-        {pow_ON, 1, 6, 0, 0, "X-"},                 {pow_ON, 1, -1, 0, 0, "X-"},
+        {pow_OFF, 1, DesignatedPort, 1, 1, ",,"},
+        {pow_Starting, 1, RootPort, 0, 0, ",,"},
+        {pow_ON, 0, DesignatedPort, 0, 0, ".-"},
+        {pow_ON, 0, DisabledPort, 0, 0, ".."},
+        {pow_ON, 1, UnknownPort, 0, 0, "u-"},
+        {pow_ON, 1, DisabledPort, 1, 1, "-."},
+        {pow_ON, 1, RootPort, 0, 1, "Rf"},
+        {pow_ON, 1, DesignatedPort, 1, 0, "Dl"},
+        {pow_ON, 1, AlternatePort, 0, 0, "A-"},
+        {pow_ON, 1, BackupPort, 1, 1, "Bf"},
+        {pow_ON, 1, 6, 0, 0, "X-"},
+        {pow_ON, 1, -1, 0, 0, "X-"},
     };
     for (const Case& k : cases) {
         b1->power = k.power;
@@ -393,8 +395,7 @@ TEST_F(ScenarioLines, RoleStateCharacters)
     EXPECT_EQ(os.str(), "  Rf D- Dl .-   ,,   \n");
 }
 
-TEST_F(ScenarioLines, StepLinesInOrderWithCallerLinesAndSeparator)
-{
+TEST_F(ScenarioLines, StepLinesInOrderWithCallerLinesAndSeparator) {
     SimWorld* live = sn.scenario.GetLiveWorld();
     RstPort* p111 = PortNumbered(b1, 1);
     RstPort* p222 = PortNumbered(b2, 1);
@@ -417,11 +418,9 @@ TEST_F(ScenarioLines, StepLinesInOrderWithCallerLinesAndSeparator)
 
     struct Caller {
         std::vector<int32_t> clocks;
-        static void Write(void* user, int32_t clock, std::ostream& os)
-        {
+        static void Write(void* user, int32_t clock, std::ostream& os) {
             static_cast<Caller*>(user)->clocks.push_back(clock);
-            if (clock == 1005)
-                os << "change one\nchange two\n";
+            if (clock == 1005) os << "change one\nchange two\n";
         }
     } caller;
     std::ostringstream out;
@@ -469,9 +468,15 @@ TEST_F(ScenarioLines, StepLinesInOrderWithCallerLinesAndSeparator)
         "\n"
         "    0.000    1    -. .. .. ..   -.   \n"
         "                 \n"
-        "#   1.005    2  111.01< 1  " + tcn + "\n"
-        "#               222.01> 1  " + tcn + "\n"
-        "#               222.01> -  " + tcn + "\n"
+        "#   1.005    2  111.01< 1  " +
+        tcn +
+        "\n"
+        "#               222.01> 1  " +
+        tcn +
+        "\n"
+        "#               222.01> -  " +
+        tcn +
+        "\n"
         "#                 -. .. .. ..   -.   \n"
         "#               change one\n"
         "#               change two\n"
@@ -480,13 +485,11 @@ TEST_F(ScenarioLines, StepLinesInOrderWithCallerLinesAndSeparator)
     EXPECT_EQ(body, expectedText);
 }
 
-TEST_F(ScenarioLines, LongCallerLinesStayWhole)
-{
+TEST_F(ScenarioLines, LongCallerLinesStayWhole) {
     const std::string longLine(100000, 'z');
     struct Writer {
         const std::string* line;
-        static void Write(void* user, int32_t, std::ostream& os)
-        {
+        static void Write(void* user, int32_t, std::ostream& os) {
             os << *static_cast<Writer*>(user)->line << "\nno newline at the end";
         }
     } writer{&longLine};
@@ -497,8 +500,7 @@ TEST_F(ScenarioLines, LongCallerLinesStayWhole)
     EXPECT_EQ(texts[2], "no newline at the end");
 }
 
-TEST_F(ScenarioLines, OutputStreamIsRestoredWhenTheCallerThrows)
-{
+TEST_F(ScenarioLines, OutputStreamIsRestoredWhenTheCallerThrows) {
     std::ostringstream results;
     sn.scenario.SetOutput(&results);
     auto fail = [](void*, int32_t, std::ostream&) { throw std::runtime_error("caller"); };
@@ -507,8 +509,7 @@ TEST_F(ScenarioLines, OutputStreamIsRestoredWhenTheCallerThrows)
     EXPECT_EQ(results.str(), "");
 }
 
-TEST_F(ScenarioLines, WindowFillsBackwardsFirstThenForwards)
-{
+TEST_F(ScenarioLines, WindowFillsBackwardsFirstThenForwards) {
     // Steps 2..9 with 0, 1, 2, ... received records each (lines: 1, 2, 3, ...).
     SimWorld* live = sn.scenario.GetLiveWorld();
     RstPort* p = PortNumbered(b1, 2);
@@ -528,17 +529,16 @@ TEST_F(ScenarioLines, WindowFillsBackwardsFirstThenForwards)
         sn.scenario.BuildDisplayLines(n, nullptr, nullptr);
         std::vector<int32_t> steps;
         for (const CDisplayLine& l : sn.scenario.GetDisplayLines())
-            if (steps.empty() || steps.back() != l.step)
-                steps.push_back(l.step);
+            if (steps.empty() || steps.back() != l.step) steps.push_back(l.step);
         return steps;
     };
     // Line counts per step (1 + records): step 1: 1, step k (k >= 2): k - 1.
     EXPECT_EQ(stepsBuilt(1, 10), (std::vector<int32_t>{1, 2, 3, 4, 5}));  // 1+1+2+3+4 = 11
     EXPECT_EQ(stepsBuilt(1, 1), (std::vector<int32_t>{1}));
-    EXPECT_EQ(stepsBuilt(5, 7), (std::vector<int32_t>{4, 5}));              // 4+3 = 7
-    EXPECT_EQ(stepsBuilt(5, 8), (std::vector<int32_t>{3, 4, 5}));           // 4+3+2 = 9
-    EXPECT_EQ(stepsBuilt(5, 11), (std::vector<int32_t>{1, 2, 3, 4, 5}));    // 4+3+2+1+1
-    EXPECT_EQ(stepsBuilt(5, 12), (std::vector<int32_t>{1, 2, 3, 4, 5, 6})); // then +5
+    EXPECT_EQ(stepsBuilt(5, 7), (std::vector<int32_t>{4, 5}));               // 4+3 = 7
+    EXPECT_EQ(stepsBuilt(5, 8), (std::vector<int32_t>{3, 4, 5}));            // 4+3+2 = 9
+    EXPECT_EQ(stepsBuilt(5, 11), (std::vector<int32_t>{1, 2, 3, 4, 5}));     // 4+3+2+1+1
+    EXPECT_EQ(stepsBuilt(5, 12), (std::vector<int32_t>{1, 2, 3, 4, 5, 6}));  // then +5
     EXPECT_EQ(stepsBuilt(9, 3), (std::vector<int32_t>{9}));
     EXPECT_EQ(stepsBuilt(9, 1000), (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
     EXPECT_EQ(sn.scenario.GetDisplayLines().GetGrowStep(), 1024);
@@ -548,8 +548,7 @@ TEST_F(ScenarioLines, WindowFillsBackwardsFirstThenForwards)
     EXPECT_EQ(sn.scenario.GetDisplayLines()[0].step, 9);
 }
 
-TEST(ScenarioTrace, OutputStreamGetsTraceLinesOfSentAndDeliveredBpdus)
-{
+TEST(ScenarioTrace, OutputStreamGetsTraceLinesOfSentAndDeliveredBpdus) {
     std::ostringstream os;
     ScenarioNet sn("trace", &os);
     RstBridge* a = sn.net.AddBridge(0x111);
@@ -589,8 +588,7 @@ TEST(ScenarioTrace, OutputStreamGetsTraceLinesOfSentAndDeliveredBpdus)
         std::string expected;
         std::istringstream stepLines(listing.str());
         while (std::getline(stepLines, line)) {
-            if (line[6] == '>')
-                line.replace(7, 2, " -");
+            if (line[6] == '>') line.replace(7, 2, " -");
             expected += line + "\n";
         }
         EXPECT_EQ(traced[step->Clock()], expected) << "step " << i << " at " << step->Clock();
@@ -607,16 +605,13 @@ namespace {
 
 // Six bridges in a ring with a shared hub across three of them, one bridge speaking the
 // older protocol, a few path costs changed so that the tree is not the obvious one.
-void BuildRestartNetwork(ScenarioNet& sn)
-{
+void BuildRestartNetwork(ScenarioNet& sn) {
     NetHarness& net = sn.net;
     RstBridge* b[6];
-    for (int i = 0; i < 6; ++i)
-        b[i] = net.AddBridge(0x111 * (i + 1), i == 4 ? 0 : 2);
+    for (int i = 0; i < 6; ++i) b[i] = net.AddBridge(0x111 * (i + 1), i == 4 ? 0 : 2);
     NetPortOptions costly;
     costly.pathCost = 35;
-    for (int i = 0; i < 6; ++i)
-        net.Link(b[i], b[(i + 1) % 6], i == 2 ? costly : NetPortOptions{});
+    for (int i = 0; i < 6; ++i) net.Link(b[i], b[(i + 1) % 6], i == 2 ? costly : NetPortOptions{});
     SimLan* hub = net.AddLan(true);
     net.AddPort(b[1], hub);
     net.AddPort(b[3], hub);
@@ -628,8 +623,7 @@ constexpr int32_t kStableMs = 16000;  // longer than the forward delay
 constexpr int32_t kLimitMs = 120000;
 constexpr int32_t kInterval = 20;
 
-std::string AllLines(SimScenario& s)
-{
+std::string AllLines(SimScenario& s) {
     std::ostringstream os;
     std::ostream* saved = s.GetOutput();
     s.SetOutput(&os);
@@ -647,8 +641,7 @@ struct RunText {
     std::string lines;
 };
 
-RunText TextOf(SimScenario& s)
-{
+RunText TextOf(SimScenario& s) {
     RunText t;
     for (int32_t i = 1; i <= s.GetSnapshotCount(); ++i)
         t.steps.push_back(WorldDump::Of(*s.GetStep(i)));
@@ -659,8 +652,7 @@ RunText TextOf(SimScenario& s)
     return t;
 }
 
-void ExpectSameRun(const RunText& a, SimScenario& b, const std::string& what)
-{
+void ExpectSameRun(const RunText& a, SimScenario& b, const std::string& what) {
     const RunText t = TextOf(b);
     ASSERT_EQ(t.steps.size(), a.steps.size()) << what;
     for (size_t i = 0; i < a.steps.size(); ++i)
@@ -672,8 +664,7 @@ void ExpectSameRun(const RunText& a, SimScenario& b, const std::string& what)
     EXPECT_EQ(t.lines, a.lines) << what;
 }
 
-TEST(ScenarioRestart, RestartFromEveryCheckpointGivesTheSameRun)
-{
+TEST(ScenarioRestart, RestartFromEveryCheckpointGivesTheSameRun) {
     ScenarioNet a("restart");
     BuildRestartNetwork(a);
     a.Calculate(kStableMs, kLimitMs, kInterval);
@@ -703,19 +694,16 @@ TEST(ScenarioRestart, RestartFromEveryCheckpointGivesTheSameRun)
 }
 
 // Objects of every class that a scenario's worlds are made of, still in use.
-std::vector<int64_t> InUse()
-{
-    ClassPool* pools[] = {&SimWorld::Pool(), &SysTmrsrv::Pool(), &SysTimer::Pool(),
-                          &SimLan::Pool(),   &Node::Pool(),      &Pdu::Pool(),
+std::vector<int64_t> InUse() {
+    ClassPool* pools[] = {&SimWorld::Pool(),  &SysTmrsrv::Pool(), &SysTimer::Pool(),
+                          &SimLan::Pool(),    &Node::Pool(),      &Pdu::Pool(),
                           &RstBridge::Pool(), &RstPort::Pool()};
     std::vector<int64_t> v;
-    for (ClassPool* p : pools)
-        v.push_back(p->InUse());
+    for (ClassPool* p : pools) v.push_back(p->InUse());
     return v;
 }
 
-TEST(ScenarioRestart, EveryObjectIsGivenBackOnce)
-{
+TEST(ScenarioRestart, EveryObjectIsGivenBackOnce) {
     const std::vector<int64_t> before = InUse();
     {
         ScenarioNet sn("free");
@@ -731,8 +719,7 @@ TEST(ScenarioRestart, EveryObjectIsGivenBackOnce)
     EXPECT_EQ(InUse(), before);
 }
 
-TEST(ScenarioRestart, StepsHoldProtocolStateAndRecordsOnly)
-{
+TEST(ScenarioRestart, StepsHoldProtocolStateAndRecordsOnly) {
     ScenarioNet sn("steps");
     BuildRestartNetwork(sn);
     sn.Calculate(kStableMs, 2000, kInterval);
@@ -757,20 +744,17 @@ TEST(ScenarioRestart, StepsHoldProtocolStateAndRecordsOnly)
     EXPECT_GT(records, 0);
     // The live world starts every step with empty records.
     for (RstBridge* b : sn.scenario.GetLiveWorld()->Bridges())
-        for (RstPort* p : b->Ports())
-            EXPECT_EQ(p->txRecord.Count() + p->rxRecord.Count(), 0);
+        for (RstPort* p : b->Ports()) EXPECT_EQ(p->txRecord.Count() + p->rxRecord.Count(), 0);
 }
 
-TEST(ScenarioRestart, EveryStepHoldsTheProtocolStateOfItsTick)
-{
+TEST(ScenarioRestart, EveryStepHoldsTheProtocolStateOfItsTick) {
     ScenarioNet sn("state");
     BuildRestartNetwork(sn);
     SimWorld* live = sn.scenario.GetLiveWorld();
     int32_t compared = 0;
     for (int32_t tick = 0; tick < 4000; ++tick) {
         live->Tick();
-        if (!live->activity && !live->roleChanged)
-            continue;
+        if (!live->activity && !live->roleChanged) continue;
         SimWorld* step = sn.scenario.TakeSnapshot();
         ASSERT_EQ(step->Clock(), live->Clock());
         ASSERT_EQ(step->stepCounter, live->stepCounter);
@@ -783,7 +767,8 @@ TEST(ScenarioRestart, EveryStepHoldsTheProtocolStateOfItsTick)
             RstPort* port = b->sentinelPort;
             do {
                 EXPECT_EQ(WorldDump::FieldsOf(*portCopy), WorldDump::FieldsOf(*port));
-                EXPECT_EQ(WorldDump::FieldsOf(portCopy->rcvdBpduBuf), WorldDump::FieldsOf(port->rcvdBpduBuf));
+                EXPECT_EQ(WorldDump::FieldsOf(portCopy->rcvdBpduBuf),
+                          WorldDump::FieldsOf(port->rcvdBpduBuf));
                 portCopy = portCopy->next;
                 port = port->next;
                 ++compared;
@@ -795,8 +780,7 @@ TEST(ScenarioRestart, EveryStepHoldsTheProtocolStateOfItsTick)
     EXPECT_GT(compared, 100);
 }
 
-TEST(ScenarioRestart, RestartBeforeTheFirstCheckpointContinuesTheStepNumbers)
-{
+TEST(ScenarioRestart, RestartBeforeTheFirstCheckpointContinuesTheStepNumbers) {
     ScenarioNet sn("early");
     BuildRestartNetwork(sn);
     sn.Calculate(kStableMs, 3000, kInterval);

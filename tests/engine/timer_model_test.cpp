@@ -228,16 +228,23 @@ class Driver {
     int32_t RandomN() {
         if (quiet_ && Pick(2)) return 900 + Pick(2000);  // mostly beyond one lap of the wheel
         switch (Pick(10)) {
-        case 0:
-        case 1: return -1;  // due at once: in this tick when the walk has not passed it yet
-        case 2:
-        case 3: return 0;
-        case 4:
-        case 5: return Pick(4);  // many timers due in the same tick
-        case 6: return Pick(40);
-        case 7: return 900 + Pick(1200);  // around and beyond one lap of any wheel
-        case 8: return Pick(2) ? -2 - Pick(5) : kMin;  // in the past
-        default: return Pick(2) ? kMax : 3000 + Pick(3000);
+            case 0:
+            case 1:
+                return -1;  // due at once: in this tick when the walk has not passed it yet
+            case 2:
+            case 3:
+                return 0;
+            case 4:
+            case 5:
+                return Pick(4);  // many timers due in the same tick
+            case 6:
+                return Pick(40);
+            case 7:
+                return 900 + Pick(1200);  // around and beyond one lap of any wheel
+            case 8:
+                return Pick(2) ? -2 - Pick(5) : kMin;  // in the past
+            default:
+                return Pick(2) ? kMax : 3000 + Pick(3000);
         }
     }
 

@@ -241,8 +241,10 @@ TEST(WorldDisplay, BridgesAndPortsReleaseTheirBindings) {
         RstBridge* b = AddBridge(&world, 0x111);
         b->display = new RstBridgeDisplay;
         RstBridgeDisplay& bd = *b->display;
-        for (CVisioShape* s : {&bd.group, &bd.body, &bd.rootIdBox, &bd.idBox}) *s = CVisioShape(shape);
-        for (CVisioCell* k : {&bd.linePattern, &bd.lineColor, &bd.lineWeight}) *k = CVisioCell(cell);
+        for (CVisioShape* s : {&bd.group, &bd.body, &bd.rootIdBox, &bd.idBox})
+            *s = CVisioShape(shape);
+        for (CVisioCell* k : {&bd.linePattern, &bd.lineColor, &bd.lineWeight})
+            *k = CVisioCell(cell);
         for (int i = 0; i < 2; ++i) {
             RstPort* p = AddPort(b);
             p->display = new RstPortDisplay;

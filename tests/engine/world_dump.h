@@ -20,25 +20,23 @@
 #include "engine/task.h"
 
 class WorldDump {
-public:
+  public:
     // Every field of the world, one object per line.
     static std::string Of(SimWorld& world) { return WorldDump(world).Text(); }
 
     // The fields an object lists, as text.
     template <class T>
-    static std::string FieldsOf(T& object)
-    {
+    static std::string FieldsOf(T& object) {
         std::ostringstream os;
         Value(os, object);
         return os.str();
     }
 
-private:
+  private:
     explicit WorldDump(SimWorld& world) : world_(world) { NameObjects(); }
 
     template <class T>
-    static void Value(std::ostream& os, T& member)
-    {
+    static void Value(std::ostream& os, T& member) {
         if constexpr (requires { member.Fields([](const char*, auto&) {}); }) {
             os << '{';
             member.Fields([&os](const char* name, auto& m) {
@@ -48,37 +46,30 @@ private:
             });
             os << '}';
         } else if constexpr (std::is_same_v<T, std::array<uint8_t, 6>>) {
-            for (uint8_t c : member)
-                os << static_cast<int>(c) << ',';
+            for (uint8_t c : member) os << static_cast<int>(c) << ',';
         } else {
             os << +member;
         }
     }
 
     template <class F>
-    static std::string Address(F function)
-    {
+    static std::string Address(F function) {
         std::ostringstream os;
         os << reinterpret_cast<const void*>(function);
         return os.str();
     }
 
-    std::string Name(const void* p) const
-    {
-        if (p == nullptr)
-            return "none";
+    std::string Name(const void* p) const {
+        if (p == nullptr) return "none";
         auto it = names_.find(p);
         return it == names_.end() ? "foreign" : it->second;
     }
 
-    void Add(const void* p, const std::string& name)
-    {
-        if (p != nullptr)
-            names_.emplace(p, name);
+    void Add(const void* p, const std::string& name) {
+        if (p != nullptr) names_.emplace(p, name);
     }
 
-    void NamePort(RstPort* port, const std::string& prefix)
-    {
+    void NamePort(RstPort* port, const std::string& prefix) {
         const std::string name = prefix + " port " + std::to_string(port->number);
         Add(port, name);
         Add(port->node, name + " node");
@@ -88,8 +79,7 @@ private:
         Add(&port->rxQueue[1], name + " queue 1");
     }
 
-    void NameObjects()
-    {
+    void NameObjects() {
         Add(&world_, "world");
         Add(world_.timers, "timers");
         Add(world_.lanRing, "lan ring");
@@ -108,38 +98,31 @@ private:
             Add(b, os.str());
             Add(&b->task, os.str() + " task");
             NamePort(b->sentinelPort, os.str());
-            for (RstPort* p : b->Ports())
-                NamePort(p, os.str());
+            for (RstPort* p : b->Ports()) NamePort(p, os.str());
         }
     }
 
-    std::string Task(::Task& task) const
-    {
+    std::string Task(::Task& task) const {
         return FieldsOf(task) + " wt=" + Name(task.windowTimer) + " rt=" + Name(task.runTimer) +
                " cb=" + Address(task.callback) + " owner=" + Name(task.owner);
     }
 
-    std::string Node(::Node* node) const
-    {
-        if (node == nullptr)
-            return "none";
+    std::string Node(::Node* node) const {
+        if (node == nullptr) return "none";
         return FieldsOf(*node) + " self=" + Name(node->self) + " owner=" + Name(node->owner) +
                " next=" + Name(node->next) + " hub=" + Name(node->hub) +
                " rx=" + Address(node->rxHook) + " tx=" + Address(node->txHook) +
                " link=" + Address(node->linkHook);
     }
 
-    std::string Records(const PduList& list) const
-    {
+    std::string Records(const PduList& list) const {
         std::ostringstream os;
         os << list.Count() << ':';
-        for (Pdu* r : list)
-            os << ' ' << FieldsOf(*r) << " sender=" << Name(r->sender);
+        for (Pdu* r : list) os << ' ' << FieldsOf(*r) << " sender=" << Name(r->sender);
         return os.str();
     }
 
-    void Port(std::ostream& os, RstPort* p) const
-    {
+    void Port(std::ostream& os, RstPort* p) const {
         os << "  " << Name(p) << ' ' << FieldsOf(*p) << "\n    bridge=" << Name(p->bridge)
            << " next=" << Name(p->next) << " display=" << (p->display ? "set" : "none")
            << "\n    rcvdBpduBuf=" << FieldsOf(p->rcvdBpduBuf)
@@ -151,8 +134,7 @@ private:
            << "\n    txTask=" << Task(p->txTask) << '\n';
     }
 
-    std::string Text()
-    {
+    std::string Text() {
         std::ostringstream os;
         os << "world " << FieldsOf(world_) << " clock=" << world_.Clock()
            << " next=" << Name(world_.next) << " prev=" << Name(world_.prev)
@@ -163,14 +145,11 @@ private:
                << " cb=" << Address(t->callback) << " user=" << Name(t->userData) << '\n';
         os << "lan ring " << FieldsOf(*world_.lanRing) << '\n';
         for (SimLan* lan : world_.Lans()) {
-            os << Name(lan) << ' ' << FieldsOf(*lan) << " next=" << Name(lan->next)
-               << " segments=";
-            for (SimSeg* seg : lan->segments)
-                os << static_cast<const void*>(seg) << ',';
+            os << Name(lan) << ' ' << FieldsOf(*lan) << " next=" << Name(lan->next) << " segments=";
+            for (SimSeg* seg : lan->segments) os << static_cast<const void*>(seg) << ',';
             os << "\n  hub=" << Node(lan->hub) << "\n  ring=";
             if (lan->hub)
-                for (::Node* n = lan->hub->next; n != lan->hub; n = n->next)
-                    os << Name(n) << ", ";
+                for (::Node* n = lan->hub->next; n != lan->hub; n = n->next) os << Name(n) << ", ";
             os << '\n';
         }
         os << "bridge ring " << FieldsOf(*world_.bridgeRing) << " last=" << Name(world_.lastBridge)
@@ -183,8 +162,7 @@ private:
                << " display=" << (b->display ? "set" : "none") << "\n  task=" << Task(b->task)
                << '\n';
             Port(os, b->sentinelPort);
-            for (RstPort* p : b->Ports())
-                Port(os, p);
+            for (RstPort* p : b->Ports()) Port(os, p);
         }
         return os.str();
     }

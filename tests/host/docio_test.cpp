@@ -9,128 +9,148 @@
 namespace {
 
 TEST(DrawingFile, SaveThenLoadGivesTheSameDrawing) {
-  std::string error;
-  auto doc = vhost::LoadDrawing(std::string(HOST_TEST_EXAMPLES) + "/quorin-demo.json", &error);
-  ASSERT_NE(doc, nullptr) << error;
-  EXPECT_EQ(doc->name, "quorin-demo.vsd");
-  const std::string saved = vhost::SaveDrawingText(*doc);
-  auto again = vhost::ParseDrawing(saved, "again.json", &error);
-  ASSERT_NE(again, nullptr) << error;
-  EXPECT_EQ(vhost::SaveDrawingText(*again), saved);
-  // The masters were expanded: the bridge group holds its body and boxes.
-  vhost::Page& p = *again->pages[0];
-  vhost::Shape* body = p.FindPath("Bridge.2/IBridge");
-  ASSERT_NE(body, nullptr);
-  EXPECT_EQ(body->points.size(), 10u);
-  EXPECT_EQ(p.FindPath("Bridge.2/IdOfBridge")->data[0], "2");
-  EXPECT_NE(p.FindPath("Bridge.2/PortNumb10"), nullptr);
-  EXPECT_NE(p.FindPath("Bridge.2/RootId_PathCost"), nullptr);
-  EXPECT_EQ(p.connects.size(), 12u);
+    std::string error;
+    auto doc = vhost::LoadDrawing(std::string(HOST_TEST_EXAMPLES) + "/quorin-demo.json", &error);
+    ASSERT_NE(doc, nullptr) << error;
+    EXPECT_EQ(doc->name, "quorin-demo.vsd");
+    const std::string saved = vhost::SaveDrawingText(*doc);
+    auto again = vhost::ParseDrawing(saved, "again.json", &error);
+    ASSERT_NE(again, nullptr) << error;
+    EXPECT_EQ(vhost::SaveDrawingText(*again), saved);
+    // The masters were expanded: the bridge group holds its body and boxes.
+    vhost::Page& p = *again->pages[0];
+    vhost::Shape* body = p.FindPath("Bridge.2/IBridge");
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->points.size(), 10u);
+    EXPECT_EQ(p.FindPath("Bridge.2/IdOfBridge")->data[0], "2");
+    EXPECT_NE(p.FindPath("Bridge.2/PortNumb10"), nullptr);
+    EXPECT_NE(p.FindPath("Bridge.2/RootId_PathCost"), nullptr);
+    EXPECT_EQ(p.connects.size(), 12u);
 }
 
 TEST(DrawingFile, TextsCellsRowsAndSelectionSurviveARoundTrip) {
-  vhost::Host host;
-  vhost::Document* d = vhost_test::OpenSmall(host);
-  ASSERT_NE(d, nullptr);
-  vhost::Page& p = *d->pages[0];
-  vhost::Shape* hub = p.FindTop("Hub.3");
-  hub->text = "line 1\nline \"2\" \u2018x\u2019";
-  hub->data[2] = "0f1e2d3c-0000-4000-8000-0123456789ab";
-  hub->cells["LineColor"] = "2";
-  hub->AddRow(vhost::kSectionUser, vhost::kRowLast)->cols[0] = "\"2 1 4000 {A} 1 3\"";
-  hub->AddNamedRow(vhost::kSectionUser, "Named", nullptr);
-  d->window.selection = {p.FindPath("Bridge.1/IBridge"), hub};
-  const std::string saved = vhost::SaveDrawingText(*d);
-  std::string error;
-  auto again = vhost::ParseDrawing(saved, "x.json", &error);
-  ASSERT_NE(again, nullptr) << error;
-  vhost::Shape* hub2 = again->pages[0]->FindTop("Hub.3");
-  EXPECT_EQ(hub2->text, hub->text);
-  EXPECT_EQ(hub2->data[2], hub->data[2]);
-  EXPECT_EQ(hub2->cells.at("LineColor"), "2");
-  ASSERT_EQ(hub2->sections[vhost::kSectionUser].rows.size(), 2u);
-  EXPECT_EQ(hub2->sections[vhost::kSectionUser].rows[0]->cols[0], "\"2 1 4000 {A} 1 3\"");
-  EXPECT_EQ(hub2->sections[vhost::kSectionUser].rows[1]->name, "Named");
-  ASSERT_EQ(again->window.selection.size(), 2u);
-  EXPECT_EQ(again->window.selection[0]->Path(), "Bridge.1/IBridge");
-  EXPECT_EQ(vhost::SaveDrawingText(*again), saved);
+    vhost::Host host;
+    vhost::Document* d = vhost_test::OpenSmall(host);
+    ASSERT_NE(d, nullptr);
+    vhost::Page& p = *d->pages[0];
+    vhost::Shape* hub = p.FindTop("Hub.3");
+    hub->text = "line 1\nline \"2\" \u2018x\u2019";
+    hub->data[2] = "0f1e2d3c-0000-4000-8000-0123456789ab";
+    hub->cells["LineColor"] = "2";
+    hub->AddRow(vhost::kSectionUser, vhost::kRowLast)->cols[0] = "\"2 1 4000 {A} 1 3\"";
+    hub->AddNamedRow(vhost::kSectionUser, "Named", nullptr);
+    d->window.selection = {p.FindPath("Bridge.1/IBridge"), hub};
+    const std::string saved = vhost::SaveDrawingText(*d);
+    std::string error;
+    auto again = vhost::ParseDrawing(saved, "x.json", &error);
+    ASSERT_NE(again, nullptr) << error;
+    vhost::Shape* hub2 = again->pages[0]->FindTop("Hub.3");
+    EXPECT_EQ(hub2->text, hub->text);
+    EXPECT_EQ(hub2->data[2], hub->data[2]);
+    EXPECT_EQ(hub2->cells.at("LineColor"), "2");
+    ASSERT_EQ(hub2->sections[vhost::kSectionUser].rows.size(), 2u);
+    EXPECT_EQ(hub2->sections[vhost::kSectionUser].rows[0]->cols[0], "\"2 1 4000 {A} 1 3\"");
+    EXPECT_EQ(hub2->sections[vhost::kSectionUser].rows[1]->name, "Named");
+    ASSERT_EQ(again->window.selection.size(), 2u);
+    EXPECT_EQ(again->window.selection[0]->Path(), "Bridge.1/IBridge");
+    EXPECT_EQ(vhost::SaveDrawingText(*again), saved);
 }
 
 TEST(DrawingFile, EveryStencilMasterLoads) {
-  vhost::Document d;
-  for (const auto& name : vhost::StencilMasterNames()) {
+    vhost::Document d;
+    for (const auto& name : vhost::StencilMasterNames()) {
+        std::string error;
+        auto s = vhost::ShapeFromJson(vhost::Json{{"master", name}}, d, &error);
+        ASSERT_NE(s, nullptr) << name << ": " << error;
+        EXPECT_EQ(s->name, name);
+    }
+    // The settings boxes carry their label lines with the default values.
     std::string error;
-    auto s = vhost::ShapeFromJson(vhost::Json{{"master", name}}, d, &error);
-    ASSERT_NE(s, nullptr) << name << ": " << error;
-    EXPECT_EQ(s->name, name);
-  }
-  // The settings boxes carry their label lines with the default values.
-  std::string error;
-  auto fwd = vhost::ShapeFromJson(vhost::Json{{"master", "FwdDelay"}}, d, &error);
-  EXPECT_EQ(fwd->text, "FwdDelay (for all ports)    =   15");
-  auto play = vhost::ShapeFromJson(vhost::Json{{"master", "ButtMillisecsFwd"}}, d, &error);
-  EXPECT_EQ(VBstr::FromUtf8(play->text).ToAnsi(), "Play - Fwd \x91x\x92 msecs button (msecs)  =   1000");
-  auto icon = vhost::ShapeFromJson(vhost::Json{{"master", "UlvoActivationIcon"}}, d, &error);
-  EXPECT_EQ(*icon->Formula("User.Pavlen"), "RUNADDONWARGS( \"Quorin\",\"CmdAction_TickFired\" )");
+    auto fwd = vhost::ShapeFromJson(vhost::Json{{"master", "FwdDelay"}}, d, &error);
+    EXPECT_EQ(fwd->text, "FwdDelay (for all ports)    =   15");
+    auto play = vhost::ShapeFromJson(vhost::Json{{"master", "ButtMillisecsFwd"}}, d, &error);
+    EXPECT_EQ(VBstr::FromUtf8(play->text).ToAnsi(),
+              "Play - Fwd \x91x\x92 msecs button (msecs)  =   1000");
+    auto icon = vhost::ShapeFromJson(vhost::Json{{"master", "UlvoActivationIcon"}}, d, &error);
+    EXPECT_EQ(*icon->Formula("User.Pavlen"), "RUNADDONWARGS( \"Quorin\",\"CmdAction_TickFired\" )");
 }
 
 TEST(DrawingFile, MalformedFilesAreRefusedNamingThePlace) {
-  const std::string head = R"({"format":"vhost-drawing","version":1,"pages":[{"name":"P","shapes":[)";
-  const std::string seg = R"({"name":"S","kind":"1d"},{"name":"H","master":"Hub"})";
-  struct Case {
-    std::string text;
-    const char* message;  // a part of the refusal
-  } cases[] = {
-      {"", "not valid JSON"},
-      {"[]", "expected an object"},
-      {R"({"format":"other","version":1,"pages":[]})", "format: expected \"vhost-drawing\""},
-      {R"({"format":"vhost-drawing","version":2,"pages":[]})", "version: expected 1"},
-      {R"({"format":"vhost-drawing","version":1,"pages":[]})", "pages: expected a non-empty list"},
-      {R"({"format":"vhost-drawing","version":1,"pages":[{"name":"P"}],"colour":1})", "unknown key \"colour\""},
-      {head + R"({"name":"A","colour":"red"}]}]})", "pages[0] (\"P\").shapes[0] (\"A\"): unknown key \"colour\""},
-      {head + R"({"text":"no name"}]}]})", "pages[0] (\"P\").shapes[0]: a shape needs a \"name\""},
-      {head + R"({"name":"A"},{"name":"A"}]}]})", "shapes[1]: duplicate shape name \"A\""},
-      {head + R"({"name":"A","kind":"3d"}]}]})", "(\"A\").kind: expected \"2d\", \"1d\" or \"group\""},
-      {head + R"({"name":"A","text":5}]}]})", "(\"A\").text: expected a string"},
-      {head + R"({"name":"A","cells":{"PinX":2}}]}]})", "(\"A\").cells.PinX: expected a formula string"},
-      {head + R"({"name":"A","cells":{"BeginX":"1 in"}}]}]})", "cells.BeginX: only a 1-D shape has this cell"},
-      {head + R"({"name":"A","cells":{"PinX":"\"x"}}]}]})", "formula has an unclosed string"},
-      {head + R"({"name":"A","connectionPoints":[["1 in"]]}]}]})", "connectionPoints[0]: expected [x, y]"},
-      {head + R"({"name":"A","user":[{"name":"R"},{"name":"R"}]}]}]})", "user[1].name: duplicate row name \"R\""},
-      {head + R"({"name":"A","shapes":[{"name":"B"},{"name":"B"}]}]}]})", "shapes[1]: duplicate sibling name \"B\""},
-      {head + R"({"name":"A","master":"NoSuch"}]}]})", "master: no master named \"NoSuch\""},
-      {head + R"({"name":"A","master":"Bridge","override":{"Nope":{}}}]}]})", "has no sub-shape \"Nope\""},
-      {head + R"({"name":"A","uniqueId":"{1}"},{"name":"B","uniqueId":"{1}"}]}]})", "unique id {1} used twice"},
-      {head + seg + R"(],"connects":[{"from":"S","fromCell":"BeginX","to":"X","toCell":"Connections.X1"}]}]})",
-       "connects[0].to: no shape \"X\" on this page"},
-      {head + seg + R"(],"connects":[{"from":"H","fromCell":"BeginX","to":"S","toCell":"PinX"}]}]})",
-       "connects[0].from: \"H\" is not a 1-D shape"},
-      {head + seg + R"(],"connects":[{"from":"S","fromCell":"BeginY","to":"H","toCell":"Connections.X1"}]}]})",
-       "connects[0].fromCell: expected \"BeginX\" or \"EndX\""},
-      {head + seg + R"(],"connects":[{"from":"S","fromCell":"BeginX","to":"H","toCell":"Connections.X9"}]}]})",
-       "connects[0].toCell: \"H\" has no cell \"Connections.X9\""},
-      {head + seg + R"(],"connects":[{"from":"S","fromCell":"EndX","to":"H","toCell":"Connections.X1"},)"
-                    R"({"from":"S","fromCell":"EndX","to":"H","toCell":"Connections.X2"}]}]})",
-       "connects[1]: that end is already glued"},
-      {head + seg + R"(],"selection":["Z"]}]})", "selection[0]: no shape \"Z\""},
-      {head + R"(]}],"activePage":"Q"})", "activePage: no page named \"Q\""},
-      {R"({"format":"vhost-drawing","version":1,"masters":{"Loop":{"name":"L","shapes":[{"name":"C","master":"Loop"}]}},)"
-       R"("pages":[{"name":"P"}]})",
-       "shapes nested too deeply"},
-  };
-  for (const auto& c : cases) {
-    std::string error;
-    auto d = vhost::ParseDrawing(c.text, "bad.json", &error);
-    EXPECT_EQ(d, nullptr) << c.text;
-    EXPECT_EQ(error.rfind("bad.json: ", 0), 0u) << error;
-    EXPECT_NE(error.find(c.message), std::string::npos) << "wanted: " << c.message << "\n got: " << error;
-  }
+    const std::string head =
+        R"({"format":"vhost-drawing","version":1,"pages":[{"name":"P","shapes":[)";
+    const std::string seg = R"({"name":"S","kind":"1d"},{"name":"H","master":"Hub"})";
+    struct Case {
+        std::string text;
+        const char* message;  // a part of the refusal
+    } cases[] = {
+        {"", "not valid JSON"},
+        {"[]", "expected an object"},
+        {R"({"format":"other","version":1,"pages":[]})", "format: expected \"vhost-drawing\""},
+        {R"({"format":"vhost-drawing","version":2,"pages":[]})", "version: expected 1"},
+        {R"({"format":"vhost-drawing","version":1,"pages":[]})",
+         "pages: expected a non-empty list"},
+        {R"({"format":"vhost-drawing","version":1,"pages":[{"name":"P"}],"colour":1})",
+         "unknown key \"colour\""},
+        {head + R"({"name":"A","colour":"red"}]}]})",
+         "pages[0] (\"P\").shapes[0] (\"A\"): unknown key \"colour\""},
+        {head + R"({"text":"no name"}]}]})",
+         "pages[0] (\"P\").shapes[0]: a shape needs a \"name\""},
+        {head + R"({"name":"A"},{"name":"A"}]}]})", "shapes[1]: duplicate shape name \"A\""},
+        {head + R"({"name":"A","kind":"3d"}]}]})",
+         "(\"A\").kind: expected \"2d\", \"1d\" or \"group\""},
+        {head + R"({"name":"A","text":5}]}]})", "(\"A\").text: expected a string"},
+        {head + R"({"name":"A","cells":{"PinX":2}}]}]})",
+         "(\"A\").cells.PinX: expected a formula string"},
+        {head + R"({"name":"A","cells":{"BeginX":"1 in"}}]}]})",
+         "cells.BeginX: only a 1-D shape has this cell"},
+        {head + R"({"name":"A","cells":{"PinX":"\"x"}}]}]})", "formula has an unclosed string"},
+        {head + R"({"name":"A","connectionPoints":[["1 in"]]}]}]})",
+         "connectionPoints[0]: expected [x, y]"},
+        {head + R"({"name":"A","user":[{"name":"R"},{"name":"R"}]}]}]})",
+         "user[1].name: duplicate row name \"R\""},
+        {head + R"({"name":"A","shapes":[{"name":"B"},{"name":"B"}]}]}]})",
+         "shapes[1]: duplicate sibling name \"B\""},
+        {head + R"({"name":"A","master":"NoSuch"}]}]})", "master: no master named \"NoSuch\""},
+        {head + R"({"name":"A","master":"Bridge","override":{"Nope":{}}}]}]})",
+         "has no sub-shape \"Nope\""},
+        {head + R"({"name":"A","uniqueId":"{1}"},{"name":"B","uniqueId":"{1}"}]}]})",
+         "unique id {1} used twice"},
+        {head + seg +
+             R"(],"connects":[{"from":"S","fromCell":"BeginX","to":"X","toCell":"Connections.X1"}]}]})",
+         "connects[0].to: no shape \"X\" on this page"},
+        {head + seg +
+             R"(],"connects":[{"from":"H","fromCell":"BeginX","to":"S","toCell":"PinX"}]}]})",
+         "connects[0].from: \"H\" is not a 1-D shape"},
+        {head + seg +
+             R"(],"connects":[{"from":"S","fromCell":"BeginY","to":"H","toCell":"Connections.X1"}]}]})",
+         "connects[0].fromCell: expected \"BeginX\" or \"EndX\""},
+        {head + seg +
+             R"(],"connects":[{"from":"S","fromCell":"BeginX","to":"H","toCell":"Connections.X9"}]}]})",
+         "connects[0].toCell: \"H\" has no cell \"Connections.X9\""},
+        {head + seg +
+             R"(],"connects":[{"from":"S","fromCell":"EndX","to":"H","toCell":"Connections.X1"},)"
+             R"({"from":"S","fromCell":"EndX","to":"H","toCell":"Connections.X2"}]}]})",
+         "connects[1]: that end is already glued"},
+        {head + seg + R"(],"selection":["Z"]}]})", "selection[0]: no shape \"Z\""},
+        {head + R"(]}],"activePage":"Q"})", "activePage: no page named \"Q\""},
+        {R"({"format":"vhost-drawing","version":1,"masters":{"Loop":{"name":"L","shapes":[{"name":"C","master":"Loop"}]}},)"
+         R"("pages":[{"name":"P"}]})",
+         "shapes nested too deeply"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        auto d = vhost::ParseDrawing(c.text, "bad.json", &error);
+        EXPECT_EQ(d, nullptr) << c.text;
+        EXPECT_EQ(error.rfind("bad.json: ", 0), 0u) << error;
+        EXPECT_NE(error.find(c.message), std::string::npos)
+            << "wanted: " << c.message << "\n got: " << error;
+    }
 }
 
 TEST(DrawingFile, MissingFileIsReported) {
-  std::string error;
-  EXPECT_EQ(vhost::LoadDrawing("/nonexistent/x.json", &error), nullptr);
-  EXPECT_EQ(error, "/nonexistent/x.json: cannot open the file");
+    std::string error;
+    EXPECT_EQ(vhost::LoadDrawing("/nonexistent/x.json", &error), nullptr);
+    EXPECT_EQ(error, "/nonexistent/x.json: cannot open the file");
 }
 
 }  // namespace

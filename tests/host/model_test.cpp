@@ -10,308 +10,313 @@ using vhost_test::Ref;
 namespace {
 
 class ModelTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    doc_ = vhost_test::OpenSmall(host_);
-    ASSERT_NE(doc_, nullptr);
-    ASSERT_EQ(host_.AppObject()->get_ActivePage(page_.Out()), S_OK);
-    ASSERT_EQ(page_->get_Shapes(shapes_.Out()), S_OK);
-  }
+  protected:
+    void SetUp() override {
+        doc_ = vhost_test::OpenSmall(host_);
+        ASSERT_NE(doc_, nullptr);
+        ASSERT_EQ(host_.AppObject()->get_ActivePage(page_.Out()), S_OK);
+        ASSERT_EQ(page_->get_Shapes(shapes_.Out()), S_OK);
+    }
 
-  IVShape* Item(const VVariant& v, HRESULT* hr = nullptr) {
-    IVShape* s = nullptr;
-    HRESULT r = shapes_->get_Item(v, &s);
-    if (hr) *hr = r;
-    if (s) s->Release();  // identity objects live as long as the host
-    return s;
-  }
-  IVShape* ByText(const char16_t* text, HRESULT* hr = nullptr) {
-    return Item(VVariant::MakeBstr(VBstr(text)), hr);
-  }
-  std::string Name(IVShape* s) {
-    VBstr n;
-    s->get_Name(&n);
-    return n.ToUtf8();
-  }
+    IVShape* Item(const VVariant& v, HRESULT* hr = nullptr) {
+        IVShape* s = nullptr;
+        HRESULT r = shapes_->get_Item(v, &s);
+        if (hr) *hr = r;
+        if (s) s->Release();  // identity objects live as long as the host
+        return s;
+    }
+    IVShape* ByText(const char16_t* text, HRESULT* hr = nullptr) {
+        return Item(VVariant::MakeBstr(VBstr(text)), hr);
+    }
+    std::string Name(IVShape* s) {
+        VBstr n;
+        s->get_Name(&n);
+        return n.ToUtf8();
+    }
 
-  vhost::Host host_;
-  vhost::Document* doc_ = nullptr;
-  Ref<IVPage> page_;
-  Ref<IVShapes> shapes_;
+    vhost::Host host_;
+    vhost::Document* doc_ = nullptr;
+    Ref<IVPage> page_;
+    Ref<IVShapes> shapes_;
 };
 
 TEST_F(ModelTest, ItemLookUpForms) {
-  int16_t count = 0;
-  ASSERT_EQ(shapes_->get_Count(&count), S_OK);
-  EXPECT_EQ(count, 6);
-  // 1-based index as a 2- or 4-byte integer; out of range is a failure with no object.
-  EXPECT_EQ(Name(Item(VVariant::MakeI2(1))), "Bridge.1");
-  EXPECT_EQ(Name(Item(VVariant::MakeI4(6))), "UlvoActivationIcon");
-  HRESULT hr = S_OK;
-  EXPECT_EQ(Item(VVariant::MakeI4(0), &hr), nullptr);
-  EXPECT_EQ(hr, DISP_E_BADINDEX);
-  EXPECT_EQ(Item(VVariant::MakeI4(7), &hr), nullptr);
-  EXPECT_EQ(hr, DISP_E_BADINDEX);
+    int16_t count = 0;
+    ASSERT_EQ(shapes_->get_Count(&count), S_OK);
+    EXPECT_EQ(count, 6);
+    // 1-based index as a 2- or 4-byte integer; out of range is a failure with no object.
+    EXPECT_EQ(Name(Item(VVariant::MakeI2(1))), "Bridge.1");
+    EXPECT_EQ(Name(Item(VVariant::MakeI4(6))), "UlvoActivationIcon");
+    HRESULT hr = S_OK;
+    EXPECT_EQ(Item(VVariant::MakeI4(0), &hr), nullptr);
+    EXPECT_EQ(hr, DISP_E_BADINDEX);
+    EXPECT_EQ(Item(VVariant::MakeI4(7), &hr), nullptr);
+    EXPECT_EQ(hr, DISP_E_BADINDEX);
 
-  struct Case {
-    const char16_t* text;
-    const char* found;  // null: not found
-  } cases[] = {
-      {u"Hub.3", "Hub.3"},
-      {u"{00000000-0000-4000-8000-00000000BBBB}", "Seg.B"},
-      {u"*{00000000-0000-4000-8000-00000000BBBB}", "Seg.B"},
-      {u"*{00000000-0000-4000-8000-00000000bbbb}", "Seg.B"},  // hex digits in any case
-      {u"*{00000000-0000-4000-8000-00000000AAAA}", "IBridge"},  // a sub-shape, found by id
-      {u"IBridge", nullptr},                                    // names find top-level shapes only
-      {u"*", nullptr},
-      {u"", nullptr},
-      {u"{00000000-0000-4000-8000-000000000000}", nullptr},
-  };
-  for (const auto& c : cases) {
-    IVShape* s = ByText(c.text, &hr);
-    if (c.found) {
-      ASSERT_NE(s, nullptr) << VBstr(c.text).ToUtf8();
-      EXPECT_EQ(Name(s), c.found);
-    } else {
-      EXPECT_EQ(s, nullptr) << VBstr(c.text).ToUtf8();
-      EXPECT_EQ(hr, DISP_E_BADINDEX);
+    struct Case {
+        const char16_t* text;
+        const char* found;  // null: not found
+    } cases[] = {
+        {u"Hub.3", "Hub.3"},
+        {u"{00000000-0000-4000-8000-00000000BBBB}", "Seg.B"},
+        {u"*{00000000-0000-4000-8000-00000000BBBB}", "Seg.B"},
+        {u"*{00000000-0000-4000-8000-00000000bbbb}", "Seg.B"},    // hex digits in any case
+        {u"*{00000000-0000-4000-8000-00000000AAAA}", "IBridge"},  // a sub-shape, found by id
+        {u"IBridge", nullptr},  // names find top-level shapes only
+        {u"*", nullptr},
+        {u"", nullptr},
+        {u"{00000000-0000-4000-8000-000000000000}", nullptr},
+    };
+    for (const auto& c : cases) {
+        IVShape* s = ByText(c.text, &hr);
+        if (c.found) {
+            ASSERT_NE(s, nullptr) << VBstr(c.text).ToUtf8();
+            EXPECT_EQ(Name(s), c.found);
+        } else {
+            EXPECT_EQ(s, nullptr) << VBstr(c.text).ToUtf8();
+            EXPECT_EQ(hr, DISP_E_BADINDEX);
+        }
     }
-  }
 }
 
 TEST_F(ModelTest, EveryAccessorGivesTheSameObject) {
-  IVShape* bridge = Item(VVariant::MakeI4(2));
-  IVShape* body = ByText(u"*{00000000-0000-4000-8000-00000000AAAA}");
-  Ref<IVShape> parent;
-  ASSERT_EQ(body->get_Parent(parent.Out()), S_OK);
-  EXPECT_EQ(parent.get(), bridge);
-  Ref<IVShapes> members;
-  ASSERT_EQ(bridge->get_Shapes(members.Out()), S_OK);
-  IVShape* first = nullptr;
-  ASSERT_EQ(members->get_Item(VVariant::MakeI4(1), &first), S_OK);
-  EXPECT_EQ(first, body);
-  first->Release();
-  Ref<IVDocument> d1, d2;
-  host_.AppObject()->get_ActiveDocument(d1.Out());
-  host_.AppObject()->get_ActiveDocument(d2.Out());
-  EXPECT_EQ(d1.get(), d2.get());
-  Ref<IVPage> p2;
-  host_.AppObject()->get_ActivePage(p2.Out());
-  EXPECT_EQ(p2.get(), page_.get());
-  // Sub-shape collections: members by name, ids below the group, nothing else.
-  IVShape* byName = nullptr;
-  EXPECT_EQ(members->get_Item(VVariant::MakeBstr(VBstr(u"PortNumb10")), &byName), S_OK);
-  ASSERT_NE(byName, nullptr);
-  byName->Release();
-  IVShape* other = nullptr;
-  EXPECT_EQ(members->get_Item(VVariant::MakeBstr(VBstr(u"*{00000000-0000-4000-8000-00000000BBBB}")), &other),
-            DISP_E_BADINDEX);
-  Ref<IVShape> none;
-  EXPECT_EQ(bridge->get_Parent(none.Out()), VIS_E_NOPARENT);
-  EXPECT_FALSE(none);
+    IVShape* bridge = Item(VVariant::MakeI4(2));
+    IVShape* body = ByText(u"*{00000000-0000-4000-8000-00000000AAAA}");
+    Ref<IVShape> parent;
+    ASSERT_EQ(body->get_Parent(parent.Out()), S_OK);
+    EXPECT_EQ(parent.get(), bridge);
+    Ref<IVShapes> members;
+    ASSERT_EQ(bridge->get_Shapes(members.Out()), S_OK);
+    IVShape* first = nullptr;
+    ASSERT_EQ(members->get_Item(VVariant::MakeI4(1), &first), S_OK);
+    EXPECT_EQ(first, body);
+    first->Release();
+    Ref<IVDocument> d1, d2;
+    host_.AppObject()->get_ActiveDocument(d1.Out());
+    host_.AppObject()->get_ActiveDocument(d2.Out());
+    EXPECT_EQ(d1.get(), d2.get());
+    Ref<IVPage> p2;
+    host_.AppObject()->get_ActivePage(p2.Out());
+    EXPECT_EQ(p2.get(), page_.get());
+    // Sub-shape collections: members by name, ids below the group, nothing else.
+    IVShape* byName = nullptr;
+    EXPECT_EQ(members->get_Item(VVariant::MakeBstr(VBstr(u"PortNumb10")), &byName), S_OK);
+    ASSERT_NE(byName, nullptr);
+    byName->Release();
+    IVShape* other = nullptr;
+    EXPECT_EQ(members->get_Item(
+                  VVariant::MakeBstr(VBstr(u"*{00000000-0000-4000-8000-00000000BBBB}")), &other),
+              DISP_E_BADINDEX);
+    Ref<IVShape> none;
+    EXPECT_EQ(bridge->get_Parent(none.Out()), VIS_E_NOPARENT);
+    EXPECT_FALSE(none);
 }
 
 TEST_F(ModelTest, CellsByNameAndTheirFormulas) {
-  IVShape* seg = ByText(u"Seg.A");
-  IVShape* hub = ByText(u"Hub.3");
-  struct Case {
-    IVShape* shape;
-    const char16_t* cell;
-    HRESULT hr;
-    const char* formula;
-  } cases[] = {
-      {hub, u"PinX", S_OK, "4 in"},
-      {hub, u"LinePattern", S_OK, "1"},  // default
-      {hub, u"LineWeight", S_OK, "0.72 pt"},
-      {hub, u"BeginX", VIS_E_NOCELL, ""},  // 2-D shapes have no ends
-      {hub, u"Connections.X8", S_OK, "1.4 in"},
-      {hub, u"Connections.X9", VIS_E_NOCELL, ""},
-      {hub, u"Nonsense", VIS_E_NOCELL, ""},
-      // A glued end's position refers to the point it is glued to.
-      {seg, u"BeginX", S_OK, "PAR(PNT(IBridge!Connections.X2,IBridge!Connections.Y2))"},
-      {seg, u"EndY", S_OK, "PAR(PNT(Hub.3!Connections.X1,Hub.3!Connections.Y1))"},
-  };
-  for (const auto& c : cases) {
-    Ref<IVCell> cell;
-    EXPECT_EQ(c.shape->get_Cells(VBstr(c.cell), cell.Out()), c.hr) << VBstr(c.cell).ToUtf8();
-    if (c.hr != S_OK) {
-      EXPECT_FALSE(cell);
-      continue;
+    IVShape* seg = ByText(u"Seg.A");
+    IVShape* hub = ByText(u"Hub.3");
+    struct Case {
+        IVShape* shape;
+        const char16_t* cell;
+        HRESULT hr;
+        const char* formula;
+    } cases[] = {
+        {hub, u"PinX", S_OK, "4 in"},
+        {hub, u"LinePattern", S_OK, "1"},  // default
+        {hub, u"LineWeight", S_OK, "0.72 pt"},
+        {hub, u"BeginX", VIS_E_NOCELL, ""},  // 2-D shapes have no ends
+        {hub, u"Connections.X8", S_OK, "1.4 in"},
+        {hub, u"Connections.X9", VIS_E_NOCELL, ""},
+        {hub, u"Nonsense", VIS_E_NOCELL, ""},
+        // A glued end's position refers to the point it is glued to.
+        {seg, u"BeginX", S_OK, "PAR(PNT(IBridge!Connections.X2,IBridge!Connections.Y2))"},
+        {seg, u"EndY", S_OK, "PAR(PNT(Hub.3!Connections.X1,Hub.3!Connections.Y1))"},
+    };
+    for (const auto& c : cases) {
+        Ref<IVCell> cell;
+        EXPECT_EQ(c.shape->get_Cells(VBstr(c.cell), cell.Out()), c.hr) << VBstr(c.cell).ToUtf8();
+        if (c.hr != S_OK) {
+            EXPECT_FALSE(cell);
+            continue;
+        }
+        VBstr f;
+        ASSERT_EQ(cell->get_Formula(&f), S_OK);
+        EXPECT_EQ(f.ToUtf8(), c.formula);
+        VBstr n;
+        cell->get_Name(&n);
+        EXPECT_EQ(n.ToUtf8(), VBstr(c.cell).ToUtf8());
     }
-    VBstr f;
-    ASSERT_EQ(cell->get_Formula(&f), S_OK);
-    EXPECT_EQ(f.ToUtf8(), c.formula);
-    VBstr n;
-    cell->get_Name(&n);
-    EXPECT_EQ(n.ToUtf8(), VBstr(c.cell).ToUtf8());
-  }
 }
 
 TEST_F(ModelTest, SectionsRowsAndNamedRows) {
-  IVShape* icon = ByText(u"UlvoActivationIcon");
-  Ref<IVCell> cell;
-  ASSERT_EQ(icon->get_Cells(VBstr(u"User.Pavlen"), cell.Out()), S_OK);
-  ASSERT_EQ(icon->DeleteSection(VIS_SECTION_USER), S_OK);
-  EXPECT_EQ(icon->DeleteSection(VIS_SECTION_USER), S_OK);  // missing section is harmless
-  VBstr f;
-  EXPECT_EQ(cell->get_Formula(&f), VIS_E_NOCELL);  // the cell's row went with the section
-  Ref<IVCell> gone;
-  EXPECT_EQ(icon->get_Cells(VBstr(u"User.Pavlen"), gone.Out()), VIS_E_NOCELL);
+    IVShape* icon = ByText(u"UlvoActivationIcon");
+    Ref<IVCell> cell;
+    ASSERT_EQ(icon->get_Cells(VBstr(u"User.Pavlen"), cell.Out()), S_OK);
+    ASSERT_EQ(icon->DeleteSection(VIS_SECTION_USER), S_OK);
+    EXPECT_EQ(icon->DeleteSection(VIS_SECTION_USER), S_OK);  // missing section is harmless
+    VBstr f;
+    EXPECT_EQ(cell->get_Formula(&f), VIS_E_NOCELL);  // the cell's row went with the section
+    Ref<IVCell> gone;
+    EXPECT_EQ(icon->get_Cells(VBstr(u"User.Pavlen"), gone.Out()), VIS_E_NOCELL);
 
-  // A named row recreates the section; its value cell is "User.<name>" and the last row.
-  int16_t row = -1;
-  ASSERT_EQ(icon->AddNamedRow(VIS_SECTION_USER, VBstr(u"Pavlen"), VIS_TAG_DEFAULT, &row), S_OK);
-  EXPECT_EQ(row, 0);
-  EXPECT_EQ(icon->AddNamedRow(VIS_SECTION_USER, VBstr(u"Pavlen"), VIS_TAG_DEFAULT, &row), E_INVALIDARG);
-  Ref<IVCell> last;
-  ASSERT_EQ(icon->get_CellsSRC(VIS_SECTION_USER, VIS_ROW_LAST, VIS_USER_VALUE, last.Out()), S_OK);
-  ASSERT_EQ(last->put_Formula(VBstr(u"RUNADDONWARGS( \"Quorin\",\"CmdAction_TickFired\" )")), S_OK);
-  Ref<IVCell> byName;
-  ASSERT_EQ(icon->get_Cells(VBstr(u"User.Pavlen"), byName.Out()), S_OK);
-  ASSERT_EQ(byName->get_Formula(&f), S_OK);
-  EXPECT_EQ(f.ToUtf8(), "RUNADDONWARGS( \"Quorin\",\"CmdAction_TickFired\" )");
-  EXPECT_EQ(last->put_Formula(VBstr(u"\"unclosed")), VIS_E_BADFORMULA);
+    // A named row recreates the section; its value cell is "User.<name>" and the last row.
+    int16_t row = -1;
+    ASSERT_EQ(icon->AddNamedRow(VIS_SECTION_USER, VBstr(u"Pavlen"), VIS_TAG_DEFAULT, &row), S_OK);
+    EXPECT_EQ(row, 0);
+    EXPECT_EQ(icon->AddNamedRow(VIS_SECTION_USER, VBstr(u"Pavlen"), VIS_TAG_DEFAULT, &row),
+              E_INVALIDARG);
+    Ref<IVCell> last;
+    ASSERT_EQ(icon->get_CellsSRC(VIS_SECTION_USER, VIS_ROW_LAST, VIS_USER_VALUE, last.Out()), S_OK);
+    ASSERT_EQ(last->put_Formula(VBstr(u"RUNADDONWARGS( \"Quorin\",\"CmdAction_TickFired\" )")),
+              S_OK);
+    Ref<IVCell> byName;
+    ASSERT_EQ(icon->get_Cells(VBstr(u"User.Pavlen"), byName.Out()), S_OK);
+    ASSERT_EQ(byName->get_Formula(&f), S_OK);
+    EXPECT_EQ(f.ToUtf8(), "RUNADDONWARGS( \"Quorin\",\"CmdAction_TickFired\" )");
+    EXPECT_EQ(last->put_Formula(VBstr(u"\"unclosed")), VIS_E_BADFORMULA);
 
-  // Rows added at 0 go on top and push the others down; -2 appends.
-  IVShape* hub = ByText(u"Hub.3");
-  auto add = [&](int16_t at, const char16_t* menu) {
-    int16_t r = -1;
-    ASSERT_EQ(hub->AddRow(VIS_SECTION_ACTION, at, VIS_TAG_DEFAULT, &r), S_OK);
-    Ref<IVCell> c;
-    ASSERT_EQ(hub->get_CellsSRC(VIS_SECTION_ACTION, r, VIS_ACTION_MENU, c.Out()), S_OK);
-    c->put_Formula(VBstr(menu));
-  };
-  add(0, u"\"b\"");
-  add(0, u"\"a\"");
-  add(VIS_ROW_LAST, u"\"c\"");
-  const char* expect[] = {"\"a\"", "\"b\"", "\"c\""};
-  for (int16_t r = 0; r < 3; ++r) {
-    Ref<IVCell> c;
-    ASSERT_EQ(hub->get_CellsSRC(VIS_SECTION_ACTION, r, VIS_ACTION_MENU, c.Out()), S_OK);
-    c->get_Formula(&f);
-    EXPECT_EQ(f.ToUtf8(), expect[r]);
-  }
-  int16_t exists = 0;
-  EXPECT_EQ(hub->get_CellsSRCExists(VIS_SECTION_ACTION, 2, VIS_ACTION_ACTION, 0, &exists), S_OK);
-  EXPECT_NE(exists, 0);
-  EXPECT_EQ(hub->get_CellsSRCExists(VIS_SECTION_ACTION, 3, VIS_ACTION_MENU, 0, &exists), S_OK);
-  EXPECT_EQ(exists, 0);
-  EXPECT_EQ(hub->get_CellsSRCExists(VIS_SECTION_USER, 0, VIS_USER_VALUE, 0, &exists), S_OK);
-  EXPECT_EQ(exists, 0);
-  Ref<IVCell> none;
-  EXPECT_EQ(hub->get_CellsSRC(VIS_SECTION_ACTION, 3, VIS_ACTION_MENU, none.Out()), VIS_E_NOCELL);
-  EXPECT_EQ(hub->get_CellsSRC(VIS_SECTION_USER, VIS_ROW_LAST, VIS_USER_VALUE, none.Out()), VIS_E_NOCELL);
+    // Rows added at 0 go on top and push the others down; -2 appends.
+    IVShape* hub = ByText(u"Hub.3");
+    auto add = [&](int16_t at, const char16_t* menu) {
+        int16_t r = -1;
+        ASSERT_EQ(hub->AddRow(VIS_SECTION_ACTION, at, VIS_TAG_DEFAULT, &r), S_OK);
+        Ref<IVCell> c;
+        ASSERT_EQ(hub->get_CellsSRC(VIS_SECTION_ACTION, r, VIS_ACTION_MENU, c.Out()), S_OK);
+        c->put_Formula(VBstr(menu));
+    };
+    add(0, u"\"b\"");
+    add(0, u"\"a\"");
+    add(VIS_ROW_LAST, u"\"c\"");
+    const char* expect[] = {"\"a\"", "\"b\"", "\"c\""};
+    for (int16_t r = 0; r < 3; ++r) {
+        Ref<IVCell> c;
+        ASSERT_EQ(hub->get_CellsSRC(VIS_SECTION_ACTION, r, VIS_ACTION_MENU, c.Out()), S_OK);
+        c->get_Formula(&f);
+        EXPECT_EQ(f.ToUtf8(), expect[r]);
+    }
+    int16_t exists = 0;
+    EXPECT_EQ(hub->get_CellsSRCExists(VIS_SECTION_ACTION, 2, VIS_ACTION_ACTION, 0, &exists), S_OK);
+    EXPECT_NE(exists, 0);
+    EXPECT_EQ(hub->get_CellsSRCExists(VIS_SECTION_ACTION, 3, VIS_ACTION_MENU, 0, &exists), S_OK);
+    EXPECT_EQ(exists, 0);
+    EXPECT_EQ(hub->get_CellsSRCExists(VIS_SECTION_USER, 0, VIS_USER_VALUE, 0, &exists), S_OK);
+    EXPECT_EQ(exists, 0);
+    Ref<IVCell> none;
+    EXPECT_EQ(hub->get_CellsSRC(VIS_SECTION_ACTION, 3, VIS_ACTION_MENU, none.Out()), VIS_E_NOCELL);
+    EXPECT_EQ(hub->get_CellsSRC(VIS_SECTION_USER, VIS_ROW_LAST, VIS_USER_VALUE, none.Out()),
+              VIS_E_NOCELL);
 }
 
 TEST_F(ModelTest, UniqueIdsAreMadeOnDemandAndFindTheShape) {
-  IVShape* hub = ByText(u"Hub.3");
-  VBstr id;
-  ASSERT_EQ(hub->get_UniqueID(VIS_GET_GUID, &id), S_OK);
-  EXPECT_TRUE(id.IsEmpty());
-  ASSERT_EQ(hub->get_UniqueID(VIS_GET_OR_MAKE_GUID, &id), S_OK);
-  const std::string made = id.ToUtf8();
-  EXPECT_EQ(made.size(), 38u);
-  EXPECT_EQ(made.find(' '), std::string::npos);
-  VBstr again;
-  hub->get_UniqueID(VIS_GET_OR_MAKE_GUID, &again);
-  EXPECT_EQ(again.ToUtf8(), made);
-  IVShape* seg = ByText(u"Seg.A");
-  VBstr other;
-  seg->get_UniqueID(VIS_GET_OR_MAKE_GUID, &other);
-  EXPECT_NE(other.ToUtf8(), made);
-  EXPECT_EQ(ByText(VBstr::FromUtf8("*" + made).Text().c_str()), hub);
-  EXPECT_EQ(ByText(id.Text().c_str()), hub);
-  // An id the serial would give next but that the drawing already holds is skipped.
-  const uint64_t serial = doc_->uniqueIdSerial;
-  const std::string next = doc_->MakeUniqueId();
-  doc_->uniqueIdSerial = serial;
-  doc_->pages[0]->FindTop("Bridge.1")->uniqueId = next;
-  EXPECT_NE(doc_->MakeUniqueId(), next);
+    IVShape* hub = ByText(u"Hub.3");
+    VBstr id;
+    ASSERT_EQ(hub->get_UniqueID(VIS_GET_GUID, &id), S_OK);
+    EXPECT_TRUE(id.IsEmpty());
+    ASSERT_EQ(hub->get_UniqueID(VIS_GET_OR_MAKE_GUID, &id), S_OK);
+    const std::string made = id.ToUtf8();
+    EXPECT_EQ(made.size(), 38u);
+    EXPECT_EQ(made.find(' '), std::string::npos);
+    VBstr again;
+    hub->get_UniqueID(VIS_GET_OR_MAKE_GUID, &again);
+    EXPECT_EQ(again.ToUtf8(), made);
+    IVShape* seg = ByText(u"Seg.A");
+    VBstr other;
+    seg->get_UniqueID(VIS_GET_OR_MAKE_GUID, &other);
+    EXPECT_NE(other.ToUtf8(), made);
+    EXPECT_EQ(ByText(VBstr::FromUtf8("*" + made).Text().c_str()), hub);
+    EXPECT_EQ(ByText(id.Text().c_str()), hub);
+    // An id the serial would give next but that the drawing already holds is skipped.
+    const uint64_t serial = doc_->uniqueIdSerial;
+    const std::string next = doc_->MakeUniqueId();
+    doc_->uniqueIdSerial = serial;
+    doc_->pages[0]->FindTop("Bridge.1")->uniqueId = next;
+    EXPECT_NE(doc_->MakeUniqueId(), next);
 }
 
 TEST_F(ModelTest, DeletedShapeAnswersDeleted) {
-  IVShape* hub = ByText(u"Hub.3");
-  Ref<IVCell> pin;
-  ASSERT_EQ(hub->get_Cells(VBstr(u"PinX"), pin.Out()), S_OK);
-  vhost::Shape* s = host_.ShapeOf(hub);
-  ASSERT_NE(s, nullptr);
-  host_.app.Bury(host_.app.RemoveShape(s, nullptr, nullptr));
-  VBstr name;
-  EXPECT_EQ(hub->get_Name(&name), VIS_E_DELETED);
-  EXPECT_TRUE(name.IsNull());
-  VBstr f;
-  EXPECT_EQ(pin->get_Formula(&f), VIS_E_DELETED);
-  int16_t count = 0;
-  shapes_->get_Count(&count);
-  EXPECT_EQ(count, 5);
-  // The segment glued to the hub lost that glue and keeps its end in place.
-  EXPECT_EQ(doc_->pages[0]->connects.size(), 1u);
+    IVShape* hub = ByText(u"Hub.3");
+    Ref<IVCell> pin;
+    ASSERT_EQ(hub->get_Cells(VBstr(u"PinX"), pin.Out()), S_OK);
+    vhost::Shape* s = host_.ShapeOf(hub);
+    ASSERT_NE(s, nullptr);
+    host_.app.Bury(host_.app.RemoveShape(s, nullptr, nullptr));
+    VBstr name;
+    EXPECT_EQ(hub->get_Name(&name), VIS_E_DELETED);
+    EXPECT_TRUE(name.IsNull());
+    VBstr f;
+    EXPECT_EQ(pin->get_Formula(&f), VIS_E_DELETED);
+    int16_t count = 0;
+    shapes_->get_Count(&count);
+    EXPECT_EQ(count, 5);
+    // The segment glued to the hub lost that glue and keeps its end in place.
+    EXPECT_EQ(doc_->pages[0]->connects.size(), 1u);
 }
 
 TEST_F(ModelTest, InjectedFailuresCountDown) {
-  host_.app.injections["Shapes.Item"] = {2, static_cast<int32_t>(0x80004005u)};
-  HRESULT hr = S_OK;
-  EXPECT_EQ(Item(VVariant::MakeI4(1), &hr), nullptr);
-  EXPECT_EQ(hr, E_FAIL);
-  EXPECT_EQ(Item(VVariant::MakeI4(1), &hr), nullptr);
-  EXPECT_NE(Item(VVariant::MakeI4(1), &hr), nullptr);
-  EXPECT_EQ(hr, S_OK);
-  host_.app.injections["Shape.Name"] = {-1, VIS_E_INJECTED};
-  VBstr n;
-  EXPECT_EQ(Item(VVariant::MakeI4(1))->get_Name(&n), VIS_E_INJECTED);
-  EXPECT_EQ(Item(VVariant::MakeI4(2))->get_Name(&n), VIS_E_INJECTED);
+    host_.app.injections["Shapes.Item"] = {2, static_cast<int32_t>(0x80004005u)};
+    HRESULT hr = S_OK;
+    EXPECT_EQ(Item(VVariant::MakeI4(1), &hr), nullptr);
+    EXPECT_EQ(hr, E_FAIL);
+    EXPECT_EQ(Item(VVariant::MakeI4(1), &hr), nullptr);
+    EXPECT_NE(Item(VVariant::MakeI4(1), &hr), nullptr);
+    EXPECT_EQ(hr, S_OK);
+    host_.app.injections["Shape.Name"] = {-1, VIS_E_INJECTED};
+    VBstr n;
+    EXPECT_EQ(Item(VVariant::MakeI4(1))->get_Name(&n), VIS_E_INJECTED);
+    EXPECT_EQ(Item(VVariant::MakeI4(2))->get_Name(&n), VIS_E_INJECTED);
 }
 
 TEST_F(ModelTest, ApplicationState) {
-  VBstr v;
-  ASSERT_EQ(host_.AppObject()->get_Version(&v), S_OK);
-  EXPECT_EQ(v.ToUtf8(), "11.0");
-  int16_t undoing = 1;
-  host_.AppObject()->get_IsUndoingOrRedoing(&undoing);
-  EXPECT_EQ(undoing, VIS_FALSE);
-  Ref<IVWindow> w;
-  ASSERT_EQ(host_.AppObject()->get_ActiveWindow(w.Out()), S_OK);
-  Ref<IVSelection> sel;
-  ASSERT_EQ(w->get_Selection(sel.Out()), S_OK);
-  int16_t n = -1;
-  sel->get_Count(&n);
-  EXPECT_EQ(n, 0);
-  // No document: none is a success with no object.
-  host_.app.activeDoc = nullptr;
-  Ref<IVDocument> d;
-  EXPECT_EQ(host_.AppObject()->get_ActiveDocument(d.Out()), S_OK);
-  EXPECT_FALSE(d);
-  Ref<IVPage> p;
-  EXPECT_EQ(host_.AppObject()->get_ActivePage(p.Out()), S_OK);
-  EXPECT_FALSE(p);
+    VBstr v;
+    ASSERT_EQ(host_.AppObject()->get_Version(&v), S_OK);
+    EXPECT_EQ(v.ToUtf8(), "11.0");
+    int16_t undoing = 1;
+    host_.AppObject()->get_IsUndoingOrRedoing(&undoing);
+    EXPECT_EQ(undoing, VIS_FALSE);
+    Ref<IVWindow> w;
+    ASSERT_EQ(host_.AppObject()->get_ActiveWindow(w.Out()), S_OK);
+    Ref<IVSelection> sel;
+    ASSERT_EQ(w->get_Selection(sel.Out()), S_OK);
+    int16_t n = -1;
+    sel->get_Count(&n);
+    EXPECT_EQ(n, 0);
+    // No document: none is a success with no object.
+    host_.app.activeDoc = nullptr;
+    Ref<IVDocument> d;
+    EXPECT_EQ(host_.AppObject()->get_ActiveDocument(d.Out()), S_OK);
+    EXPECT_FALSE(d);
+    Ref<IVPage> p;
+    EXPECT_EQ(host_.AppObject()->get_ActivePage(p.Out()), S_OK);
+    EXPECT_FALSE(p);
 }
 
 TEST(RunAddonWArgs, ParsesTheFormulaForms) {
-  struct Case {
-    const char* formula;
-    bool ok;
-    const char* name;
-    const char* args;
-  } cases[] = {
-      {"RUNADDONWARGS( \"Quorin\",\"CmdAction_TickFired\" )", true, "Quorin", "CmdAction_TickFired"},
-      {"RUNADDONWARGS( \"Quorin\",\"CmdBridge_TogPower\")", true, "Quorin", "CmdBridge_TogPower"},
-      {"=runaddonwargs(\"A\" , \"say \"\"hi\"\"\")", true, "A", "say \"hi\""},
-      {"RUNADDONWARGS(\"A\",\"\")", true, "A", ""},
-      {"RUNADDONWARGS(\"A\")", false, "", ""},
-      {"RUNADDONWARGS(\"A\",\"b\"", false, "", ""},
-      {"RUNADDONWARGS(\"A\",\"b\") + 1", false, "", ""},
-      {"RUNADDON(\"A\")", false, "", ""},
-      {"\"text\"", false, "", ""},
-      {"", false, "", ""},
-  };
-  for (const auto& c : cases) {
-    std::string name, args;
-    EXPECT_EQ(vhost::ParseRunAddonWArgs(c.formula, &name, &args), c.ok) << c.formula;
-    if (c.ok) {
-      EXPECT_EQ(name, c.name);
-      EXPECT_EQ(args, c.args);
+    struct Case {
+        const char* formula;
+        bool ok;
+        const char* name;
+        const char* args;
+    } cases[] = {
+        {"RUNADDONWARGS( \"Quorin\",\"CmdAction_TickFired\" )", true, "Quorin",
+         "CmdAction_TickFired"},
+        {"RUNADDONWARGS( \"Quorin\",\"CmdBridge_TogPower\")", true, "Quorin", "CmdBridge_TogPower"},
+        {"=runaddonwargs(\"A\" , \"say \"\"hi\"\"\")", true, "A", "say \"hi\""},
+        {"RUNADDONWARGS(\"A\",\"\")", true, "A", ""},
+        {"RUNADDONWARGS(\"A\")", false, "", ""},
+        {"RUNADDONWARGS(\"A\",\"b\"", false, "", ""},
+        {"RUNADDONWARGS(\"A\",\"b\") + 1", false, "", ""},
+        {"RUNADDON(\"A\")", false, "", ""},
+        {"\"text\"", false, "", ""},
+        {"", false, "", ""},
+    };
+    for (const auto& c : cases) {
+        std::string name, args;
+        EXPECT_EQ(vhost::ParseRunAddonWArgs(c.formula, &name, &args), c.ok) << c.formula;
+        if (c.ok) {
+            EXPECT_EQ(name, c.name);
+            EXPECT_EQ(args, c.args);
+        }
     }
-  }
 }
 
 }  // namespace

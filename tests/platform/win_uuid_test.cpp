@@ -26,9 +26,15 @@ bool IsLowerCaseVersion4(const std::string& text) {
         const char c = text[i];
         const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
         switch (shape[i]) {
-        case 'h': if (!hex) return false; break;
-        case 'v': if (c != '8' && c != '9' && c != 'a' && c != 'b') return false; break;
-        default: if (c != shape[i]) return false; break;
+            case 'h':
+                if (!hex) return false;
+                break;
+            case 'v':
+                if (c != '8' && c != '9' && c != 'a' && c != 'b') return false;
+                break;
+            default:
+                if (c != shape[i]) return false;
+                break;
         }
     }
     return true;
