@@ -26,12 +26,7 @@ class RefCounted : public I {
         return n;
     }
     HRESULT QueryInterface(VIid iid, void** out) override {
-        if (!out) return E_POINTER;
-        *out = nullptr;
-        if (iid != VIid::Unknown && iid != kIid) return E_NOINTERFACE;
-        AddRef();
-        *out = static_cast<I*>(this);
-        return S_OK;
+        return QuerySingleInterface<I>(this, kIid, iid, out);
     }
 
   protected:

@@ -134,12 +134,7 @@ class Remote : public I {
         return left;
     }
     HRESULT QueryInterface(VIid iid, void** out) override {
-        if (!out) return E_POINTER;
-        *out = nullptr;
-        if (iid != VIid::Unknown && iid != kIid) return E_NOINTERFACE;
-        *out = static_cast<I*>(this);
-        AddRef();
-        return S_OK;
+        return QuerySingleInterface<I>(this, kIid, iid, out);
     }
 
   protected:

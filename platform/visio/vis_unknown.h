@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "platform/visio/vis_status.h"
 #include "platform/win/win_types.h"
 
 // Interface identifiers for QueryInterface.
@@ -45,3 +46,15 @@ class IUnknown {
   protected:
     virtual ~IUnknown() = default;
 };
+
+// The interface query of an object that implements one interface `own`: asked for that
+// interface or for Unknown, it hands out itself with one more reference.
+template <class I>
+HRESULT QuerySingleInterface(I* self, VIid own, VIid iid, void** out) {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (iid != VIid::Unknown && iid != own) return E_NOINTERFACE;
+    self->AddRef();
+    *out = self;
+    return S_OK;
+}

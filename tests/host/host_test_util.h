@@ -51,11 +51,7 @@ class RecordingSink final : public IVisEventProc {
     uint32_t AddRef() override { return ++refs_; }
     uint32_t Release() override { return --refs_; }  // owned by the test
     HRESULT QueryInterface(VIid iid, void** out) override {
-        *out = nullptr;
-        if (iid != VIid::Unknown && iid != VIid::EventProc) return E_NOINTERFACE;
-        AddRef();
-        *out = static_cast<IVisEventProc*>(this);
-        return S_OK;
+        return QuerySingleInterface<IVisEventProc>(this, VIid::EventProc, iid, out);
     }
     HRESULT VisEventProc(int16_t code, IUnknown*, int32_t, int32_t, IUnknown* subject,
                          const VVariant&, VVariant*) override {

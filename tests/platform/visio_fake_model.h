@@ -24,11 +24,7 @@ class Counted : public I {
         return left;
     }
     HRESULT QueryInterface(VIid iid, void** out) override {
-        *out = nullptr;
-        if (iid != VIid::Unknown && iid != kIid) return E_NOINTERFACE;
-        *out = static_cast<I*>(this);
-        AddRef();
-        return S_OK;
+        return QuerySingleInterface<I>(this, kIid, iid, out);
     }
     std::atomic<std::uint32_t> refs{1};
 };

@@ -43,10 +43,7 @@ class Sink final : public IVisEventProc {
     std::uint32_t AddRef() override { return 2; }
     std::uint32_t Release() override { return 1; }
     HRESULT QueryInterface(VIid iid, void** out) override {
-        *out = nullptr;
-        if (iid != VIid::Unknown && iid != VIid::EventProc) return E_NOINTERFACE;
-        *out = static_cast<IVisEventProc*>(this);
-        return S_OK;
+        return QuerySingleInterface<IVisEventProc>(this, VIid::EventProc, iid, out);
     }
     HRESULT VisEventProc(std::int16_t code, IUnknown*, std::int32_t, std::int32_t, IUnknown*,
                          const VVariant&, VVariant*) override {
