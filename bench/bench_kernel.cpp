@@ -28,15 +28,6 @@ RstPort* AddPort(RstBridge* bridge, SimLan* lan) {
     return port;
 }
 
-// SimWorld::Tick, counting the records delivered.
-int64_t TickCountingDeliveries(SimWorld* world) {
-    world->timers->AdvanceClock();
-    const int64_t n = world->SwapRxQueues();
-    world->DeliverPdus();
-    world->timers->Tick();
-    return n;
-}
-
 // What a recorded step does to the live ports: their records move away.
 void DropRecords(SimWorld* world) {
     for (RstBridge* b : world->Bridges()) {
@@ -86,7 +77,7 @@ void BM_LanBroadcastDeliveries(benchmark::State& state) {
     int64_t delivered = 0;
     for (auto _ : state) {
         sender->node->Send(&bpdu);
-        delivered += TickCountingDeliveries(&world);
+        delivered += world.Tick();
     }
     state.SetItemsProcessed(delivered);
 }
@@ -114,7 +105,7 @@ void BM_RingDeliveries(benchmark::State& state) {
         }
         state.ResumeTiming();
         for (int t = 0; t < 5000; ++t) {
-            delivered += TickCountingDeliveries(world);
+            delivered += world->Tick();
             DropRecords(world);
         }
         state.PauseTiming();

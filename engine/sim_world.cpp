@@ -153,11 +153,13 @@ int32_t SimWorld::LanCount() const {
 
 int32_t SimWorld::Clock() const { return timers->clock; }
 
-void SimWorld::Tick() {
+int32_t SimWorld::Tick() {
     timers->AdvanceClock();
+    const int32_t due = SwapRxQueues();
     // With nothing queued the delivery walk would find every queue empty: skip it.
-    if (SwapRxQueues() > 0) DeliverPdus();
+    if (due > 0) DeliverPdus();
     timers->Tick();
+    return due;
 }
 
 int32_t SimWorld::SwapRxQueues() {

@@ -59,8 +59,9 @@ class SimWorld {
 
     // --- one tick of the calculation, in this order ---
     // Advances the clock by one, swaps every port's receive queues, delivers the BPDUs
-    // queued in the previous tick, then fires the timers due at the new clock.
-    void Tick();
+    // queued in the previous tick, then fires the timers due at the new clock. Returns the
+    // number of BPDU records delivered.
+    int32_t Tick();
     // Returns the number of records that are now in the current queues, due for delivery.
     int32_t SwapRxQueues();
     void DeliverPdus();
