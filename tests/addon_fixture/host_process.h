@@ -125,8 +125,8 @@ class HostProcess {
     // Starts the host on `drawing` (JSON text) with `script` (its lines), the test add-on
     // registered as `addonName`, and waits (at most `ms`) until the add-on is loaded: the host
     // registers before it loads add-ons, so the assistant can attach from then on.
-    bool Start(const std::string& drawing, const std::string& script,
-               const std::string& addonName, int ms = 20000) {
+    bool Start(const std::string& drawing, const std::string& script, const std::string& addonName,
+               int ms = 20000) {
         std::ofstream(dir_.File("drawing.json")) << drawing;
         std::ofstream(dir_.File("script.txt")) << script;
         pid_ = Spawn({vhost_, "--registry-dir", RegistryDir(), "--addon", addon_, "--script",
@@ -138,7 +138,8 @@ class HostProcess {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (ReadFile(dir_.File("addon.log")).find("LOAD ") == std::string::npos) {
             int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) != 0 || std::chrono::steady_clock::now() >= deadline)
+            if (waitpid(pid_, &status, WNOHANG) != 0 ||
+                std::chrono::steady_clock::now() >= deadline)
                 return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }

@@ -35,10 +35,14 @@ Json Plain(const std::string& name) { return {{"name", name}}; }
 // A document whose active page (the second) holds `shapes`; the first page holds an icon whose
 // cell would run "wrong page".
 std::string Drawing(const std::vector<Json>& shapes) {
-    Json other{{"name", "Other"}, {"shapes", Json::array({IconRunning("UlvoActivationIcon", "wrong page")})}};
+    Json other{{"name", "Other"},
+               {"shapes", Json::array({IconRunning("UlvoActivationIcon", "wrong page")})}};
     Json active{{"name", "Active"}, {"shapes", Json(shapes)}};
-    Json doc{{"format", "vhost-drawing"}, {"version", 1},       {"name", "quorin-cp.vsd"},
-             {"activePage", "Active"},    {"pages", {other, active}}};
+    Json doc{{"format", "vhost-drawing"},
+             {"version", 1},
+             {"name", "quorin-cp.vsd"},
+             {"activePage", "Active"},
+             {"pages", {other, active}}};
     return doc.dump();
 }
 
@@ -47,7 +51,7 @@ const char* const kTick = "CmdAction_TickFired";
 struct SearchCase {
     const char* what;
     std::vector<Json> shapes;
-    std::vector<std::string> runs;  // argument texts the add-on "Quorin" is run with
+    std::vector<std::string> runs;        // argument texts the add-on "Quorin" is run with
     const char* failingMethod = nullptr;  // fails once when set
 };
 
@@ -78,11 +82,11 @@ TEST_P(PavlenSearch, TriggersTheFirstIconCellOnTheActivePage) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, PavlenSearch,
     ::testing::Values(
-        SearchCase{"the icon among other shapes", {Plain("Hub.1"), Icon("UlvoActivationIcon")},
-                   {kTick}},
+        SearchCase{
+            "the icon among other shapes", {Plain("Hub.1"), Icon("UlvoActivationIcon")}, {kTick}},
         SearchCase{"the second name of the icon", {Icon("QuenbyActivationIcon")}, {kTick}},
-        SearchCase{"a copy's name with a dot and a number", {Icon("UlvoActivationIcon.12")},
-                   {kTick}},
+        SearchCase{
+            "a copy's name with a dot and a number", {Icon("UlvoActivationIcon.12")}, {kTick}},
         SearchCase{"only the first letters of the name", {Icon("UlvoActivation")}, {}},
         SearchCase{"the name in other case",
                    {Icon("ulvoActivationIcon"), Icon("QUENBYACTIVATIONICON")},
@@ -107,10 +111,11 @@ INSTANTIATE_TEST_SUITE_P(
                     IconRunning("UlvoActivationIcon.2", "second")},
                    {"second"},
                    "Shape.Name"},
-        SearchCase{"no active page", {Icon("UlvoActivationIcon")}, {},
-                   "Application.ActivePage"},
-        SearchCase{"a failed trigger is the end", {Icon("UlvoActivationIcon"),
-                   IconRunning("UlvoActivationIcon.2", "second")}, {}, "Cell.Trigger"}),
+        SearchCase{"no active page", {Icon("UlvoActivationIcon")}, {}, "Application.ActivePage"},
+        SearchCase{"a failed trigger is the end",
+                   {Icon("UlvoActivationIcon"), IconRunning("UlvoActivationIcon.2", "second")},
+                   {},
+                   "Cell.Trigger"}),
     [](const ::testing::TestParamInfo<SearchCase>& info) {
         std::string name;
         for (const char* p = info.param.what; *p != '\0'; ++p)
