@@ -3,12 +3,12 @@
 
 #include "addon/host_services.h"
 #include "addon/page_list.h"
-#include "support/demo_page.h"
+#include "hosted_addon_page.h"
 
 namespace {
 
 using quorin_test::DemoDrawing;
-using quorin_test::HostedPage;
+using HostedPage = quorin_test::HostedAddonPage;
 
 TEST(Page, NewPageHoldsTheDiscoveryDefaults) {
     CMoxPage page(nullptr, CVisioPage());
