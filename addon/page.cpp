@@ -5,7 +5,8 @@
 #include "drawing/change_list_page.h"
 #include "engine/sim_scenario.h"
 
-CMoxPage::CMoxPage(CMoxDoc* ownerDoc, const CVisioPage& visioPage) : PageContext(visioPage), owner(ownerDoc) {}
+CMoxPage::CMoxPage(CMoxDoc* ownerDoc, const CVisioPage& visioPage)
+    : PageContext(visioPage), owner(ownerDoc) {}
 
 CMoxPage::~CMoxPage() {
     delete scenario;  // SimScenario's own operator delete returns it to its pool

@@ -13,7 +13,12 @@
 class CMoxDoc;
 
 // The page states.
-enum PageState : std::int32_t { S0_NoScenario = 0, S1_Playing = 1, S2_ContPlay = 2, S3_Recording = 3 };
+enum PageState : std::int32_t {
+    S0_NoScenario = 0,
+    S1_Playing = 1,
+    S2_ContPlay = 2,
+    S3_Recording = 3
+};
 
 // Classes of the selected shape.
 enum SelectionClass : std::int32_t {

@@ -33,17 +33,23 @@ struct PageObjectKind {
 
 // In the order each shape's name is tested; the first match decides.
 const PageObjectKind kPageObjectKinds[] = {
-    {&names::UlvoActivationIcon, &names::QuenbyActivationIcon, SlotActivationIcon, Second::Replaces, 0, Extra::None},
+    {&names::UlvoActivationIcon, &names::QuenbyActivationIcon, SlotActivationIcon, Second::Replaces,
+     0, Extra::None},
     {&names::Bridge, nullptr, SlotActivationIcon, Second::Replaces, 0, Extra::Bridge},
-    {&names::UlvoVersionNumberHopefulyUni, nullptr, SlotVersion, Second::Refused, ERR_PAGE_TWO_VERSION, Extra::Version},
+    {&names::UlvoVersionNumberHopefulyUni, nullptr, SlotVersion, Second::Refused,
+     ERR_PAGE_TWO_VERSION, Extra::Version},
     {&names::RandomSeed, nullptr, SlotRandomSeed, Second::Replaces, 0, Extra::RandomSeed},
     {&names::Time, nullptr, SlotTime, Second::Refused, ERR_PAGE_TWO_TIME, Extra::None},
     {&names::RealElapsedTime, nullptr, SlotRealElapsedTime, Second::Replaces, 0, Extra::None},
-    {&names::InterestingTimeStab, nullptr, SlotInterestingTimeStab, Second::Replaces, 0, Extra::None},
+    {&names::InterestingTimeStab, nullptr, SlotInterestingTimeStab, Second::Replaces, 0,
+     Extra::None},
     {&names::StepNumb, nullptr, SlotStepNumb, Second::Refused, ERR_PAGE_TWO_STEPNUMB, Extra::None},
-    {&names::ChangeList, nullptr, SlotChangeList, Second::Refused, ERR_PAGE_TWO_CHANGELIST, Extra::None},
-    {&names::ActivityList, nullptr, SlotActivityList, Second::Refused, ERR_PAGE_TWO_ACTIVITYLIST, Extra::None},
-    {&names::ObjectProbe, &names::QuenbyPortProbe, SlotProbe, Second::Refused, ERR_PAGE_TWO_PROBE, Extra::None},
+    {&names::ChangeList, nullptr, SlotChangeList, Second::Refused, ERR_PAGE_TWO_CHANGELIST,
+     Extra::None},
+    {&names::ActivityList, nullptr, SlotActivityList, Second::Refused, ERR_PAGE_TWO_ACTIVITYLIST,
+     Extra::None},
+    {&names::ObjectProbe, &names::QuenbyPortProbe, SlotProbe, Second::Refused, ERR_PAGE_TWO_PROBE,
+     Extra::None},
     {&names::ProbeOutput, nullptr, SlotProbeOutput, Second::Replaces, 0, Extra::None},
     {&names::ZorvInfo, nullptr, SlotZorvInfo, Second::Replaces, 0, Extra::None},
     {&names::PatColBoth, nullptr, SlotPatColBoth, Second::Replaces, 0, Extra::None},
@@ -53,7 +59,8 @@ const PageObjectKind kPageObjectKinds[] = {
     {&names::ActListWidth, nullptr, SlotActListWidth, Second::Replaces, 0, Extra::None},
     {&names::ShowPortIDs, nullptr, SlotShowPortIDs, Second::Replaces, 0, Extra::None},
     {&names::ShowBridgeIDs, nullptr, SlotShowBridgeIDs, Second::Replaces, 0, Extra::None},
-    {&names::ShowRootBridgePathCost, nullptr, SlotShowRootBridgePathCost, Second::Replaces, 0, Extra::None},
+    {&names::ShowRootBridgePathCost, nullptr, SlotShowRootBridgePathCost, Second::Replaces, 0,
+     Extra::None},
     {&names::ShowLanIDs, nullptr, SlotShowLanIDs, Second::Replaces, 0, Extra::None},
     {&names::BackstopSecs, nullptr, SlotBackstopSecs, Second::Replaces, 0, Extra::None},
     {&names::DefaultPathCost, nullptr, SlotDefaultPathCost, Second::Replaces, 0, Extra::None},
@@ -78,14 +85,15 @@ struct RequiredObject {
     std::int32_t missingCode;
 };
 const RequiredObject kRequiredObjects[] = {
-    {SlotVersion, ERR_PAGE_NO_VERSION},       {SlotTime, ERR_PAGE_NO_TIME},
-    {SlotStepNumb, ERR_PAGE_NO_STEPNUMB},     {SlotChangeList, ERR_PAGE_NO_CHANGELIST},
+    {SlotVersion, ERR_PAGE_NO_VERSION},           {SlotTime, ERR_PAGE_NO_TIME},
+    {SlotStepNumb, ERR_PAGE_NO_STEPNUMB},         {SlotChangeList, ERR_PAGE_NO_CHANGELIST},
     {SlotActivityList, ERR_PAGE_NO_ACTIVITYLIST},
 };
 
 // The library's version text, written into the version box (five lines).
 const char kVersionText[] =
-    ".vsl  version  is   2.0.2402.0\nattempted impl. of\n802.1D-2004 (P802.1D/D4) + \n update 1\nApril 4, 2004";
+    ".vsl  version  is   2.0.2402.0\nattempted impl. of\n802.1D-2004 (P802.1D/D4) + \n update "
+    "1\nApril 4, 2004";
 const char kRandomSeedLabel[] = "Rand Seed,  32767 - 0  (0=none)   =   %d";
 constexpr std::int32_t kLargestSeed = 32767;
 
@@ -103,7 +111,8 @@ const CellLimit kIconPlaceLimits[] = {{"PinX", 1.0, 7.0}, {"PinY", 0.5, 10.5}};
 
 const PageObjectKind* KindOf(const CString& name) {
     for (const PageObjectKind& kind : kPageObjectKinds) {
-        if (StartsWith(name, *kind.prefix) || (kind.otherPrefix && StartsWith(name, *kind.otherPrefix))) {
+        if (StartsWith(name, *kind.prefix) ||
+            (kind.otherPrefix && StartsWith(name, *kind.otherPrefix))) {
             return &kind;
         }
     }
@@ -139,7 +148,8 @@ void RewriteIconUserRow(const CVisioShape& icon) {
     icon.AddNamedRow(VIS_SECTION_USER, VBstr(names::Pavlen.ToWide()), VIS_TAG_DEFAULT);
     CVisioCell cell;
     icon.getCellsSRC(VIS_SECTION_USER, VIS_ROW_LAST, VIS_USER_VALUE, cell);
-    PutCellFormula(cell, "RUNADDONWARGS( \"" + AddonName + "\",\"" + names::CmdAction_TickFired + "\" )");
+    PutCellFormula(cell,
+                   "RUNADDONWARGS( \"" + AddonName + "\",\"" + names::CmdAction_TickFired + "\" )");
 }
 
 }  // namespace

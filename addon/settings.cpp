@@ -48,57 +48,156 @@ using S = PageSettings;
 // The play-step label holds two single quotation marks of the ANSI code page (0x91, 0x92).
 // The rows in the order the reader handles them; the random seed is read by discovery.
 const SettingRow kSettingRows[] = {
-    {.slot = SlotPatColBoth, .rule = Rule::ColourMode, .label = "Color Lans (No, Pat, Col, Both)   =   "},
-    {.slot = SlotLineEndSize, .rule = Rule::LastChar, .label = "Line (Lan) Ending  Size   (1-6)   =   %d",
-     .low = 1, .high = 6, .fallback = 5, .number = &S::lineEndSize},
-    {.slot = SlotCheckpointEvery, .rule = Rule::RaisedFloor, .label = "Check Point Every (steps)   =   %d",
-     .low = 50, .high = 1000, .fallback = 200, .number = &S::checkpointEvery},
-    {.slot = SlotActListHeight, .rule = Rule::RaisedFloor, .label = "Activity List  Height  (lines)   =   %d",
-     .low = 10, .high = 200, .fallback = 40, .number = &S::actListHeight},
-    {.slot = SlotActListWidth, .rule = Rule::RaisedFloor, .label = "Activity List  Width  (chars)   =   %d",
-     .low = 40, .high = 450, .fallback = 89, .number = &S::actListWidth},
+    {.slot = SlotPatColBoth,
+     .rule = Rule::ColourMode,
+     .label = "Color Lans (No, Pat, Col, Both)   =   "},
+    {.slot = SlotLineEndSize,
+     .rule = Rule::LastChar,
+     .label = "Line (Lan) Ending  Size   (1-6)   =   %d",
+     .low = 1,
+     .high = 6,
+     .fallback = 5,
+     .number = &S::lineEndSize},
+    {.slot = SlotCheckpointEvery,
+     .rule = Rule::RaisedFloor,
+     .label = "Check Point Every (steps)   =   %d",
+     .low = 50,
+     .high = 1000,
+     .fallback = 200,
+     .number = &S::checkpointEvery},
+    {.slot = SlotActListHeight,
+     .rule = Rule::RaisedFloor,
+     .label = "Activity List  Height  (lines)   =   %d",
+     .low = 10,
+     .high = 200,
+     .fallback = 40,
+     .number = &S::actListHeight},
+    {.slot = SlotActListWidth,
+     .rule = Rule::RaisedFloor,
+     .label = "Activity List  Width  (chars)   =   %d",
+     .low = 40,
+     .high = 450,
+     .fallback = 89,
+     .number = &S::actListWidth},
     {.slot = SlotZorvInfo, .rule = Rule::About, .label = ""},
-    {.slot = SlotShowPortIDs, .rule = Rule::YesNo, .label = "Show Ports IDs Used  (Yes, No)   =   ",
-     .flag = &S::showPortIds, .letter = 'n', .whenLetter = false},
-    {.slot = SlotShowBridgeIDs, .rule = Rule::YesNo, .label = "Show  Bridge IDs  (Yes, No)   =   ",
-     .flag = &S::showBridgeIds, .letter = 'n', .whenLetter = false},
-    {.slot = SlotShowRootBridgePathCost, .rule = Rule::YesNo,
-     .label = "Show  Root & Path Cost  (Yes, No)   =   ", .flag = &S::showRootBridgePathCost,
-     .letter = 'n', .whenLetter = false},
-    {.slot = SlotShowLanIDs, .rule = Rule::YesNo, .label = "Show  Lan IDs  (Yes, No)   =   ",
-     .flag = &S::showLanIds, .letter = 'y', .whenLetter = true},
+    {.slot = SlotShowPortIDs,
+     .rule = Rule::YesNo,
+     .label = "Show Ports IDs Used  (Yes, No)   =   ",
+     .flag = &S::showPortIds,
+     .letter = 'n',
+     .whenLetter = false},
+    {.slot = SlotShowBridgeIDs,
+     .rule = Rule::YesNo,
+     .label = "Show  Bridge IDs  (Yes, No)   =   ",
+     .flag = &S::showBridgeIds,
+     .letter = 'n',
+     .whenLetter = false},
+    {.slot = SlotShowRootBridgePathCost,
+     .rule = Rule::YesNo,
+     .label = "Show  Root & Path Cost  (Yes, No)   =   ",
+     .flag = &S::showRootBridgePathCost,
+     .letter = 'n',
+     .whenLetter = false},
+    {.slot = SlotShowLanIDs,
+     .rule = Rule::YesNo,
+     .label = "Show  Lan IDs  (Yes, No)   =   ",
+     .flag = &S::showLanIds,
+     .letter = 'y',
+     .whenLetter = true},
     // No upper bound of its own: the run limits built from it are clamped where they are made.
-    {.slot = SlotBackstopSecs, .rule = Rule::Number, .label = "Backstop, always stop at (secs)   =   %d",
-     .low = 1, .high = 0x7FFFFFFF, .fallback = 99, .number = &S::backstopSecs},
+    {.slot = SlotBackstopSecs,
+     .rule = Rule::Number,
+     .label = "Backstop, always stop at (secs)   =   %d",
+     .low = 1,
+     .high = 0x7FFFFFFF,
+     .fallback = 99,
+     .number = &S::backstopSecs},
     // Above the standard's largest path cost (IEEE 802.1D-2004, 17.14) root path costs would
     // overflow; such a value takes the default like any other value out of range.
-    {.slot = SlotDefaultPathCost, .rule = Rule::PathCost,
-     .label = "Default Path Cost   (for every port)   =   %d", .low = 1, .high = 200000000, .fallback = 10},
-    {.slot = SlotTxHoldCount, .rule = Rule::Number, .label = "TxHoldCount (for all ports)    =   %d",
-     .low = 1, .high = 10, .fallback = 6, .number = &S::txHoldCount},
-    {.slot = SlotMaxAge, .rule = Rule::Seconds, .label = "MaxAge (for all ports)    =   %d",
-     .low = 3, .high = 32, .fallback = 20, .number = &S::maxAgeMs},
-    {.slot = SlotHelloTime, .rule = Rule::Seconds, .label = "HelloTime (for all ports)    =   %d",
-     .low = 1, .high = 8, .fallback = 2, .number = &S::helloTimeMs},
-    {.slot = SlotFwdDelay, .rule = Rule::Seconds, .label = "FwdDelay (for all ports)    =   %d",
-     .low = 4, .high = 32, .fallback = 15, .number = &S::fwdDelayMs},
-    {.slot = SlotButtMillisecsFwd, .rule = Rule::Number,
-     .label = "Play - Fwd \x91x\x92 msecs button (msecs)  =   %d", .low = 1, .high = 100000,
-     .fallback = 1000, .number = &S::buttMillisecsFwd},
-    {.slot = SlotCpMillisecsPause, .rule = Rule::Number, .label = "CP - Pause after display (msecs)  =   %d",
-     .low = 1, .high = 10000, .fallback = 1, .number = &S::cpMillisecsPause},
-    {.slot = SlotCpWhichFwdButton, .rule = Rule::Number, .label = "CP - Which Fwd Button? (1,2,3)  =   %d",
-     .low = 1, .high = 3, .fallback = 1, .number = &S::cpWhichFwdButton},
-    {.slot = SlotCpAtEndBeginAgain, .rule = Rule::YesNo, .label = "CP - At end, Begin again  (Yes, No)   =   ",
-     .flag = &S::cpAtEndBeginAgain, .letter = 'n', .whenLetter = false},
-    {.slot = SlotStabilitySecs, .rule = Rule::Number, .label = "Stability is, no change for (secs)   =   %d",
-     .low = 3, .high = 99999, .fallback = 16, .number = &S::stabilitySecs},
-    {.slot = SlotAutoEdge, .rule = Rule::YesNo, .label = "AutoEdge, all ports (True, False)   =   ",
-     .number = &S::autoEdge, .letter = 'f', .whenLetter = false, .yesWord = "True", .noWord = "False"},
+    {.slot = SlotDefaultPathCost,
+     .rule = Rule::PathCost,
+     .label = "Default Path Cost   (for every port)   =   %d",
+     .low = 1,
+     .high = 200000000,
+     .fallback = 10},
+    {.slot = SlotTxHoldCount,
+     .rule = Rule::Number,
+     .label = "TxHoldCount (for all ports)    =   %d",
+     .low = 1,
+     .high = 10,
+     .fallback = 6,
+     .number = &S::txHoldCount},
+    {.slot = SlotMaxAge,
+     .rule = Rule::Seconds,
+     .label = "MaxAge (for all ports)    =   %d",
+     .low = 3,
+     .high = 32,
+     .fallback = 20,
+     .number = &S::maxAgeMs},
+    {.slot = SlotHelloTime,
+     .rule = Rule::Seconds,
+     .label = "HelloTime (for all ports)    =   %d",
+     .low = 1,
+     .high = 8,
+     .fallback = 2,
+     .number = &S::helloTimeMs},
+    {.slot = SlotFwdDelay,
+     .rule = Rule::Seconds,
+     .label = "FwdDelay (for all ports)    =   %d",
+     .low = 4,
+     .high = 32,
+     .fallback = 15,
+     .number = &S::fwdDelayMs},
+    {.slot = SlotButtMillisecsFwd,
+     .rule = Rule::Number,
+     .label = "Play - Fwd \x91x\x92 msecs button (msecs)  =   %d",
+     .low = 1,
+     .high = 100000,
+     .fallback = 1000,
+     .number = &S::buttMillisecsFwd},
+    {.slot = SlotCpMillisecsPause,
+     .rule = Rule::Number,
+     .label = "CP - Pause after display (msecs)  =   %d",
+     .low = 1,
+     .high = 10000,
+     .fallback = 1,
+     .number = &S::cpMillisecsPause},
+    {.slot = SlotCpWhichFwdButton,
+     .rule = Rule::Number,
+     .label = "CP - Which Fwd Button? (1,2,3)  =   %d",
+     .low = 1,
+     .high = 3,
+     .fallback = 1,
+     .number = &S::cpWhichFwdButton},
+    {.slot = SlotCpAtEndBeginAgain,
+     .rule = Rule::YesNo,
+     .label = "CP - At end, Begin again  (Yes, No)   =   ",
+     .flag = &S::cpAtEndBeginAgain,
+     .letter = 'n',
+     .whenLetter = false},
+    {.slot = SlotStabilitySecs,
+     .rule = Rule::Number,
+     .label = "Stability is, no change for (secs)   =   %d",
+     .low = 3,
+     .high = 99999,
+     .fallback = 16,
+     .number = &S::stabilitySecs},
+    {.slot = SlotAutoEdge,
+     .rule = Rule::YesNo,
+     .label = "AutoEdge, all ports (True, False)   =   ",
+     .number = &S::autoEdge,
+     .letter = 'f',
+     .whenLetter = false,
+     .yesWord = "True",
+     .noWord = "False"},
     {.slot = SlotScenarioTitle, .rule = Rule::Title, .label = ""},
     // An empty value reads as yes although the default is no, as it always has.
-    {.slot = SlotMakeResultsFile, .rule = Rule::YesNo, .label = "Make Results File  (Yes, No)   =   ",
-     .flag = &S::makeResultsFile, .letter = 'n', .whenLetter = false},
+    {.slot = SlotMakeResultsFile,
+     .rule = Rule::YesNo,
+     .label = "Make Results File  (Yes, No)   =   ",
+     .flag = &S::makeResultsFile,
+     .letter = 'n',
+     .whenLetter = false},
     {.slot = SlotResultsPath, .rule = Rule::Folder, .label = "Path to Results file   =   "},
 };
 
@@ -140,7 +239,8 @@ CString NumberText(const SettingRow& row, std::int32_t value) {
 
 // Reads one bound box into the settings and returns its normalised text; false when the box is
 // not written back.
-bool ReadSettingRow(const SettingRow& row, const CVisioShape& box, PageSettings& s, CString* written) {
+bool ReadSettingRow(const SettingRow& row, const CVisioShape& box, PageSettings& s,
+                    CString* written) {
     switch (row.rule) {
         case Rule::Number:
         case Rule::RaisedFloor: {
@@ -196,7 +296,8 @@ bool ReadSettingRow(const SettingRow& row, const CVisioShape& box, PageSettings&
             std::int32_t equals = text.ReverseFind('=');
             if (equals <= 0) return false;
             CString path = text.Mid(equals + 1).Trim();
-            while (!path.IsEmpty() && path[path.GetLength() - 1] == '\\') path = path.Left(path.GetLength() - 1);
+            while (!path.IsEmpty() && path[path.GetLength() - 1] == '\\')
+                path = path.Left(path.GetLength() - 1);
             *written = CString(row.label) + path;
             // An empty value gives the root of the current drive, as it always has.
             s.resultsPath = path + "\\";
@@ -215,7 +316,9 @@ char GetSettingLetter(const CVisioShape& box) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-std::int32_t GetSettingNumber(const CVisioShape& box) { return LeadingInteger(SettingValue(box).Str()); }
+std::int32_t GetSettingNumber(const CVisioShape& box) {
+    return LeadingInteger(SettingValue(box).Str());
+}
 
 void CMoxPage::ReadSettings() {
     CString written;
@@ -235,7 +338,8 @@ std::int32_t CMoxPage::ParseTimeText(const CString& text) { return ::ParseTimeTe
 std::int32_t CMoxPage::GetTimeShapeMs() const { return ParseTimeText(ShapeText(Slot(SlotTime))); }
 
 std::int32_t CMoxPage::GetTargetTimeMs() {
-    const CVisioShape& box = Slot(SlotInterestingTime).IsSet() ? Slot(SlotInterestingTime) : Slot(SlotTime);
+    const CVisioShape& box =
+        Slot(SlotInterestingTime).IsSet() ? Slot(SlotInterestingTime) : Slot(SlotTime);
     if (!box.IsSet()) return 0;
     std::int32_t t = ParseTimeText(ShapeText(box));
     CString text;

@@ -168,8 +168,8 @@ std::unique_ptr<CSegTermMov> CSegTermMov::FromRow(const CString& row) {
     RowFields fields(row);
     auto line = std::make_unique<CSegTermMov>();
     std::int32_t unused = 0;
-    if (!fields.Number(0, &unused) || !fields.Number(1, &unused) || !fields.Number(2, &line->time) ||
-        !fields.Text(3, kRowIdLimit, &line->cells.segmentId) ||
+    if (!fields.Number(0, &unused) || !fields.Number(1, &unused) ||
+        !fields.Number(2, &line->time) || !fields.Text(3, kRowIdLimit, &line->cells.segmentId) ||
         !fields.Text(4, kRowIdLimit, &line->cells.xCellName) ||
         !ReadEndState(fields, 5, &line->firstAt) || !ReadEndState(fields, 8, &line->movedTo)) {
         return nullptr;
@@ -207,9 +207,9 @@ std::unique_ptr<CPowChg> CPowChg::FromRow(const CString& row) {
     RowFields fields(row);
     auto line = std::make_unique<CPowChg>();
     std::int32_t unused = 0;
-    if (!fields.Number(0, &unused) || !fields.Number(1, &unused) || !fields.Number(2, &line->time) ||
-        !fields.Text(3, kRowIdLimit, &line->ibridgeId) || !fields.Number(4, &line->powerBefore) ||
-        !fields.Number(5, &line->powerAfter)) {
+    if (!fields.Number(0, &unused) || !fields.Number(1, &unused) ||
+        !fields.Number(2, &line->time) || !fields.Text(3, kRowIdLimit, &line->ibridgeId) ||
+        !fields.Number(4, &line->powerBefore) || !fields.Number(5, &line->powerAfter)) {
         return nullptr;
     }
     auto valid = [](std::int32_t s) { return s >= pow_notused && s <= pow_OFF; };

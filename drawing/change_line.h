@@ -27,8 +27,8 @@ enum PowerState : std::int32_t { pow_notused = 0, pow_ON = 1, pow_Starting = 2, 
 const char* PowerStateName(std::int32_t state);
 
 // Longest text fields a stored row may hold.
-constexpr std::size_t kRowIdLimit = 128;       // identifiers, cell names, X formulas
-constexpr std::size_t kRowSecondLimit = 80;    // to-cell names and Y formulas
+constexpr std::size_t kRowIdLimit = 128;     // identifiers, cell names, X formulas
+constexpr std::size_t kRowSecondLimit = 80;  // to-cell names and Y formulas
 
 // Appends blanks until `text` is `width` characters long; a longer text is never cut.
 CString PadRight(const CString& text, std::int32_t width);

@@ -22,16 +22,20 @@ std::unique_ptr<CLine> LineFromRow(CString row) {
     row.Replace('"', ' ');
     if (row.GetLength() < 2) return nullptr;
     switch (row[1]) {
-        case '1': return CSegTermMov::FromRow(row);
-        case '2': return CPowChg::FromRow(row);
-        default: return nullptr;
+        case '1':
+            return CSegTermMov::FromRow(row);
+        case '2':
+            return CPowChg::FromRow(row);
+        default:
+            return nullptr;
     }
 }
 
 // Binds one end state; false when the line cannot be kept.
 bool RelinkEnd(const CVisioShapes& shapes, SegEndState& end) {
     if (end.kind != kEndGlued) return true;
-    if (FAILED(GetShapeByText(shapes, end.toShapeId, end.toShape)) || !end.toShape.IsSet()) return false;
+    if (FAILED(GetShapeByText(shapes, end.toShapeId, end.toShape)) || !end.toShape.IsSet())
+        return false;
     // An end glued at a bridge port is not a change the list can replay.
     if (StartsWith(ShapeName(end.toShape), names::IBridge)) return false;
     GetNamedCell(end.toShape, end.toCellName, end.toCell);
@@ -93,13 +97,15 @@ void LoadChangeList(PageContext& page) {
     // Every row the section holds is read, so a row after an empty one is kept.
     for (std::int16_t row = 0; row >= 0; ++row) {
         std::int16_t exists = VIS_FALSE;
-        if (FAILED(shape.getCellsSRCExists(VIS_SECTION_USER, row, VIS_USER_VALUE, VIS_FALSE, exists)) ||
+        if (FAILED(shape.getCellsSRCExists(VIS_SECTION_USER, row, VIS_USER_VALUE, VIS_FALSE,
+                                           exists)) ||
             exists == VIS_FALSE) {
             break;
         }
         CVisioCell cell;
         if (FAILED(shape.getCellsSRC(VIS_SECTION_USER, row, VIS_USER_VALUE, cell))) continue;
-        if (std::unique_ptr<CLine> line = LineFromRow(CellFormula(cell))) list.AddSorted(line.release());
+        if (std::unique_ptr<CLine> line = LineFromRow(CellFormula(cell)))
+            list.AddSorted(line.release());
     }
     list.dirty = false;
 }
@@ -139,7 +145,9 @@ CString ChangeListText(const CLinePtrArray& list) {
     return CString(std::move(text));
 }
 
-void ShowChangeList(PageContext& page) { PutShapeText(ChangeListShape(page), ChangeListText(page.changeList)); }
+void ShowChangeList(PageContext& page) {
+    PutShapeText(ChangeListShape(page), ChangeListText(page.changeList));
+}
 
 bool AcceptChangeListTimes(PageContext& page) {
     LoadChangeList(page);

@@ -5,7 +5,6 @@
 
 #include "drawing/page_context.h"
 
-
 // Stores the list when it is dirty (one row per line that is not auto-generated), then shows it.
 void SaveChangeList(PageContext& page);
 // Replaces the list by the lines read from the stored rows. Every row of the section is read;

@@ -10,7 +10,9 @@ constexpr std::int64_t kInt32Max = std::numeric_limits<std::int32_t>::max();
 // Digits beyond this value cannot change a saturated 32-bit result, even times 1000.
 constexpr std::int64_t kDigitsCap = std::int64_t{1} << 40;
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Reads digits from text[*at], capped at kDigitsCap; returns the count of digits read.
@@ -27,7 +29,8 @@ std::size_t ReadDigits(std::string_view text, std::size_t* at, std::int64_t* val
 // Leading white space and one sign; returns -1 or +1.
 int ReadSign(std::string_view text, std::size_t* at) {
     while (*at < text.size() && IsSpace(text[*at])) ++*at;
-    if (*at < text.size() && (text[*at] == '+' || text[*at] == '-')) return text[(*at)++] == '-' ? -1 : 1;
+    if (*at < text.size() && (text[*at] == '+' || text[*at] == '-'))
+        return text[(*at)++] == '-' ? -1 : 1;
     return 1;
 }
 
@@ -52,7 +55,8 @@ double LeadingDecimal(std::string_view text) {
     int sign = ReadSign(text, &at);
     double value = 0.0;
     std::size_t digits = 0;
-    for (; at < text.size() && IsDigit(text[at]); ++at, ++digits) value = value * 10 + (text[at] - '0');
+    for (; at < text.size() && IsDigit(text[at]); ++at, ++digits)
+        value = value * 10 + (text[at] - '0');
     if (at < text.size() && text[at] == '.') {
         double scale = 0.1;
         for (++at; at < text.size() && IsDigit(text[at]); ++at, ++digits, scale /= 10) {
@@ -79,7 +83,8 @@ bool ParseTimeTextChecked(std::string_view text, std::int32_t* ms) {
         std::int64_t ignored = 0;
         std::size_t n = ReadDigits(text, &at, &ignored);
         static constexpr std::int64_t kScale[] = {0, 100, 10, 1};
-        for (std::size_t i = 0; i < n && i < 3; ++i) fraction = fraction * 10 + (text[first + i] - '0');
+        for (std::size_t i = 0; i < n && i < 3; ++i)
+            fraction = fraction * 10 + (text[first + i] - '0');
         if (n > 0 && n < 3) fraction *= kScale[n];
     }
     std::int64_t value = sign * (whole * 1000 + fraction);

@@ -65,7 +65,12 @@ enum PageSlot : std::int32_t {
 };
 
 // LAN colour modes.
-enum LanColourMode : std::int32_t { LanColourNone = 0, LanColourPatterns = 1, LanColourColours = 2, LanColourBoth = 3 };
+enum LanColourMode : std::int32_t {
+    LanColourNone = 0,
+    LanColourPatterns = 1,
+    LanColourColours = 2,
+    LanColourBoth = 3
+};
 
 // The settings read from the settings boxes, at their defaults. The process-wide default port
 // path cost is not a page setting (DefaultPortPathCost of the engine).
@@ -106,16 +111,16 @@ struct PageContext {
     PageContext(const PageContext&) = delete;
     PageContext& operator=(const PageContext&) = delete;
 
-    CVisioPage page;                    // its interface identity is the page's identity
-    SimScenario* scenario = nullptr;    // owned by the page object; none without a scenario
+    CVisioPage page;                  // its interface identity is the page's identity
+    SimScenario* scenario = nullptr;  // owned by the page object; none without a scenario
     std::array<CVisioShape, kPageSlotCount> slots;
     PageSettings settings;
     bool showSegmentNumbers = false;
 
     // The drawing reader's walk.
-    bool firstPass = true;          // walking for a new scenario, not re-walking after moves
-    CSimLanPtrArray lanArray;       // LANs found by the walk; owned by the scenario's worlds
-    CString visitMark;              // fresh unique strings of the current walk
+    bool firstPass = true;     // walking for a new scenario, not re-walking after moves
+    CSimLanPtrArray lanArray;  // LANs found by the walk; owned by the scenario's worlds
+    CString visitMark;         // fresh unique strings of the current walk
     CString hubMark;
     std::int32_t nextLanNumber = 1;
     std::int32_t nextBridgeNumber = 1;

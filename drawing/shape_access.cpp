@@ -46,7 +46,9 @@ CString ShapeText(const CVisioShape& shape) {
     return Narrow(text);
 }
 
-HRESULT PutShapeText(const CVisioShape& shape, const CString& text) { return shape.putText(Wide(text)); }
+HRESULT PutShapeText(const CVisioShape& shape, const CString& text) {
+    return shape.putText(Wide(text));
+}
 
 CString ShapeData3(const CVisioShape& shape) {
     VBstr text;

@@ -17,7 +17,8 @@ using HostedPage = quorin_test::HostedAddonPage;
 using quorin_test::Json;
 
 const char kVersionText[] =
-    ".vsl  version  is   2.0.2402.0\nattempted impl. of\n802.1D-2004 (P802.1D/D4) + \n update 1\nApril 4, 2004";
+    ".vsl  version  is   2.0.2402.0\nattempted impl. of\n802.1D-2004 (P802.1D/D4) + \n update "
+    "1\nApril 4, 2004";
 const char kIconFormula[] = "RUNADDONWARGS( \"Quorin\",\"CmdAction_TickFired\" )";
 
 DemoDrawing PassingPage() {
@@ -77,19 +78,49 @@ TEST_F(PageObjectsTest, PassingPageBindsEverySlot) {
     ASSERT_EQ(Discover(d), 0);
     EXPECT_TRUE(host_->boxes.empty());
     // The slot table: each slot holds the shape of its name (slot 3 is not discovered).
-    const char* expected[kPageSlotCount] = {
-        "UlvoActivationIcon", "UlvoVersionNumberHopefulyUni", "Time", "", "InterestingTimeStab",
-        "RealElapsedTime", "StepNumb", "ChangeList", "ActivityList", "QuenbyPortProbe", "ProbeOutput",
-        "ZorvInfo", "PatColBoth", "LineEndSize", "CheckpointEvery", "ActListHeight", "ActListWidth",
-        "ShowPortIDs", "ShowBridgeIDs", "ShowRootBridgePathCost", "ShowLanIDs", "BackstopSecs",
-        "DefaultPathCost", "RandomSeed", "TxHoldCount", "MaxAge", "HelloTime", "FwdDelay",
-        "ButtMillisecsFwd", "CpMillisecsPause", "CpWhichFwdButton", "CpAtEndBeginAgain", "StabilitySecs",
-        "AutoEdge", "ScenarioTitle", "MakeResultsFile", "ResultsPath"};
+    const char* expected[kPageSlotCount] = {"UlvoActivationIcon",
+                                            "UlvoVersionNumberHopefulyUni",
+                                            "Time",
+                                            "",
+                                            "InterestingTimeStab",
+                                            "RealElapsedTime",
+                                            "StepNumb",
+                                            "ChangeList",
+                                            "ActivityList",
+                                            "QuenbyPortProbe",
+                                            "ProbeOutput",
+                                            "ZorvInfo",
+                                            "PatColBoth",
+                                            "LineEndSize",
+                                            "CheckpointEvery",
+                                            "ActListHeight",
+                                            "ActListWidth",
+                                            "ShowPortIDs",
+                                            "ShowBridgeIDs",
+                                            "ShowRootBridgePathCost",
+                                            "ShowLanIDs",
+                                            "BackstopSecs",
+                                            "DefaultPathCost",
+                                            "RandomSeed",
+                                            "TxHoldCount",
+                                            "MaxAge",
+                                            "HelloTime",
+                                            "FwdDelay",
+                                            "ButtMillisecsFwd",
+                                            "CpMillisecsPause",
+                                            "CpWhichFwdButton",
+                                            "CpAtEndBeginAgain",
+                                            "StabilitySecs",
+                                            "AutoEdge",
+                                            "ScenarioTitle",
+                                            "MakeResultsFile",
+                                            "ResultsPath"};
     for (std::int32_t slot = 0; slot < kPageSlotCount; ++slot) {
         EXPECT_EQ(BoundName(static_cast<PageSlot>(slot)), expected[slot]) << "slot " << slot;
     }
     EXPECT_EQ(host_->Find("UlvoVersionNumberHopefulyUni")->text, kVersionText);
-    EXPECT_EQ(IconRows(), (std::vector<std::pair<std::string, std::string>>{{"Pavlen", kIconFormula}}));
+    EXPECT_EQ(IconRows(),
+              (std::vector<std::pair<std::string, std::string>>{{"Pavlen", kIconFormula}}));
 }
 
 TEST_F(PageObjectsTest, RefusedPages) {
@@ -104,24 +135,32 @@ TEST_F(PageObjectsTest, RefusedPages) {
          "An Ulvo page must have a  'TIME'  object"},
         {"two TIME", [](DemoDrawing& d) { InsertCopyAfter(d, "Time", "Time.2"); }, 0xB0007702u,
          "An Ulvo page must have ONLY one  'TIME'  object"},
-        {"no version, no TIME", [](DemoDrawing& d) { d.Remove("Time"); d.Remove("UlvoVersionNumberHopefulyUni"); },
+        {"no version, no TIME",
+         [](DemoDrawing& d) {
+             d.Remove("Time");
+             d.Remove("UlvoVersionNumberHopefulyUni");
+         },
          0xB0007703u, "An Ulvo page must have a  '.Vsl version number'  object"},
-        {"two versions", [](DemoDrawing& d) { d.Duplicate("UlvoVersionNumberHopefulyUni", "UlvoVersionNumberHopefulyUni.2"); },
+        {"two versions",
+         [](DemoDrawing& d) {
+             d.Duplicate("UlvoVersionNumberHopefulyUni", "UlvoVersionNumberHopefulyUni.2");
+         },
          0xB0007704u, "An Ulvo page must have ONLY one  '.Vsl version Number'  object"},
         {"no step counter", [](DemoDrawing& d) { d.Remove("StepNumb"); }, 0xB0007705u,
          "An Ulvo page must have a  'Step of N'  object"},
-        {"two step counters", [](DemoDrawing& d) { d.Duplicate("StepNumb", "StepNumb.9"); }, 0xB0007706u,
-         "An Ulvo page must have ONLY one  'Step of N'  object"},
+        {"two step counters", [](DemoDrawing& d) { d.Duplicate("StepNumb", "StepNumb.9"); },
+         0xB0007706u, "An Ulvo page must have ONLY one  'Step of N'  object"},
         {"no Change List", [](DemoDrawing& d) { d.Remove("ChangeList"); }, 0xB0007707u,
          "An Ulvo page must have a  'Change List'  object"},
-        {"two Change Lists", [](DemoDrawing& d) { d.Duplicate("ChangeList", "ChangeList.2"); }, 0xB0007708u,
-         "An Ulvo page must have ONLY one  'Change List'  object"},
+        {"two Change Lists", [](DemoDrawing& d) { d.Duplicate("ChangeList", "ChangeList.2"); },
+         0xB0007708u, "An Ulvo page must have ONLY one  'Change List'  object"},
         {"no Activity List", [](DemoDrawing& d) { d.Remove("ActivityList"); }, 0xB0007709u,
          "An Ulvo page must have an  'Activity List'  object"},
-        {"two Activity Lists", [](DemoDrawing& d) { d.Duplicate("ActivityList", "ActivityList.2"); }, 0xB000770Au,
+        {"two Activity Lists",
+         [](DemoDrawing& d) { d.Duplicate("ActivityList", "ActivityList.2"); }, 0xB000770Au,
          "An Ulvo page must have ONLY one  'Activity List'  object"},
-        {"two probes", [](DemoDrawing& d) { d.Duplicate("QuenbyPortProbe", "ObjectProbe"); }, 0xB000770Bu,
-         "An Ulvo page must have ONLY one  'Port Probe'  object"},
+        {"two probes", [](DemoDrawing& d) { d.Duplicate("QuenbyPortProbe", "ObjectProbe"); },
+         0xB000770Bu, "An Ulvo page must have ONLY one  'Port Probe'  object"},
         {"no bridge", [](DemoDrawing& d) { d.Remove("Bridge.1"); }, 0xB000770Cu,
          "An Ulvo page must have at least one  'Bridge'  object"},
         {"no icon", [](DemoDrawing& d) { d.Remove("UlvoActivationIcon"); }, 0xB000770Du,
@@ -138,7 +177,9 @@ TEST_F(PageObjectsTest, RefusedPages) {
         EXPECT_EQ(page_->scenario, nullptr) << c.what;
         EXPECT_EQ(page_->state, S0_NoScenario) << c.what;
         if (host_->Find("UlvoActivationIcon")) {  // its User row is not rewritten
-            EXPECT_EQ(IconRows(), (std::vector<std::pair<std::string, std::string>>{{"Other", "1"}})) << c.what;
+            EXPECT_EQ(IconRows(),
+                      (std::vector<std::pair<std::string, std::string>>{{"Other", "1"}}))
+                << c.what;
         }
     }
 }
@@ -164,7 +205,7 @@ TEST_F(PageObjectsTest, ActivationIconChecks) {
         const char* formula;
         const char* message;  // null: passes
     } cases[] = {
-        {"Height", "0.4 in", kSize}, {"Height", "Width*0.5", kSize}, {"Width", "0.99 in", kSize},
+        {"Height", "0.4 in", kSize},   {"Height", "Width*0.5", kSize}, {"Width", "0.99 in", kSize},
         {"Height", "0.5 in", nullptr}, {"PinX", "7.01 in", kMove},     {"PinX", "0.9 in", kMove},
         {"PinX", "7 in", nullptr},     {"PinY", "0.5 in", nullptr},    {"PinY", "10.51 in", kMove},
         {"PinY", "0.49", kMove},
@@ -177,7 +218,8 @@ TEST_F(PageObjectsTest, ActivationIconChecks) {
         if (!c.message) {
             EXPECT_EQ(result, 0) << c.cell << " " << c.formula;
             EXPECT_TRUE(host_->boxes.empty());
-            EXPECT_EQ(IconRows(), (std::vector<std::pair<std::string, std::string>>{{"Pavlen", kIconFormula}}));
+            EXPECT_EQ(IconRows(),
+                      (std::vector<std::pair<std::string, std::string>>{{"Pavlen", kIconFormula}}));
             continue;
         }
         EXPECT_EQ(result, -1) << c.cell << " " << c.formula;

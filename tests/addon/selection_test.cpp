@@ -38,7 +38,9 @@ TEST_F(SelectionTest, ClassOfTheSelectedShape) {
     };
     for (const Case& c : cases) {
         DemoDrawing d;
-        d.Duplicate("Seg.6", "Seg.6.12").Duplicate("QuenbyPortProbe", "ObjectProbe.3").Select(c.selected);
+        d.Duplicate("Seg.6", "Seg.6.12")
+            .Duplicate("QuenbyPortProbe", "ObjectProbe.3")
+            .Select(c.selected);
         HostedPage host(d);
         CMoxPage page(nullptr, host.page);
         CVisioShape shape = host.Wrap("Hub.4");  // emptied first

@@ -40,7 +40,9 @@ class SettingsTest : public ::testing::Test {
     }
     // The box's text as the add-on reads it (ANSI code page).
     CString BoxText(const std::string& name) { return ShapeText(host_->Wrap(name)); }
-    void SetBoxText(const std::string& name, const CString& text) { PutShapeText(host_->Wrap(name), text); }
+    void SetBoxText(const std::string& name, const CString& text) {
+        PutShapeText(host_->Wrap(name), text);
+    }
 
     std::unique_ptr<HostedPage> host_;
     std::unique_ptr<CMoxPage> page_;
@@ -51,8 +53,8 @@ using Field = std::int64_t (*)(const PageSettings&);
 
 struct SettingCase {
     const char* box;
-    const char* text;     // box text in (ANSI code page)
-    Field field;          // the setting it gives
+    const char* text;  // box text in (ANSI code page)
+    Field field;       // the setting it gives
     std::int64_t value;
     const char* written;  // box text out
 };
@@ -62,58 +64,108 @@ const Field kPathCost = [](const PageSettings&) -> std::int64_t { return Default
 
 // Expected values from the settings table: defaults, ranges, clamps and written forms.
 const SettingCase kSettingCases[] = {
-    {"PatColBoth", "Color Lans (No, Pat, Col, Both)   =   pat", FIELD(lanColourMode), 1, "Color Lans (No, Pat, Col, Both)   =   Pat"},
-    {"PatColBoth", "Color Lans (No, Pat, Col, Both)   =   Both", FIELD(lanColourMode), 3, "Color Lans (No, Pat, Col, Both)   =   Both"},
+    {"PatColBoth", "Color Lans (No, Pat, Col, Both)   =   pat", FIELD(lanColourMode), 1,
+     "Color Lans (No, Pat, Col, Both)   =   Pat"},
+    {"PatColBoth", "Color Lans (No, Pat, Col, Both)   =   Both", FIELD(lanColourMode), 3,
+     "Color Lans (No, Pat, Col, Both)   =   Both"},
     {"PatColBoth", "x = No", FIELD(lanColourMode), 0, "Color Lans (No, Pat, Col, Both)   =   No"},
-    {"PatColBoth", "Color Lans (No, Pat, Col, Both)   =   zebra", FIELD(lanColourMode), 2, "Color Lans (No, Pat, Col, Both)   =   Col"},
-    {"PatColBoth", "Color Lans (No, Pat, Col, Both)   =   ", FIELD(lanColourMode), 2, "Color Lans (No, Pat, Col, Both)   =   Col"},
-    {"LineEndSize", "Line (Lan) Ending  Size   (1-6)   =   4   ", FIELD(lineEndSize), 4, "Line (Lan) Ending  Size   (1-6)   =   4"},
-    {"LineEndSize", "Line (Lan) Ending  Size   (1-6)   =   12", FIELD(lineEndSize), 2, "Line (Lan) Ending  Size   (1-6)   =   2"},
-    {"LineEndSize", "Line (Lan) Ending  Size   (1-6)   =   7", FIELD(lineEndSize), 5, "Line (Lan) Ending  Size   (1-6)   =   5"},
-    {"LineEndSize", "Line (Lan) Ending  Size   (1-6)   =   x", FIELD(lineEndSize), 5, "Line (Lan) Ending  Size   (1-6)   =   5"},
-    {"CheckpointEvery", "Check Point Every (steps)   =   20", FIELD(checkpointEvery), 50, "Check Point Every (steps)   =   50"},
-    {"CheckpointEvery", "Check Point Every (steps)   =   0", FIELD(checkpointEvery), 200, "Check Point Every (steps)   =   200"},
-    {"CheckpointEvery", "Check Point Every (steps)   =   -5", FIELD(checkpointEvery), 200, "Check Point Every (steps)   =   200"},
-    {"CheckpointEvery", "Check Point Every (steps)   =   1001", FIELD(checkpointEvery), 200, "Check Point Every (steps)   =   200"},
-    {"CheckpointEvery", "Check Point Every (steps)   =   1000", FIELD(checkpointEvery), 1000, "Check Point Every (steps)   =   1000"},
-    {"ActListHeight", "Activity List  Height  (lines)   =   5", FIELD(actListHeight), 10, "Activity List  Height  (lines)   =   10"},
-    {"ActListHeight", "Activity List  Height  (lines)   =   201", FIELD(actListHeight), 40, "Activity List  Height  (lines)   =   40"},
-    {"ActListWidth", "Activity List  Width  (chars)   =   39", FIELD(actListWidth), 40, "Activity List  Width  (chars)   =   40"},
-    {"ActListWidth", "Activity List  Width  (chars)   =   451", FIELD(actListWidth), 89, "Activity List  Width  (chars)   =   89"},
-    {"ActListWidth", "Activity List  Width  (chars)   =   120 chars", FIELD(actListWidth), 120, "Activity List  Width  (chars)   =   120"},
-    {"ShowPortIDs", "Show Ports IDs Used  (Yes, No)   =   no", FIELD(showPortIds), 0, "Show Ports IDs Used  (Yes, No)   =   No"},
-    {"ShowPortIDs", "Show Ports IDs Used  (Yes, No)   =   maybe", FIELD(showPortIds), 1, "Show Ports IDs Used  (Yes, No)   =   Yes"},
-    {"ShowBridgeIDs", "Show  Bridge IDs  (Yes, No)   =   Nope", FIELD(showBridgeIds), 0, "Show  Bridge IDs  (Yes, No)   =   No"},
-    {"ShowRootBridgePathCost", "Show  Root & Path Cost  (Yes, No)   =   ", FIELD(showRootBridgePathCost), 1, "Show  Root & Path Cost  (Yes, No)   =   Yes"},
-    {"ShowLanIDs", "Show  Lan IDs  (Yes, No)   =   YES", FIELD(showLanIds), 1, "Show  Lan IDs  (Yes, No)   =   Yes"},
-    {"ShowLanIDs", "Show  Lan IDs  (Yes, No)   =   ja", FIELD(showLanIds), 0, "Show  Lan IDs  (Yes, No)   =   No"},
-    {"BackstopSecs", "Backstop, always stop at (secs)   =   0", FIELD(backstopSecs), 99, "Backstop, always stop at (secs)   =   99"},
-    {"BackstopSecs", "Backstop, always stop at (secs)   =   5000000", FIELD(backstopSecs), 5000000, "Backstop, always stop at (secs)   =   5000000"},
-    {"DefaultPathCost", "Default Path Cost   (for every port)   =   200000000", kPathCost, 200000000, "Default Path Cost   (for every port)   =   200000000"},
-    {"DefaultPathCost", "Default Path Cost   (for every port)   =   200000001", kPathCost, 10, "Default Path Cost   (for every port)   =   10"},
-    {"DefaultPathCost", "Default Path Cost   (for every port)   =   0", kPathCost, 10, "Default Path Cost   (for every port)   =   10"},
-    {"DefaultPathCost", "Default Path Cost   (for every port)   =   4", kPathCost, 4, "Default Path Cost   (for every port)   =   4"},
+    {"PatColBoth", "Color Lans (No, Pat, Col, Both)   =   zebra", FIELD(lanColourMode), 2,
+     "Color Lans (No, Pat, Col, Both)   =   Col"},
+    {"PatColBoth", "Color Lans (No, Pat, Col, Both)   =   ", FIELD(lanColourMode), 2,
+     "Color Lans (No, Pat, Col, Both)   =   Col"},
+    {"LineEndSize", "Line (Lan) Ending  Size   (1-6)   =   4   ", FIELD(lineEndSize), 4,
+     "Line (Lan) Ending  Size   (1-6)   =   4"},
+    {"LineEndSize", "Line (Lan) Ending  Size   (1-6)   =   12", FIELD(lineEndSize), 2,
+     "Line (Lan) Ending  Size   (1-6)   =   2"},
+    {"LineEndSize", "Line (Lan) Ending  Size   (1-6)   =   7", FIELD(lineEndSize), 5,
+     "Line (Lan) Ending  Size   (1-6)   =   5"},
+    {"LineEndSize", "Line (Lan) Ending  Size   (1-6)   =   x", FIELD(lineEndSize), 5,
+     "Line (Lan) Ending  Size   (1-6)   =   5"},
+    {"CheckpointEvery", "Check Point Every (steps)   =   20", FIELD(checkpointEvery), 50,
+     "Check Point Every (steps)   =   50"},
+    {"CheckpointEvery", "Check Point Every (steps)   =   0", FIELD(checkpointEvery), 200,
+     "Check Point Every (steps)   =   200"},
+    {"CheckpointEvery", "Check Point Every (steps)   =   -5", FIELD(checkpointEvery), 200,
+     "Check Point Every (steps)   =   200"},
+    {"CheckpointEvery", "Check Point Every (steps)   =   1001", FIELD(checkpointEvery), 200,
+     "Check Point Every (steps)   =   200"},
+    {"CheckpointEvery", "Check Point Every (steps)   =   1000", FIELD(checkpointEvery), 1000,
+     "Check Point Every (steps)   =   1000"},
+    {"ActListHeight", "Activity List  Height  (lines)   =   5", FIELD(actListHeight), 10,
+     "Activity List  Height  (lines)   =   10"},
+    {"ActListHeight", "Activity List  Height  (lines)   =   201", FIELD(actListHeight), 40,
+     "Activity List  Height  (lines)   =   40"},
+    {"ActListWidth", "Activity List  Width  (chars)   =   39", FIELD(actListWidth), 40,
+     "Activity List  Width  (chars)   =   40"},
+    {"ActListWidth", "Activity List  Width  (chars)   =   451", FIELD(actListWidth), 89,
+     "Activity List  Width  (chars)   =   89"},
+    {"ActListWidth", "Activity List  Width  (chars)   =   120 chars", FIELD(actListWidth), 120,
+     "Activity List  Width  (chars)   =   120"},
+    {"ShowPortIDs", "Show Ports IDs Used  (Yes, No)   =   no", FIELD(showPortIds), 0,
+     "Show Ports IDs Used  (Yes, No)   =   No"},
+    {"ShowPortIDs", "Show Ports IDs Used  (Yes, No)   =   maybe", FIELD(showPortIds), 1,
+     "Show Ports IDs Used  (Yes, No)   =   Yes"},
+    {"ShowBridgeIDs", "Show  Bridge IDs  (Yes, No)   =   Nope", FIELD(showBridgeIds), 0,
+     "Show  Bridge IDs  (Yes, No)   =   No"},
+    {"ShowRootBridgePathCost", "Show  Root & Path Cost  (Yes, No)   =   ",
+     FIELD(showRootBridgePathCost), 1, "Show  Root & Path Cost  (Yes, No)   =   Yes"},
+    {"ShowLanIDs", "Show  Lan IDs  (Yes, No)   =   YES", FIELD(showLanIds), 1,
+     "Show  Lan IDs  (Yes, No)   =   Yes"},
+    {"ShowLanIDs", "Show  Lan IDs  (Yes, No)   =   ja", FIELD(showLanIds), 0,
+     "Show  Lan IDs  (Yes, No)   =   No"},
+    {"BackstopSecs", "Backstop, always stop at (secs)   =   0", FIELD(backstopSecs), 99,
+     "Backstop, always stop at (secs)   =   99"},
+    {"BackstopSecs", "Backstop, always stop at (secs)   =   5000000", FIELD(backstopSecs), 5000000,
+     "Backstop, always stop at (secs)   =   5000000"},
+    {"DefaultPathCost", "Default Path Cost   (for every port)   =   200000000", kPathCost,
+     200000000, "Default Path Cost   (for every port)   =   200000000"},
+    {"DefaultPathCost", "Default Path Cost   (for every port)   =   200000001", kPathCost, 10,
+     "Default Path Cost   (for every port)   =   10"},
+    {"DefaultPathCost", "Default Path Cost   (for every port)   =   0", kPathCost, 10,
+     "Default Path Cost   (for every port)   =   10"},
+    {"DefaultPathCost", "Default Path Cost   (for every port)   =   4", kPathCost, 4,
+     "Default Path Cost   (for every port)   =   4"},
     {"TxHoldCount", "7", FIELD(txHoldCount), 7, "TxHoldCount (for all ports)    =   7"},
-    {"TxHoldCount", "TxHoldCount (for all ports)    =   11", FIELD(txHoldCount), 6, "TxHoldCount (for all ports)    =   6"},
-    {"MaxAge", "MaxAge (for all ports)    =   40", FIELD(maxAgeMs), 20000, "MaxAge (for all ports)    =   20"},
-    {"MaxAge", "MaxAge (for all ports)    =   3", FIELD(maxAgeMs), 3000, "MaxAge (for all ports)    =   3"},
-    {"HelloTime", "HelloTime (for all ports)    =   9", FIELD(helloTimeMs), 2000, "HelloTime (for all ports)    =   2"},
-    {"HelloTime", "HelloTime (for all ports)    =   1", FIELD(helloTimeMs), 1000, "HelloTime (for all ports)    =   1"},
-    {"FwdDelay", "FwdDelay (for all ports)    =   3", FIELD(fwdDelayMs), 15000, "FwdDelay (for all ports)    =   15"},
-    {"FwdDelay", "FwdDelay (for all ports)    =   32", FIELD(fwdDelayMs), 32000, "FwdDelay (for all ports)    =   32"},
-    {"ButtMillisecsFwd", "Play - Fwd \x91x\x92 msecs button (msecs)  =   250", FIELD(buttMillisecsFwd), 250, "Play - Fwd \x91x\x92 msecs button (msecs)  =   250"},
-    {"ButtMillisecsFwd", "=100001", FIELD(buttMillisecsFwd), 1000, "Play - Fwd \x91x\x92 msecs button (msecs)  =   1000"},
-    {"CpMillisecsPause", "CP - Pause after display (msecs)  =   10001", FIELD(cpMillisecsPause), 1, "CP - Pause after display (msecs)  =   1"},
-    {"CpMillisecsPause", "CP - Pause after display (msecs)  =   500", FIELD(cpMillisecsPause), 500, "CP - Pause after display (msecs)  =   500"},
-    {"CpWhichFwdButton", "CP - Which Fwd Button? (1,2,3)  =   4", FIELD(cpWhichFwdButton), 1, "CP - Which Fwd Button? (1,2,3)  =   1"},
-    {"CpWhichFwdButton", "CP - Which Fwd Button? (1,2,3)  =   3", FIELD(cpWhichFwdButton), 3, "CP - Which Fwd Button? (1,2,3)  =   3"},
-    {"CpAtEndBeginAgain", "CP - At end, Begin again  (Yes, No)   =   No", FIELD(cpAtEndBeginAgain), 0, "CP - At end, Begin again  (Yes, No)   =   No"},
-    {"StabilitySecs", "Stability is, no change for (secs)   =   2", FIELD(stabilitySecs), 16, "Stability is, no change for (secs)   =   16"},
-    {"StabilitySecs", "Stability is, no change for (secs)   =   99999", FIELD(stabilitySecs), 99999, "Stability is, no change for (secs)   =   99999"},
-    {"AutoEdge", "AutoEdge, all ports (True, False)   =   false", FIELD(autoEdge), 0, "AutoEdge, all ports (True, False)   =   False"},
-    {"AutoEdge", "AutoEdge, all ports (True, False)   =   ", FIELD(autoEdge), 1, "AutoEdge, all ports (True, False)   =   True"},
-    {"MakeResultsFile", "Make Results File  (Yes, No)   =   ", FIELD(makeResultsFile), 1, "Make Results File  (Yes, No)   =   Yes"},
-    {"MakeResultsFile", "Make Results File  (Yes, No)   =   no", FIELD(makeResultsFile), 0, "Make Results File  (Yes, No)   =   No"},
+    {"TxHoldCount", "TxHoldCount (for all ports)    =   11", FIELD(txHoldCount), 6,
+     "TxHoldCount (for all ports)    =   6"},
+    {"MaxAge", "MaxAge (for all ports)    =   40", FIELD(maxAgeMs), 20000,
+     "MaxAge (for all ports)    =   20"},
+    {"MaxAge", "MaxAge (for all ports)    =   3", FIELD(maxAgeMs), 3000,
+     "MaxAge (for all ports)    =   3"},
+    {"HelloTime", "HelloTime (for all ports)    =   9", FIELD(helloTimeMs), 2000,
+     "HelloTime (for all ports)    =   2"},
+    {"HelloTime", "HelloTime (for all ports)    =   1", FIELD(helloTimeMs), 1000,
+     "HelloTime (for all ports)    =   1"},
+    {"FwdDelay", "FwdDelay (for all ports)    =   3", FIELD(fwdDelayMs), 15000,
+     "FwdDelay (for all ports)    =   15"},
+    {"FwdDelay", "FwdDelay (for all ports)    =   32", FIELD(fwdDelayMs), 32000,
+     "FwdDelay (for all ports)    =   32"},
+    {"ButtMillisecsFwd", "Play - Fwd \x91x\x92 msecs button (msecs)  =   250",
+     FIELD(buttMillisecsFwd), 250, "Play - Fwd \x91x\x92 msecs button (msecs)  =   250"},
+    {"ButtMillisecsFwd", "=100001", FIELD(buttMillisecsFwd), 1000,
+     "Play - Fwd \x91x\x92 msecs button (msecs)  =   1000"},
+    {"CpMillisecsPause", "CP - Pause after display (msecs)  =   10001", FIELD(cpMillisecsPause), 1,
+     "CP - Pause after display (msecs)  =   1"},
+    {"CpMillisecsPause", "CP - Pause after display (msecs)  =   500", FIELD(cpMillisecsPause), 500,
+     "CP - Pause after display (msecs)  =   500"},
+    {"CpWhichFwdButton", "CP - Which Fwd Button? (1,2,3)  =   4", FIELD(cpWhichFwdButton), 1,
+     "CP - Which Fwd Button? (1,2,3)  =   1"},
+    {"CpWhichFwdButton", "CP - Which Fwd Button? (1,2,3)  =   3", FIELD(cpWhichFwdButton), 3,
+     "CP - Which Fwd Button? (1,2,3)  =   3"},
+    {"CpAtEndBeginAgain", "CP - At end, Begin again  (Yes, No)   =   No", FIELD(cpAtEndBeginAgain),
+     0, "CP - At end, Begin again  (Yes, No)   =   No"},
+    {"StabilitySecs", "Stability is, no change for (secs)   =   2", FIELD(stabilitySecs), 16,
+     "Stability is, no change for (secs)   =   16"},
+    {"StabilitySecs", "Stability is, no change for (secs)   =   99999", FIELD(stabilitySecs), 99999,
+     "Stability is, no change for (secs)   =   99999"},
+    {"AutoEdge", "AutoEdge, all ports (True, False)   =   false", FIELD(autoEdge), 0,
+     "AutoEdge, all ports (True, False)   =   False"},
+    {"AutoEdge", "AutoEdge, all ports (True, False)   =   ", FIELD(autoEdge), 1,
+     "AutoEdge, all ports (True, False)   =   True"},
+    {"MakeResultsFile", "Make Results File  (Yes, No)   =   ", FIELD(makeResultsFile), 1,
+     "Make Results File  (Yes, No)   =   Yes"},
+    {"MakeResultsFile", "Make Results File  (Yes, No)   =   no", FIELD(makeResultsFile), 0,
+     "Make Results File  (Yes, No)   =   No"},
 };
 
 TEST_F(SettingsTest, EveryKeyReadNormalisedAndWrittenBack) {
@@ -126,7 +178,8 @@ TEST_F(SettingsTest, EveryKeyReadNormalisedAndWrittenBack) {
         EXPECT_EQ(BoxText(c.box), c.written) << c.box << " <- " << c.text;
     }
     // The play-step label's quotes are the two code-page bytes, stored as the host's characters.
-    EXPECT_EQ(host_->Find("ButtMillisecsFwd")->text, "Play - Fwd \u2018x\u2019 msecs button (msecs)  =   1000");
+    EXPECT_EQ(host_->Find("ButtMillisecsFwd")->text,
+              "Play - Fwd \u2018x\u2019 msecs button (msecs)  =   1000");
     SetBoxText("ZorvInfo", "anything");
     page_->ReadSettings();
     EXPECT_EQ(BoxText("ZorvInfo"), names::AboutLine);
@@ -141,9 +194,10 @@ TEST_F(SettingsTest, TitleAndResultsPath) {
         const char* path;     // the results path held
         const char* written;  // the box afterwards
     } cases[] = {
-        {"Path to Results file   =   /tmp/out\\\\  ", "/tmp/out\\", "Path to Results file   =   /tmp/out"},
+        {"Path to Results file   =   /tmp/out\\\\  ", "/tmp/out\\",
+         "Path to Results file   =   /tmp/out"},
         {"Path to Results file   =   ", "\\", "Path to Results file   =   "},
-        {"=C:\\elsewhere", "\\", "=C:\\elsewhere"},           // "=" first: nothing changes
+        {"=C:\\elsewhere", "\\", "=C:\\elsewhere"},  // "=" first: nothing changes
         {"no equals sign", "\\", "no equals sign"},
         {"x=  D:\\runs ", "D:\\runs\\", "Path to Results file   =   D:\\runs"},
     };

@@ -101,9 +101,10 @@ TEST(ChangeLine, PlainConstantFormulas) {
         const char* formula;
         bool plain;
     } cases[] = {
-        {"2.5 in", true}, {"63.5 mm", true}, {"3", true},      {"-0.25in", true},  {".5 in", true},
-        {"", false},      {"in", false},     {"1 in 2", false}, {"Width*2", false}, {"2.5 in)", false},
-        {"GUARD(1)", false}, {"1e5", false}, {"\"2\"", false},  {"1#in", false},
+        {"2.5 in", true},   {"63.5 mm", true},  {"3", true},         {"-0.25in", true},
+        {".5 in", true},    {"", false},        {"in", false},       {"1 in 2", false},
+        {"Width*2", false}, {"2.5 in)", false}, {"GUARD(1)", false}, {"1e5", false},
+        {"\"2\"", false},   {"1#in", false},
     };
     for (const Case& c : cases) EXPECT_EQ(IsPlainConstantFormula(c.formula), c.plain) << c.formula;
 }
@@ -127,17 +128,18 @@ TEST(ChangeLine, DescribeSegmentAndPowerLines) {
     line.movedTo.xFormula = "1.25 in";
     line.movedTo.yFormula = "3 in";
     CString text;
-    EXPECT_EQ(line.Describe(text), "Seg.8" + std::string(20, ' ') + " Hub.4 X1" + std::string(15, ' ') +
-                                       " x=1.25 y=3 in");
+    EXPECT_EQ(line.Describe(text), "Seg.8" + std::string(20, ' ') + " Hub.4 X1" +
+                                       std::string(15, ' ') + " x=1.25 y=3 in");
     // An end on a bridge body is named by its group.
     line.movedTo.kind = kEndGlued;
     line.movedTo.toShape = host.Wrap("Bridge.1/IBridge");
     line.movedTo.toCellName = "Connections.X7";
-    EXPECT_EQ(line.Describe(text), "Seg.8" + std::string(20, ' ') + " Hub.4 X1" + std::string(15, ' ') +
-                                       " Bridge.1 X7");
+    EXPECT_EQ(line.Describe(text),
+              "Seg.8" + std::string(20, ' ') + " Hub.4 X1" + std::string(15, ' ') + " Bridge.1 X7");
     // A segment name longer than its column is not cut.
     CSegTermMov gone;
-    EXPECT_EQ(gone.Describe(text), std::string(25, ' ') + " x= y=" + std::string(18, ' ') + " x= y=");
+    EXPECT_EQ(gone.Describe(text),
+              std::string(25, ' ') + " x= y=" + std::string(18, ' ') + " x= y=");
 
     CPowChg power;
     power.displayName = "Bridge.3  222";

@@ -11,16 +11,26 @@ TEST(NumberText, TimeTexts) {
         std::int32_t ms;
         bool fits;
     } cases[] = {
-        {"12.5", 12500, true},    {"12.50", 12500, true}, {"12.005", 12005, true},
-        {"7", 7000, true},        {"3,25", 3250, true},   {".5", 500, true},
-        {"2.5", 2500, true},      {"2.05", 2050, true},   {"2.", 2000, true},
-        {"0.000", 0, true},       {"", 0, true},          {"abc", 0, true},
+        {"12.5", 12500, true},
+        {"12.50", 12500, true},
+        {"12.005", 12005, true},
+        {"7", 7000, true},
+        {"3,25", 3250, true},
+        {".5", 500, true},
+        {"2.5", 2500, true},
+        {"2.05", 2050, true},
+        {"2.", 2000, true},
+        {"0.000", 0, true},
+        {"", 0, true},
+        {"abc", 0, true},
         // The fraction's first three digits count; later ones are not added on.
         {"1.2345", 1234, true},
         // Only digits right after the separator are the fraction.
-        {"1. 5", 1000, true},     {"1.-5", 1000, true},
+        {"1. 5", 1000, true},
+        {"1.-5", 1000, true},
         // The sign belongs to the whole value.
-        {"-1.5", -1500, true},    {"  12.5   Seg.6 ...", 12500, true},
+        {"-1.5", -1500, true},
+        {"  12.5   Seg.6 ...", 12500, true},
         {"2147483.647", 2147483647, true},
         {"2147483.648", 2147483647, false},
         {"99999999999999999999.5", 2147483647, false},

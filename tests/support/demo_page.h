@@ -76,7 +76,8 @@ class DemoDrawing {
         Shape(name)["text"] = text;
         return *this;
     }
-    DemoDrawing& Cell(const std::string& name, const std::string& cell, const std::string& formula) {
+    DemoDrawing& Cell(const std::string& name, const std::string& cell,
+                      const std::string& formula) {
         Shape(name)["cells"][cell] = formula;
         return *this;
     }
@@ -100,13 +101,43 @@ class DemoDrawing {
 
 // The page objects of the demo drawing (every object a page may hold).
 inline std::set<std::string> PageObjectNames() {
-    return {"UlvoActivationIcon", "UlvoVersionNumberHopefulyUni", "Time", "StepNumb", "RealElapsedTime",
-            "InterestingTimeStab", "InterestingTime", "ChangeList", "ActivityList", "QuenbyPortProbe",
-            "ProbeOutput", "ZorvInfo", "PatColBoth", "LineEndSize", "CheckpointEvery", "ActListHeight",
-            "ActListWidth", "ShowPortIDs", "ShowBridgeIDs", "ShowRootBridgePathCost", "ShowLanIDs",
-            "BackstopSecs", "DefaultPathCost", "TxHoldCount", "MaxAge", "HelloTime", "FwdDelay",
-            "ButtMillisecsFwd", "CpMillisecsPause", "CpWhichFwdButton", "CpAtEndBeginAgain",
-            "StabilitySecs", "AutoEdge", "ScenarioTitle", "MakeResultsFile", "ResultsPath", "RandomSeed"};
+    return {"UlvoActivationIcon",
+            "UlvoVersionNumberHopefulyUni",
+            "Time",
+            "StepNumb",
+            "RealElapsedTime",
+            "InterestingTimeStab",
+            "InterestingTime",
+            "ChangeList",
+            "ActivityList",
+            "QuenbyPortProbe",
+            "ProbeOutput",
+            "ZorvInfo",
+            "PatColBoth",
+            "LineEndSize",
+            "CheckpointEvery",
+            "ActListHeight",
+            "ActListWidth",
+            "ShowPortIDs",
+            "ShowBridgeIDs",
+            "ShowRootBridgePathCost",
+            "ShowLanIDs",
+            "BackstopSecs",
+            "DefaultPathCost",
+            "TxHoldCount",
+            "MaxAge",
+            "HelloTime",
+            "FwdDelay",
+            "ButtMillisecsFwd",
+            "CpMillisecsPause",
+            "CpWhichFwdButton",
+            "CpAtEndBeginAgain",
+            "StabilitySecs",
+            "AutoEdge",
+            "ScenarioTitle",
+            "MakeResultsFile",
+            "ResultsPath",
+            "RandomSeed"};
 }
 
 // A message box the code under test showed.
