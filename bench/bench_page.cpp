@@ -12,15 +12,6 @@ using quorin_test::DemoDrawing;
 using quorin_test::HostedPage;
 using quorin_test::Json;
 
-DemoDrawing HundredBridges() {
-    auto keep = quorin_test::PageObjectNames();
-    keep.insert("Bridge.1");
-    DemoDrawing d;
-    d.KeepOnly(keep);
-    for (int i = 2; i <= 100; ++i) d.Duplicate("Bridge.1", "Bridge." + std::to_string(i));
-    return d;
-}
-
 const std::string kSeg = "{00000000-0000-4000-8000-0000000000A8}";
 const std::string kHub = "{00000000-0000-4000-8000-0000000000A4}";
 const std::string kBody = "{00000000-0000-4000-8000-0000000000B3}";
@@ -47,14 +38,14 @@ DemoDrawing ThousandLines() {
 }
 
 void BM_FindPageObjects100Bridges(benchmark::State& state) {
-    HostedPage host(HundredBridges());
+    HostedPage host(quorin_test::PassingPage(100));
     CMoxPage page(nullptr, host.page);
     for (auto _ : state) benchmark::DoNotOptimize(page.FindPageObjects());
 }
 BENCHMARK(BM_FindPageObjects100Bridges)->Unit(benchmark::kMicrosecond);
 
 void BM_ReadSettings100Bridges(benchmark::State& state) {
-    HostedPage host(HundredBridges());
+    HostedPage host(quorin_test::PassingPage(100));
     CMoxPage page(nullptr, host.page);
     page.FindPageObjects();
     for (auto _ : state) page.ReadSettings();

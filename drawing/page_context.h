@@ -100,11 +100,17 @@ struct PageSettings {
     bool showBridgeIds = true;
     std::int32_t lanColourMode = LanColourColours;
 
-    // The backstop times `factor`, in milliseconds: computed in 64 bits and clamped to
-    // 0x7FFFFFFE, so that a run limit never overflows however large the box's value.
+    // The backstop seconds times `factor` (1000 for the stability run's limit in milliseconds,
+    // 2000 for the other runs'), computed in 64 bits and clamped to 0x7FFFFFFE, so that a run
+    // limit never overflows however large the box's value.
     std::int32_t BackstopLimitMs(std::int32_t factor) const;
 };
 
+// Who writes what: page-object discovery (the add-on) binds `slots` and resets `settings`; the
+// settings reader (the add-on) fills `settings` from the bound boxes; the selection handlers set
+// slot SlotInterestingTime; the drawing reader sets the walk fields at the start of every walk;
+// the calculation driver creates and replaces `scenario`, which the page object frees; the
+// change-list operations (change_list_page.h) and record mode work on `changeList`.
 struct PageContext {
     PageContext() = default;
     explicit PageContext(const CVisioPage& visioPage) : page(visioPage) {}
@@ -115,7 +121,7 @@ struct PageContext {
     SimScenario* scenario = nullptr;  // owned by the page object; none without a scenario
     std::array<CVisioShape, kPageSlotCount> slots;
     PageSettings settings;
-    bool showSegmentNumbers = false;
+    bool showSegmentNumbers = false;  // flipped by the Change List menu; read by walk and display
 
     // The drawing reader's walk.
     bool firstPass = true;     // walking for a new scenario, not re-walking after moves

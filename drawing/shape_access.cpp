@@ -11,6 +11,14 @@ namespace {
 VBstr Wide(const CString& text) { return VBstr(text.ToWide()); }
 CString Narrow(const VBstr& text) { return CString::FromWide(text.Text()); }
 
+// One text read; a failed read gives the empty text.
+template <class Wrapper>
+CString ReadText(const Wrapper& object, HRESULT (Wrapper::*read)(VBstr&) const) {
+    VBstr text;
+    (object.*read)(text);
+    return Narrow(text);
+}
+
 HRESULT FindSubShapeByPrefix(const CVisioShape& group, const CString& prefix, CVisioShape& shape) {
     shape.Clear();
     CVisioShapes members;
@@ -34,27 +42,15 @@ HRESULT FindSubShapeByPrefix(const CVisioShape& group, const CString& prefix, CV
 
 }  // namespace
 
-CString ShapeName(const CVisioShape& shape) {
-    VBstr text;
-    shape.getName(text);
-    return Narrow(text);
-}
+CString ShapeName(const CVisioShape& shape) { return ReadText(shape, &CVisioShape::getName); }
 
-CString ShapeText(const CVisioShape& shape) {
-    VBstr text;
-    shape.getText(text);
-    return Narrow(text);
-}
+CString ShapeText(const CVisioShape& shape) { return ReadText(shape, &CVisioShape::getText); }
 
 HRESULT PutShapeText(const CVisioShape& shape, const CString& text) {
     return shape.putText(Wide(text));
 }
 
-CString ShapeData3(const CVisioShape& shape) {
-    VBstr text;
-    shape.getData3(text);
-    return Narrow(text);
-}
+CString ShapeData3(const CVisioShape& shape) { return ReadText(shape, &CVisioShape::getData3); }
 
 CString ShapeUniqueId(const CVisioShape& shape) {
     VBstr text;
@@ -62,11 +58,7 @@ CString ShapeUniqueId(const CVisioShape& shape) {
     return Narrow(text);
 }
 
-CString CellFormula(const CVisioCell& cell) {
-    VBstr text;
-    cell.getFormula(text);
-    return Narrow(text);
-}
+CString CellFormula(const CVisioCell& cell) { return ReadText(cell, &CVisioCell::getFormula); }
 
 HRESULT PutCellFormula(const CVisioCell& cell, const CString& formula) {
     return cell.putFormula(Wide(formula));

@@ -13,6 +13,7 @@
 namespace {
 
 using quorin_test::DemoDrawing;
+using quorin_test::PassingPage;
 using HostedPage = quorin_test::HostedAddonPage;
 using quorin_test::Json;
 
@@ -21,13 +22,6 @@ const char kVersionText[] =
     "1\nApril 4, 2004";
 const char kIconFormula[] = "RUNADDONWARGS( \"Quorin\",\"CmdAction_TickFired\" )";
 
-DemoDrawing PassingPage() {
-    auto keep = quorin_test::PageObjectNames();
-    keep.insert("Bridge.1");
-    DemoDrawing d;
-    d.KeepOnly(keep);
-    return d;
-}
 
 // Inserts a copy of shape `name`, named `copy`, right after it in the page's order.
 DemoDrawing& InsertCopyAfter(DemoDrawing& d, const std::string& name, const std::string& copy) {

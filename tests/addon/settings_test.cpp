@@ -12,16 +12,9 @@
 namespace {
 
 using quorin_test::DemoDrawing;
+using quorin_test::PassingPage;
 using HostedPage = quorin_test::HostedAddonPage;
 
-// A passing page: every page object and one bridge.
-DemoDrawing PassingPage() {
-    auto keep = quorin_test::PageObjectNames();
-    keep.insert("Bridge.1");
-    DemoDrawing d;
-    d.KeepOnly(keep);
-    return d;
-}
 
 class SettingsTest : public ::testing::Test {
   protected:

@@ -140,6 +140,16 @@ inline std::set<std::string> PageObjectNames() {
             "RandomSeed"};
 }
 
+// A page that passes discovery: every page object and the first `bridges` copies of Bridge.1.
+inline DemoDrawing PassingPage(int bridges = 1) {
+    auto keep = PageObjectNames();
+    keep.insert("Bridge.1");
+    DemoDrawing d;
+    d.KeepOnly(keep);
+    for (int i = 2; i <= bridges; ++i) d.Duplicate("Bridge.1", "Bridge." + std::to_string(i));
+    return d;
+}
+
 // A message box the code under test showed.
 struct ShownBox {
     std::string caption;
