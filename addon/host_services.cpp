@@ -4,8 +4,10 @@
 #include "drawing/number_text.h"
 #include "drawing/shape_access.h"
 #include "platform/visio/vao_running.h"
+#include "shared/names.h"
 
-const CString AddonName("Quorin");
+// Built after the name constants and before the add-on object (which has no priority).
+const CString AddonName __attribute__((init_priority(QUORIN_NAMES_INIT_PRIORITY + 1)))("Quorin");
 
 namespace {
 

@@ -7,10 +7,13 @@
 #include <cstdint>
 #include <iosfwd>
 
+#include "addon/event_subscriptions.h"
 #include "drawing/page_context.h"
 #include "platform/win/win_crt.h"
 
 class CMoxDoc;
+class CMoxAddon;
+class SimWorld;
 
 // The page states.
 enum PageState : std::int32_t {
@@ -18,6 +21,43 @@ enum PageState : std::int32_t {
     S1_Playing = 1,
     S2_ContPlay = 2,
     S3_Recording = 3
+};
+
+// The page events: what the add-on object makes of a command word or a host event.
+enum PageEvent : std::int32_t {
+    Ev_Unused = 0,
+    Ev_UnDoing,
+    Ev_ReSel,
+    Ev_ShapeAdd,
+    Ev_ShapeDel,
+    Ev_ObjsSel,
+    Ev_ConAdd,
+    Ev_ConDel,
+    Ev_PlGotoStart,
+    Ev_PlBackMajorSt,
+    Ev_PlBackSeconds,
+    Ev_PlBackOneSt,
+    Ev_PlShowTime,
+    Ev_PlFwdOneSt,
+    Ev_PlFwdSeconds,
+    Ev_PlFwdMajorSt,
+    Ev_PlFwdToEnd,
+    Ev_PlContPlay,
+    Ev_ClStabTime,
+    Ev_ClReset,
+    Ev_ClMkTime,
+    Ev_ClExtendFwd,
+    Ev_ReOnOff,
+    Ev_AcTickFired,
+    Ev_BrTogPow,
+    Ev_BrTogUseRstp,
+    Ev_BrMenuHelp,
+    Ev_ChAccept,
+    Ev_ChCancel,
+    Ev_ChDelAll,
+    Ev_ChTogSegN,
+    Ev_ChMenuHelp,
+    kPageEventCount
 };
 
 // Classes of the selected shape.
@@ -82,6 +122,81 @@ class CMoxPage : public PageContext {
     void ShowChangeList();
     bool AcceptChangeListTimes();
     void WriteChangeLinesAt(std::int32_t time, std::ostream& stream) const;
+
+    // --- the state machine (page_state_machine.cpp) ---
+    // Runs the handler that the table gives for (pendingEvent, state).
+    void DispatchEvent();
+    void IgnoreEvent() {}
+    // The four state entries: each sets the state and brings the host-event subscriptions and
+    // the toolbar in line with it.
+    void EnterNoScenario();
+    void EnterPlaying();
+    void EnterContPlay();
+    void EnterRecording();
+    // The host-event subscriptions of the add-on that owns this page's document.
+    void SubscribeEvents(const EventFlags& flags);
+    // Posts a message to the add-on's continuous-play thread (none without a thread).
+    void PostToIntervalThread(UINT message, WPARAM wParam, LPARAM lParam);
+
+    // Host-event handlers.
+    void OnVisioEventInContPlay();
+    void OnReSelNoScenario();
+    void OnReSelPlaying();
+    void OnReSelRecording();
+    void OnSelectionNoScenario();
+    void OnSelection();
+    void OnConnectionChange();
+    // Classifies the selection, remembers a selected InterestingTime box (forgetting the one
+    // before) and rebuilds the menu of a selected Bridge or ChangeList; returns the class.
+    std::int32_t SelectionWithMenus(CVisioShape& selected);
+
+    // --- play (play_handlers.cpp) ---
+    void OnPlayGotoStart();
+    void OnPlayBackMajorStep();
+    void OnPlayBackSeconds();
+    void OnPlayBackOneStep();
+    void OnPlayShowTime();
+    void OnPlayFwdOneStep();
+    void OnPlayFwdSeconds();
+    void OnPlayFwdMajorStep();
+    void OnPlayFwdToEnd();
+
+    // --- calculate and bridge toggles (calculate_handlers.cpp) ---
+    void OnCalcStabTimeNoScenario();
+    void OnCalcMkTimeNoScenario();
+    void OnCalcStabTime();
+    void OnCalcMkTime();
+    void OnCalcReset();
+    void OnCalcExtendFwd();
+    void OnBrTogUseRstpNoScenario();
+    void OnBrTogUseRstp();
+    void OnBrTogPowNoScenario();
+    void OnBrTogPow();
+    // The target time: the remembered InterestingTime box, else the TIME box; the TIME box when
+    // the remembered box is the stability-time box and reads 0.
+    std::int32_t GetCalculateTargetMs();
+    // The bridge's look: its body's "LineColor" and "LinePattern" formulas.
+    bool GetBridgeUsesRstp(const CVisioShape& bridge) const;
+    void SetBridgeUsesRstp(const CVisioShape& bridge, bool useRstp) const;
+    std::int32_t GetBridgePower(const CVisioShape& bridge) const;
+    void SetBridgePower(const CVisioShape& bridge, std::int32_t power) const;
+    void ToggleSelectedBridgeRstp() const;
+    void ToggleSelectedBridgePower() const;
+
+    // --- right-click menus (forwards to the drawing side) ---
+    void InstallBridgeMenu(const CVisioShape& bridge) const;
+    void InstallChangeListMenu(const CVisioShape& changeList) const;
+    void InstallAllMenus() const;
+
+    // --- the drawing side's calculation and display (page_drawing.cpp) ---
+    std::int32_t BuildScenario();
+    std::int32_t Calculate(std::int32_t mode, std::int32_t targetMs);
+    std::int32_t CalculateWithResultsFile();
+    void Redisplay();
+    void ApplyChangesToTarget();
+    void ShowPortProbe();
+    // Record mode's snapshot of a segment's two ends; filled in with record mode.
+    void SnapshotSegmentEnds(const CVisioShape& segment, CSegTermMov& begin, CSegTermMov& end);
 
     CMoxDoc* owner = nullptr;  // not owned
     CrtTimeb stopwatch;

@@ -1,3 +1,12 @@
 // The add-on library libQuorin.so: the engine, the drawing side and the add-on, linked into one
 // module that exports only the host's entry VisioLibMain (from the SDK's add-on framework).
 // The add-on object that registers itself with the framework is built into this module.
+#include "addon/addon_object.h"
+
+namespace {
+
+// Built when the library is loaded, after the name constants and the add-on name, and
+// registered with the framework by its base's constructor.
+CMoxAddon theAddon;
+
+}  // namespace

@@ -1,0 +1,214 @@
+// The calculate commands, reset and the Bridge menu's two toggles.
+//
+// A calculation from no scenario builds a new one from the drawing; one given while playing
+// restarts the live world from the newest checkpoint at or before the TIME box's time and drops
+// the later steps. Whatever a calculation returns, the steps it made are shown.
+#include "addon/page.h"
+#include "drawing/shape_access.h"
+#include "engine/sim_scenario.h"
+#include "engine/sim_world.h"
+#include "shared/names.h"
+
+namespace {
+
+// The calculation modes of the driver.
+constexpr std::int32_t CalcMode_Stable = 0;
+constexpr std::int32_t CalcMode_ToTime = 1;
+constexpr std::int32_t CalcMode_OneStep = 2;
+
+// When the live world is replaced relative to dropping the later steps.
+enum class Order { ReplaceThenTruncate, TruncateThenReplace };
+
+// The drawing is brought to the checkpoint's time, the live world becomes a copy of the
+// checkpoint, and every later step and checkpoint goes.
+void RestartFromCheckpoint(CMoxPage& page, std::int32_t t0, Order order) {
+    SimScenario& scenario = *page.scenario;
+    SimWorld* checkpoint = scenario.FindCheckpointAt(t0);
+    std::int32_t clock = checkpoint->Clock();
+    scenario.SetDisplayPosition(scenario.FindSnapshotAt(clock));
+    page.ApplyChangesToTarget();
+    if (order == Order::ReplaceThenTruncate) {
+        scenario.ReplaceLiveWorld(checkpoint);
+        scenario.TruncateAfter(clock);
+    } else {
+        scenario.TruncateAfter(clock);
+        scenario.ReplaceLiveWorld(checkpoint);
+    }
+}
+
+void ShowNearest(CMoxPage& page, std::int32_t t) {
+    page.scenario->SetDisplayPosition(page.scenario->FindNearestSnapshot(t));
+    page.Redisplay();
+}
+
+void ShowLast(CMoxPage& page) {
+    page.scenario->SetDisplayPosition(page.scenario->GetNewestStep());
+    page.Redisplay();
+}
+
+// The formulas of a bridge body's look.
+const CString kLineColor("LineColor");
+const CString kLinePattern("LinePattern");
+const CString kRstpColor("0");
+
+CString BodyFormula(const CVisioShape& body, const CString& cellName) {
+    CVisioCell cell;
+    GetNamedCell(body, cellName, cell);
+    return CellFormula(cell);
+}
+
+void PutBodyFormula(const CVisioShape& body, const CString& cellName, const CString& formula) {
+    CVisioCell cell;
+    if (SUCCEEDED(GetNamedCell(body, cellName, cell))) PutCellFormula(cell, formula);
+}
+
+}  // namespace
+
+std::int32_t CMoxPage::GetCalculateTargetMs() {
+    std::int32_t t = GetTargetTimeMs();
+    const CVisioShape& remembered = Slot(SlotInterestingTime);
+    if (t == 0 && remembered.IsSet() && remembered == Slot(SlotInterestingTimeStab)) {
+        return GetTimeShapeMs();
+    }
+    return t;
+}
+
+void CMoxPage::OnCalcStabTimeNoScenario() {
+    StartStopwatch();
+    if (BuildScenario() < 0) {
+        EnterNoScenario();
+        return;
+    }
+    std::int32_t t = GetCalculateTargetMs();
+    ShowNearest(*this, t);  // the time-0 step: the drawing shows the start
+    CalculateWithResultsFile();
+    EnterPlaying();
+    ShowNearest(*this, t);
+    ShowElapsedTime();
+}
+
+void CMoxPage::OnCalcMkTimeNoScenario() {
+    StartStopwatch();
+    // A failed build may leave a part-built scenario; the page goes back to no scenario and
+    // frees it, so that a page without a scenario never holds one.
+    if (BuildScenario() < 0) {
+        EnterNoScenario();
+        return;
+    }
+    std::int32_t t = GetCalculateTargetMs();
+    Redisplay();
+    Calculate(CalcMode_ToTime, t);
+    EnterPlaying();
+    ShowLast(*this);
+    ShowElapsedTime();
+}
+
+void CMoxPage::OnCalcStabTime() {
+    StartStopwatch();
+    if (FindPageObjects() < 0) {
+        EnterNoScenario();
+        return;
+    }
+    ReadSettings();
+    RestartFromCheckpoint(*this, GetTimeShapeMs(), Order::ReplaceThenTruncate);
+    Calculate(CalcMode_Stable, 0);
+    // Read after the calculation: a remembered stability-time box holds the new stable time.
+    ShowNearest(*this, GetCalculateTargetMs());
+    EnterPlaying();
+    ShowElapsedTime();
+}
+
+void CMoxPage::OnCalcMkTime() {
+    StartStopwatch();
+    if (FindPageObjects() < 0) {
+        EnterNoScenario();
+        return;
+    }
+    ReadSettings();
+    RestartFromCheckpoint(*this, GetTimeShapeMs(), Order::ReplaceThenTruncate);
+    Calculate(CalcMode_ToTime, GetCalculateTargetMs());
+    ShowLast(*this);
+    EnterPlaying();
+    ShowElapsedTime();
+}
+
+void CMoxPage::OnCalcReset() {
+    StartStopwatch();
+    ApplyChangesToTarget();
+    EnterNoScenario();  // the drawing keeps the shown step's look until the next build
+    ShowElapsedTime();
+}
+
+void CMoxPage::OnCalcExtendFwd() {
+    StartStopwatch();
+    ReadSettings();
+    std::int32_t t0 = GetTimeShapeMs();
+    if (scenario->GetDisplayPosition() != scenario->GetNewestStep()) {
+        RestartFromCheckpoint(*this, t0, Order::TruncateThenReplace);
+        Calculate(CalcMode_ToTime, t0);
+    }
+    Calculate(CalcMode_OneStep, 0);
+    ShowLast(*this);
+    ShowElapsedTime();
+}
+
+// --- the Bridge menu's toggles ---
+
+void CMoxPage::OnBrTogUseRstpNoScenario() { ToggleSelectedBridgeRstp(); }
+
+void CMoxPage::OnBrTogUseRstp() {
+    ToggleSelectedBridgeRstp();
+    EnterNoScenario();  // whatever was selected; a protocol change is never recorded
+}
+
+void CMoxPage::OnBrTogPowNoScenario() { ToggleSelectedBridgePower(); }
+
+void CMoxPage::OnBrTogPow() {
+    ToggleSelectedBridgePower();
+    EnterNoScenario();
+}
+
+bool CMoxPage::GetBridgeUsesRstp(const CVisioShape& bridge) const {
+    CVisioShape body;
+    FindIBridgeSubShape(bridge, body);
+    return !body.IsSet() || BodyFormula(body, kLineColor) == kRstpColor;
+}
+
+void CMoxPage::SetBridgeUsesRstp(const CVisioShape& bridge, bool useRstp) const {
+    CVisioShape body;
+    FindIBridgeSubShape(bridge, body);
+    if (body.IsSet()) PutBodyFormula(body, kLineColor, useRstp ? kRstpColor : names::StpLineColor);
+}
+
+std::int32_t CMoxPage::GetBridgePower(const CVisioShape& bridge) const {
+    CVisioShape body;
+    FindIBridgeSubShape(bridge, body);
+    if (!body.IsSet()) return pow_ON;
+    CString pattern = BodyFormula(body, kLinePattern);
+    if (pattern == "3") return pow_OFF;
+    if (pattern == "2") return pow_Starting;
+    return pow_ON;
+}
+
+void CMoxPage::SetBridgePower(const CVisioShape& bridge, std::int32_t power) const {
+    CVisioShape body;
+    FindIBridgeSubShape(bridge, body);
+    if (!body.IsSet()) return;
+    const char* pattern = power == pow_OFF ? "3" : power == pow_Starting ? "2" : "1";
+    PutBodyFormula(body, kLinePattern, CString(pattern));
+}
+
+void CMoxPage::ToggleSelectedBridgeRstp() const {
+    CVisioShape bridge;
+    if (ClassifySelection(bridge) == SelBridge) {
+        SetBridgeUsesRstp(bridge, !GetBridgeUsesRstp(bridge));
+    }
+}
+
+void CMoxPage::ToggleSelectedBridgePower() const {
+    CVisioShape bridge;
+    if (ClassifySelection(bridge) == SelBridge) {
+        // A starting bridge is switched off.
+        SetBridgePower(bridge, GetBridgePower(bridge) == pow_OFF ? pow_ON : pow_OFF);
+    }
+}

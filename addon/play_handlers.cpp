@@ -1,0 +1,114 @@
+// The play commands: each chooses one of the scenario's recorded steps and has it shown. A play
+// command never calculates.
+#include <cstdint>
+
+#include "addon/page.h"
+#include "engine/sim_scenario.h"
+#include "engine/sim_world.h"
+
+namespace {
+
+// Sets the display position; false when it has had the step shown itself (a time-based command
+// that fell back to the one-step command).
+using ChooseStep = bool (*)(CMoxPage& page);
+
+// Every play command: stopwatch, settings, the chosen step shown, the elapsed time.
+void PlayFrame(CMoxPage& page, ChooseStep choose) {
+    page.StartStopwatch();
+    page.ReadSettings();
+    if (choose(page)) page.Redisplay();
+    page.ShowElapsedTime();
+}
+
+bool SelectStep(CMoxPage& page, std::int32_t n) {
+    page.scenario->SelectStep(n);
+    return true;
+}
+
+// Moves by the play step from the TIME box's time (never below 0). When the nearest step is the
+// one already shown, the one-step command runs instead, with its own frame.
+bool MoveBySeconds(CMoxPage& page, std::int32_t direction, void (CMoxPage::*oneStep)()) {
+    std::int64_t t = std::int64_t{page.GetTimeShapeMs()} +
+                     std::int64_t{direction} * page.settings.buttMillisecsFwd;
+    if (t < 0) t = 0;
+    if (t > INT32_MAX) t = INT32_MAX;
+    SimScenario& scenario = *page.scenario;
+    SimWorld* nearest = scenario.FindNearestSnapshot(static_cast<std::int32_t>(t));
+    if (nearest == scenario.GetDisplayPosition()) {
+        (page.*oneStep)();
+        return false;
+    }
+    scenario.SetDisplayPosition(nearest);
+    return true;
+}
+
+std::int32_t DisplayIndex(const SimScenario& scenario) {
+    return scenario.GetStepIndex(scenario.GetDisplayPosition());
+}
+
+}  // namespace
+
+void CMoxPage::OnPlayGotoStart() {
+    PlayFrame(*this, [](CMoxPage& page) { return SelectStep(page, 1); });
+}
+
+void CMoxPage::OnPlayFwdToEnd() {
+    PlayFrame(*this, [](CMoxPage& page) { return SelectStep(page, 999999); });
+}
+
+// The one-step commands count from the number the step counter box shows.
+void CMoxPage::OnPlayBackOneStep() {
+    PlayFrame(*this, [](CMoxPage& page) { return SelectStep(page, page.GetDisplayedStep() - 1); });
+}
+
+void CMoxPage::OnPlayFwdOneStep() {
+    PlayFrame(*this, [](CMoxPage& page) { return SelectStep(page, page.GetDisplayedStep() + 1); });
+}
+
+void CMoxPage::OnPlayBackSeconds() {
+    PlayFrame(*this, [](CMoxPage& page) {
+        return MoveBySeconds(page, -1, &CMoxPage::OnPlayBackOneStep);
+    });
+}
+
+void CMoxPage::OnPlayFwdSeconds() {
+    PlayFrame(*this, [](CMoxPage& page) {
+        return MoveBySeconds(page, +1, &CMoxPage::OnPlayFwdOneStep);
+    });
+}
+
+void CMoxPage::OnPlayShowTime() {
+    PlayFrame(*this, [](CMoxPage& page) {
+        page.scenario->SetDisplayPosition(page.scenario->FindNearestSnapshot(page.GetTargetTimeMs()));
+        return true;
+    });
+}
+
+// The last step before the shown one in which a role changed; the first step when none did.
+void CMoxPage::OnPlayBackMajorStep() {
+    PlayFrame(*this, [](CMoxPage& page) {
+        SimScenario& scenario = *page.scenario;
+        SimWorld* chosen = scenario.GetFirstStep();
+        for (std::int32_t i = 1; i < DisplayIndex(scenario); ++i) {
+            if (scenario.GetStep(i)->roleChanged) chosen = scenario.GetStep(i);
+        }
+        scenario.SetDisplayPosition(chosen);
+        return true;
+    });
+}
+
+// The first step after the shown one in which a role changed; the last step when none did.
+void CMoxPage::OnPlayFwdMajorStep() {
+    PlayFrame(*this, [](CMoxPage& page) {
+        SimScenario& scenario = *page.scenario;
+        SimWorld* chosen = scenario.GetNewestStep();
+        for (std::int32_t i = DisplayIndex(scenario) + 1; i <= scenario.GetSnapshotCount(); ++i) {
+            if (scenario.GetStep(i)->roleChanged) {
+                chosen = scenario.GetStep(i);
+                break;
+            }
+        }
+        scenario.SetDisplayPosition(chosen);
+        return true;
+    });
+}
