@@ -3,7 +3,7 @@
 #include "engine/rst_bridge.h"
 
 #include "engine/class_pool.h"
-#include "engine/rst_display.h"
+#include "engine/display_side.h"
 #include "engine/sim_world.h"
 #include "engine/sys_timer.h"
 
@@ -144,15 +144,7 @@ void RstBridge::RunBridgeTask() {
         tick = 0;
         for (RstPort* p : Ports()) p->tick = 1;
     }
-    bool reselect = false;
-    for (RstPort* p : Ports()) {
-        reselect = reselect || p->reselect;
-        p->reselect = 0;
-    }
-    if (reselect) {
-        updtRolesTree();
-        for (RstPort* p : Ports()) p->selected = 1;
-    }
+    PortRoleSelection();
     for (RstPort* p : Ports()) p->RunMachines();
     for (RstPort* p : Ports()) {
         p->RunMachines();
@@ -160,41 +152,3 @@ void RstBridge::RunBridgeTask() {
     }
 }
 
-void RstBridge::updtRolesTree() {
-    RstPort* const S = sentinelPort;
-    const RstBridgeId& ownId = S->portPriority.designatedBridgeId;
-    rootPort = S;
-    S->rootPriority.SetBridgeVector(number);
-    for (RstPort* p : Ports()) {
-        if (p->infoIs != Received) continue;
-        p->updtInfo = 0;
-        if (p->portPriority.designatedBridgeId == ownId) {
-            p->selectedRole = BackupPort;
-        } else {
-            p->selectedRole = AlternatePort;
-            p->rootPriority.SetRootPathPriority(p);
-            if (p->rootPriority < rootPort->rootPriority) rootPort = p;  // ties keep the first
-        }
-    }
-    if (rootPort != S) rootPort->selectedRole = RootPort;
-    RstTimes rootTimes = rootPort->portTimes;
-    if (rootPort != S) rootTimes.IncrementMessageAge();
-    for (RstPort* p : Ports()) {
-        p->designatedPriority.SetDesignatedPriority(p);
-        p->designatedTimes = rootTimes;
-        if (p->infoIs == Disabled) {
-            p->selectedRole = DisabledPort;
-            p->updtInfo = 0;
-        } else if (p->infoIs == Aged ||
-                   (p->infoIs == Mine && (!(p->designatedPriority == p->portPriority) ||
-                                          !p->designatedTimes.SameTimes(p->portTimes))) ||
-                   (p->infoIs == Received && p->designatedPriority < p->portPriority)) {
-            p->selectedRole = DesignatedPort;
-            p->updtInfo = 1;
-        }
-        if (p->selectedRole != p->lastSelectedRole) {
-            if (power == pow_ON) world->roleChanged = 1;
-            p->lastSelectedRole = p->selectedRole;
-        }
-    }
-}

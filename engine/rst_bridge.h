@@ -12,7 +12,7 @@
 class ClassPool;
 class SimWorld;
 class SysTimer;
-struct RstBridgeDisplay;
+class DisplaySide;
 
 // Power states; only pow_ON counts as powered.
 enum RstPower : int32_t {
@@ -75,7 +75,7 @@ class RstBridge {
     Task task;
     int32_t power = pow_ON;
     int32_t portCount = 0;
-    RstBridgeDisplay* display = nullptr;  // drawing bindings and caches; null in copies
+    DisplaySide* display = nullptr;  // owned drawing bindings and caches; none in copies
 
     // Ports in ring order, without the sentinel: for (RstPort* p : Ports()) ...
     class PortRange;
@@ -89,6 +89,9 @@ class RstBridge {
     static void OnTickTimer(void* bridge);
     static void BridgeTaskCallback(void* owner);
     void RunBridgeTask();
+
+    // --- Port Role Selection (rst_port_role_selection.cpp) ---
+    void PortRoleSelection();
     void updtRolesTree();
 
   private:
@@ -119,5 +122,10 @@ class RstBridge::PortRange {
   private:
     RstPort* sentinel_;
 };
+
+// The port's portPriority plus its PortPathCost, with the port's own identifier.
+RstPriVect RootPathPriority(const RstPort& port);
+// The vector the port's bridge would send on the port.
+RstPriVect DesignatedPriority(const RstPort& port);
 
 inline RstBridge::PortRange RstBridge::Ports() const { return PortRange(sentinelPort); }

@@ -4,7 +4,7 @@
 
 #include "engine/class_pool.h"
 #include "engine/rst_bridge.h"
-#include "engine/rst_display.h"
+#include "engine/display_side.h"
 #include "engine/sim_lan.h"
 #include "engine/sim_world.h"
 #include "engine/sys_timer.h"

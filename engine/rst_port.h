@@ -17,7 +17,7 @@ class RstBridge;
 class Node;
 class SimLan;
 class SimWorld;
-struct RstPortDisplay;
+class DisplaySide;
 
 // Port roles (role, selectedRole, lastSelectedRole).
 enum RstRole : int32_t {
@@ -261,7 +261,7 @@ class RstPort {
     Task txTask;
     int32_t connectionIndex = 0;
     uint8_t farEndFree = 0;
-    RstPortDisplay* display = nullptr;  // drawing bindings and caches; null in copies
+    DisplaySide* display = nullptr;  // owned drawing bindings and caches; none in copies
 
     // --- derived values and getters (milliseconds) ---
     int32_t HelloTime() const;

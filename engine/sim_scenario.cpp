@@ -77,6 +77,12 @@ SimScenario::SimScenario(std::ostream* output, const char* title) : output_(outp
     segHead_->next = segHead_;
     segHead_->owner = this;
     live_ = new SimWorld(this);
+    live_->trace = output_;
+}
+
+void SimScenario::SetOutput(std::ostream* output) {
+    output_ = output;
+    live_->trace = output;
 }
 
 SimScenario::~SimScenario() {
@@ -121,7 +127,9 @@ void SimScenario::AdoptBuiltWorld() {
     LinkBefore(copy, live_);  // the copy heads the step ring from now on
     Unlink(live_);
     built_ = live_;
+    built_->trace = nullptr;
     live_ = copy;
+    live_->trace = output_;
 }
 
 SimWorld* SimScenario::TakeSnapshot() {
@@ -150,6 +158,7 @@ void SimScenario::ReplaceLiveWorld(SimWorld* checkpoint) {
     SimWorld* old = live_;
     Unlink(old);
     live_ = copy;
+    live_->trace = output_;
     if (display_ == old) display_ = copy;
     if (shown_ == old) shown_ = copy;
     delete old;

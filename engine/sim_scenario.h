@@ -11,7 +11,6 @@
 
 class SimWorld;
 struct SimSeg;
-class CMoxPage;
 
 class SimScenario {
   public:
@@ -105,7 +104,8 @@ class SimScenario {
     void SetTitle(const char* title);
     const std::string& GetComment(int32_t i) const { return comments_[i]; }
     std::ostream* GetOutput() const { return output_; }
-    void SetOutput(std::ostream* output) { output_ = output; }
+    // Also the trace stream of the live world, which its ports write BPDU lines to.
+    void SetOutput(std::ostream* output);
     SimWorld* GetLiveWorld() const { return live_; }
     SimWorld* GetBuiltWorld() const { return built_; }
     CDisplayLineArray& GetDisplayLines() { return lines_; }
@@ -114,8 +114,10 @@ class SimScenario {
     void SetShownPosition(SimWorld* step) { shown_ = step; }
     SimWorld* GetDisplayPosition() const { return display_; }
     void SetDisplayPosition(SimWorld* step) { display_ = step; }
-    CMoxPage* GetPage() const { return page_; }
-    void SetPage(CMoxPage* page) { page_ = page; }
+    // The page the scenario was calculated on, as the add-on's drawing code knows it; the
+    // engine only keeps it for that code to read back.
+    void* GetPage() const { return page_; }
+    void SetPage(void* page) { page_ = page; }
 
   private:
     static void Unlink(SimWorld* w);
@@ -133,7 +135,7 @@ class SimScenario {
     CDisplayLineArray lines_;
     SimWorld* shown_ = nullptr;
     SimWorld* display_ = nullptr;
-    CMoxPage* page_ = nullptr;
+    void* page_ = nullptr;
 
     // Index over the two rings, oldest first, kept in step with them so that playback
     // and the time look-ups do not walk the rings.

@@ -5,7 +5,7 @@
 #include "engine/class_pool.h"
 #include "engine/pdu.h"
 #include "engine/rst_bridge.h"
-#include "engine/rst_display.h"
+#include "engine/display_side.h"
 #include "engine/rst_port.h"
 #include "engine/sim_lan.h"
 #include "engine/sys_timer.h"
@@ -91,36 +91,11 @@ SimLan* SimWorld::FindLan(int32_t id) const {
     return nullptr;
 }
 
-RstBridge* SimWorld::FindBridgeByShape(const CVisioShape& shape) const {
-    if (!shape.IsSet()) return nullptr;
-    for (RstBridge* bridge : Bridges()) {
-        if (bridge->display != nullptr &&
-            bridge->display->group.GetInterface() == shape.GetInterface()) {
-            return bridge;
-        }
-    }
-    return nullptr;
-}
-
 void SimWorld::InvalidateDisplay() {
     for (RstBridge* bridge : Bridges()) {
-        if (RstBridgeDisplay* d = bridge->display) {
-            d->shownId = kDisplayUnknownText;
-            d->shownRoot = kDisplayUnknownText;
-            d->shownWeight.clear();
-        }
+        if (bridge->display != nullptr) bridge->display->InvalidateDisplay();
         for (RstPort* port : bridge->Ports()) {
-            RstPortDisplay* d = port->display;
-            if (d == nullptr) continue;
-            d->shownNumber = kDisplayUnknownText;
-            d->shownSegment = kDisplayUnknownText;
-            d->shownNearArrow.clear();
-            d->shownNearArrowSize.clear();
-            d->shownPattern.clear();
-            d->shownColor.clear();
-            d->shownWeight.clear();
-            d->shownFarArrow.clear();
-            d->shownFarArrowSize.clear();
+            if (port->display != nullptr) port->display->InvalidateDisplay();
         }
     }
 }
@@ -128,7 +103,7 @@ void SimWorld::InvalidateDisplay() {
 void SimWorld::InvalidatePortMarks() {
     for (RstBridge* bridge : Bridges()) {
         for (RstPort* port : bridge->Ports()) {
-            if (port->display != nullptr) port->display->shownSegment = kDisplayUnknownText;
+            if (port->display != nullptr) port->display->InvalidatePortMarks();
         }
     }
 }
@@ -214,6 +189,20 @@ uint32_t SimWorld::AllocateBridgeId(uint32_t requested, int32_t* counter) const 
             candidate = 0x911;
         }
     }
-    while (FindBridge(candidate) != nullptr) ++candidate;
+    // A number is taken when some bridge's address would equal its address, not only when
+    // the numbers are equal: two bridges with one address take each other's BPDUs for their
+    // own. With every address in use the search gives up and the last candidate is returned.
+    for (uint32_t tries = 0; tries <= RstBridgeUnique::kNumberBits && AddressTaken(candidate);
+         ++tries) {
+        ++candidate;
+    }
     return candidate;
+}
+
+bool SimWorld::AddressTaken(uint32_t number) const {
+    const uint32_t bits = number & RstBridgeUnique::kNumberBits;
+    for (RstBridge* bridge : Bridges()) {
+        if ((bridge->number & RstBridgeUnique::kNumberBits) == bits) return true;
+    }
+    return false;
 }

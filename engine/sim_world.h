@@ -5,8 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iosfwd>
 
-class CVisioShape;
 class ClassPool;
 class RstBridge;
 class SimLan;
@@ -45,9 +45,6 @@ class SimWorld {
     // --- look-ups (none when nothing matches) ---
     RstBridge* FindBridge(uint32_t number) const;
     SimLan* FindLan(int32_t id) const;
-    // The first bridge whose bound group shape wraps the same object as shape. Only the
-    // world as built has bound bridges; an empty shape matches none.
-    RstBridge* FindBridgeByShape(const CVisioShape& shape) const;
     int32_t BridgeCount() const;
     int32_t LanCount() const;
 
@@ -71,8 +68,11 @@ class SimWorld {
     void InitLinkStates();
 
     // The number for a new bridge: requested if free, else the next free number above it;
-    // requested 0 takes k * 0x111 from the counter k (1 to 14, then advanced) or 0x911.
+    // requested 0 takes k * 0x111 from the counter k (1 to 14, then advanced) or 0x911. A
+    // number is free when no bridge's number agrees with it in the bits the address holds.
     uint32_t AllocateBridgeId(uint32_t requested, int32_t* counter) const;
+    // Some bridge's address is the one that number gives.
+    bool AddressTaken(uint32_t number) const;
 
     int32_t Clock() const;
 
@@ -90,6 +90,9 @@ class SimWorld {
     }
 
     SimScenario* owner = nullptr;
+    // Where the ports write a line for every BPDU sent and received; none writes nothing.
+    // The scenario points its live world to its output.
+    std::ostream* trace = nullptr;
     SimWorld* next = this;  // scenario's step or checkpoint ring
     SimWorld* prev = this;
     SysTmrsrv* timers = nullptr;      // owned
