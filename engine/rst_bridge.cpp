@@ -4,6 +4,7 @@
 
 #include "engine/class_pool.h"
 #include "engine/display_side.h"
+#include "engine/field_list.h"
 #include "engine/sim_world.h"
 #include "engine/sys_timer.h"
 
@@ -11,6 +12,9 @@ namespace {
 constexpr int32_t kMigrateTime = 3000;
 constexpr int32_t kTickPeriod = 999;  // fires again 1000 ticks later
 }  // namespace
+
+static_assert(FieldsListEveryMember<RstBridgeVars>(),
+              "every bridge value needs its entry in RstBridgeVars::Fields");
 
 ClassPool& RstBridge::Pool() {
     static ClassPool pool("RstBridge", sizeof(RstBridge));
@@ -23,13 +27,13 @@ void RstBridge::operator delete(void* block) { Pool().Free(block); }
 
 RstBridge::RstBridge(SimWorld* owner, uint32_t bridgeNumber, int32_t txHoldCount, int32_t maxAge,
                      int32_t helloTime, int32_t fwdDelay)
-    : number(bridgeNumber),
+    : RstBridgeVars{.number = bridgeNumber,
+                    .TxHoldCount = txHoldCount,
+                    .MaxAge = maxAge,
+                    .HelloTime = helloTime,
+                    .FwdDelay = fwdDelay},
       world(owner),
-      next(this),
-      TxHoldCount(txHoldCount),
-      MaxAge(maxAge),
-      HelloTime(helloTime),
-      FwdDelay(fwdDelay) {
+      next(this) {
     new RstPort(this);  // stores itself as sentinelPort
     rootPort = sentinelPort;
     MigrateTime = kMigrateTime;
@@ -50,14 +54,14 @@ RstBridge::RstBridge(SimWorld* owner, uint32_t bridgeNumber, int32_t txHoldCount
     portCount = 0;
 }
 
-RstBridge::RstBridge(SimWorld* owner) : number(0), world(owner), next(this) {
+RstBridge::RstBridge(SimWorld* owner) : world(owner), next(this) {
     TxHoldCount = MaxAge = FwdDelay = MigrateTime = 0;
     ForceProtocolVersion = 2;
     power = pow_OFF;
 }
 
-RstBridge::RstBridge(RstBridge& source, SimWorld* owner) : world(owner), next(this) {
-    RstCopyFields(*this, source);
+RstBridge::RstBridge(RstBridge& source, SimWorld* owner)
+    : RstBridgeVars(source), world(owner), next(this) {
     sentinelPort = new RstPort(*source.sentinelPort, this);
     rootPort = sentinelPort;
     RstPort* last = sentinelPort;

@@ -22,7 +22,38 @@ enum RstPower : int32_t {
     pow_OFF = 3,
 };
 
-class RstBridge {
+// The plain values of a bridge, each once: a step copy and a checkpoint copy take them
+// over in one assignment. Fields lists them with the names a dump shows; rst_bridge.cpp
+// checks at compile time that it lists every member.
+struct RstBridgeVars {
+    uint32_t number = 0;
+    uint8_t tick = 0;
+    int32_t TxHoldCount = 0;
+    int32_t MaxAge = 0;
+    int32_t HelloTime = 0;
+    int32_t FwdDelay = 0;
+    int32_t ForceProtocolVersion = 2;
+    int32_t MigrateTime = 0;
+    int32_t power = pow_ON;
+    int32_t portCount = 0;
+
+    // Every member, in order.
+    template <class V>
+    constexpr void Fields(V&& v) {
+        v("number", number);
+        v("tick", tick);
+        v("TxHoldCount", TxHoldCount);
+        v("MaxAge", MaxAge);
+        v("HelloTime", HelloTime);
+        v("FwdDelay", FwdDelay);
+        v("ForceProtocolVersion", ForceProtocolVersion);
+        v("MigrateTime", MigrateTime);
+        v("power", power);
+        v("portCount", portCount);
+    }
+};
+
+class RstBridge : public RstBridgeVars {
   public:
     static constexpr int32_t kTaskMaxRuns = 12;
     static constexpr int32_t kTaskWindow = 20;
@@ -44,37 +75,12 @@ class RstBridge {
     static void operator delete(void* block);
     static ClassPool& Pool();
 
-    // Every plain value member, once (pointers, ports, timers and tasks are not listed).
-    template <class V>
-    void Fields(V&& v) {
-        v("number", number);
-        v("tick", tick);
-        v("TxHoldCount", TxHoldCount);
-        v("MaxAge", MaxAge);
-        v("HelloTime", HelloTime);
-        v("FwdDelay", FwdDelay);
-        v("ForceProtocolVersion", ForceProtocolVersion);
-        v("MigrateTime", MigrateTime);
-        v("power", power);
-        v("portCount", portCount);
-    }
-
-    uint32_t number = 0;
     SimWorld* world = nullptr;
     RstBridge* next = nullptr;        // bridge ring of the world, by ascending number
     RstPort* sentinelPort = nullptr;  // owned; heads the port ring, holds the bridge vector
     RstPort* rootPort = nullptr;      // the sentinel while this bridge is root
-    uint8_t tick = 0;
-    int32_t TxHoldCount = 0;
-    int32_t MaxAge = 0;
-    int32_t HelloTime = 0;
-    int32_t FwdDelay = 0;
-    int32_t ForceProtocolVersion = 2;
-    int32_t MigrateTime = 0;
     SysTimer* tickTimer = nullptr;  // owned; none for the sentinel and step copies
     Task task;
-    int32_t power = pow_ON;
-    int32_t portCount = 0;
     DisplaySide* display = nullptr;  // owned drawing bindings and caches; none in copies
 
     // Ports in ring order, without the sentinel: for (RstPort* p : Ports()) ...

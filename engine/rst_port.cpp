@@ -3,6 +3,7 @@
 #include "engine/rst_port.h"
 
 #include "engine/class_pool.h"
+#include "engine/field_list.h"
 #include "engine/rst_bridge.h"
 #include "engine/display_side.h"
 #include "engine/sim_lan.h"
@@ -10,6 +11,9 @@
 #include "engine/sys_timer.h"
 
 int32_t DefaultPortPathCost = 10;
+
+static_assert(FieldsListEveryMember<RstPortVars>(),
+              "every port variable needs its entry in RstPortVars::Fields");
 
 namespace {
 constexpr int kMaxDriverPasses = 4;
@@ -67,8 +71,8 @@ RstPort::RstPort(RstBridge* owner) : next(this), bridge(owner) {
     infoIs = Mine;
 }
 
-RstPort::RstPort(RstPort& source, RstBridge* owner) : next(this), bridge(owner) {
-    RstCopyFields(*this, source);
+RstPort::RstPort(RstPort& source, RstBridge* owner)
+    : RstPortVars(source), next(this), bridge(owner) {
     rcvdBpduBuf.sender = nullptr;  // the sender belongs to the source's world
     rxQueueNext = &rxQueue[0];
     rxQueueCurrent = &rxQueue[1];

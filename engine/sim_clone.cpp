@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/field_list.h"
 #include "engine/pdu.h"
 #include "engine/rst_bridge.h"
 #include "engine/rst_port.h"
@@ -148,10 +149,10 @@ class WorldCopier {
     }
 
     void CopyBridges() {
-        RstCopyFields(*dst_->bridgeRing, *src_.bridgeRing);
+        static_cast<RstBridgeVars&>(*dst_->bridgeRing) = *src_.bridgeRing;
         for (RstBridge* bridge : src_.Bridges()) {
             RstBridge* copy = new RstBridge();
-            RstCopyFields(*copy, *bridge);
+            static_cast<RstBridgeVars&>(*copy) = *bridge;
             copy->world = dst_;
             copy->next = copy;
             copy->sentinelPort = CopyPort(*bridge->sentinelPort, copy);
@@ -173,7 +174,7 @@ class WorldCopier {
 
     RstPort* CopyPort(const RstPort& port, RstBridge* bridge) {
         RstPort* copy = new RstPort();
-        RstCopyFields(*copy, port);
+        static_cast<RstPortVars&>(*copy) = port;
         copy->bridge = bridge;
         copy->rcvdBpduBuf.sender = nullptr;  // the sender belongs to the source's world
         for (int i = 0; i < 2; ++i) CopyQueue(copy->rxQueue[i], port.rxQueue[i]);
