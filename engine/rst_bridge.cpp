@@ -68,9 +68,7 @@ RstBridge::RstBridge(RstBridge& source, SimWorld* owner)
     try {
         for (RstPort* p : source.Ports()) {
             RstPort* copy = new RstPort(*p, this);
-            copy->next = sentinelPort;
-            last->next = copy;
-            last = copy;
+            AppendToRing(last, copy, sentinelPort);
             if (p == source.rootPort) rootPort = copy;
         }
     } catch (...) {
@@ -87,14 +85,7 @@ RstBridge::~RstBridge() {
 }
 
 void RstBridge::DeletePorts() {
-    if (sentinelPort == nullptr) return;
-    RstPort* p = sentinelPort->next;
-    while (p != sentinelPort) {
-        RstPort* following = p->next;
-        delete p;
-        p = following;
-    }
-    delete sentinelPort;
+    DeleteRing(sentinelPort);
     sentinelPort = rootPort = nullptr;
 }
 

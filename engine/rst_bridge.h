@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/ring.h"
 #include "engine/rst_port.h"
 #include "engine/task.h"
 
@@ -84,8 +85,7 @@ class RstBridge : public RstBridgeVars {
     DisplaySide* display = nullptr;  // owned drawing bindings and caches; none in copies
 
     // Ports in ring order, without the sentinel: for (RstPort* p : Ports()) ...
-    class PortRange;
-    PortRange Ports() const;
+    RingRange<RstPort> Ports() const;
 
     void InsertPort(RstPort* port);
     // Unlinks a port from the ring (used when a port's construction fails).
@@ -105,33 +105,9 @@ class RstBridge : public RstBridgeVars {
     void DeletePorts();
 };
 
-// Walks the ports of a bridge from the one after the sentinel back to the sentinel.
-class RstBridge::PortRange {
-  public:
-    class iterator {
-      public:
-        explicit iterator(RstPort* port) : port_(port) {}
-        RstPort* operator*() const { return port_; }
-        iterator& operator++() {
-            port_ = port_->next;
-            return *this;
-        }
-        bool operator!=(const iterator& other) const { return port_ != other.port_; }
-
-      private:
-        RstPort* port_;
-    };
-    explicit PortRange(RstPort* sentinel) : sentinel_(sentinel) {}
-    iterator begin() const { return iterator(sentinel_ ? sentinel_->next : nullptr); }
-    iterator end() const { return iterator(sentinel_); }
-
-  private:
-    RstPort* sentinel_;
-};
-
 // The port's portPriority plus its PortPathCost, with the port's own identifier.
 RstPriVect RootPathPriority(const RstPort& port);
 // The vector the port's bridge would send on the port.
 RstPriVect DesignatedPriority(const RstPort& port);
 
-inline RstBridge::PortRange RstBridge::Ports() const { return PortRange(sentinelPort); }
+inline RingRange<RstPort> RstBridge::Ports() const { return RingRange<RstPort>(sentinelPort); }

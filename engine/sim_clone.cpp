@@ -9,6 +9,7 @@
 
 #include "engine/field_list.h"
 #include "engine/pdu.h"
+#include "engine/ring.h"
 #include "engine/rst_bridge.h"
 #include "engine/rst_port.h"
 #include "engine/sim_lan.h"
@@ -102,7 +103,7 @@ class WorldCopier {
         RstCopyFields(timers, *src_.timers);
         SysTimer* srcHead = src_.timers->head;
         Remember(srcHead, timers.head);
-        for (SysTimer* t = srcHead->next; t != srcHead; t = t->next) {
+        for (SysTimer* t : RingRange<SysTimer>(srcHead)) {
             SysTimer* copy = new SysTimer();
             RstCopyFields(*copy, *t);
             copy->callback = t->callback;
@@ -120,9 +121,7 @@ class WorldCopier {
             SimLan* copy = new SimLan();
             RstCopyFields(*copy, *lan);
             copy->segments = lan->segments;
-            copy->next = dst_->lanRing;
-            tail->next = copy;
-            tail = copy;
+            AppendToRing(tail, copy, dst_->lanRing);
             Remember(lan, copy);
             if (lan->hub != nullptr) copy->hub = CopyNode(*lan->hub, copy);
         }
@@ -159,10 +158,7 @@ class WorldCopier {
             copy->sentinelPort->next = copy->sentinelPort;
             RstPort* tail = copy->sentinelPort;
             for (RstPort* port : bridge->Ports()) {
-                RstPort* portCopy = CopyPort(*port, copy);
-                portCopy->next = copy->sentinelPort;
-                tail->next = portCopy;
-                tail = portCopy;
+                AppendToRing(tail, CopyPort(*port, copy), copy->sentinelPort);
             }
             copy->rootPort = Map(bridge->rootPort);
             copy->tickTimer = Map(bridge->tickTimer);
@@ -204,14 +200,12 @@ class WorldCopier {
             if (lan->hub == nullptr) continue;
             Node* hub = Map(lan->hub);
             Node* tail = hub;
-            for (Node* n = lan->hub->next; n != lan->hub; n = n->next) {
+            for (Node* n : RingRange<Node>(lan->hub)) {
                 Node* copy = Map(n);
                 if (copy == nullptr)
                     continue;  // a node of no object in this world: nothing to link
                 copy->hub = hub;
-                copy->next = hub;
-                tail->next = copy;
-                tail = copy;
+                AppendToRing(tail, copy, hub);
             }
         }
     }

@@ -1,5 +1,7 @@
 #include "engine/sim_lan.h"
 
+#include "engine/ring.h"
+
 #include "engine/class_pool.h"
 #include "engine/pdu.h"
 #include "engine/sim_world.h"
@@ -91,8 +93,5 @@ void SimLan::BroadcastPdu(Node* sender, Pdu* bpdu) {
 }
 
 int32_t SimLan::NodeCount() const {
-    if (hub == nullptr) return 0;
-    int32_t n = 0;
-    for (const Node* node = hub->next; node != hub; node = node->next) ++n;
-    return n;
+    return RingCount(hub);
 }

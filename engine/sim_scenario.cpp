@@ -7,6 +7,7 @@
 #include "engine/class_pool.h"
 #include "engine/rst_bridge.h"
 #include "engine/rst_port.h"
+#include "engine/ring.h"
 #include "engine/rst_print.h"
 #include "engine/sim_lan.h"
 #include "engine/sim_world.h"
@@ -88,13 +89,7 @@ void SimScenario::SetOutput(std::ostream* output) {
 SimScenario::~SimScenario() {
     for (SimWorld* checkpoint : checkpoints_) delete checkpoint;
     delete built_;
-    SimSeg* seg = segHead_->next;
-    while (seg != segHead_) {
-        SimSeg* following = seg->next;
-        delete seg;
-        seg = following;
-    }
-    delete segHead_;
+    DeleteRing(segHead_);
     for (SimWorld* step : steps_) delete step;
     delete live_;
     lines_.FreeAll();
@@ -259,7 +254,7 @@ void SimScenario::AddSimSeg(SimSeg* seg) {
 }
 
 SimSeg* SimScenario::FindSimSeg(const std::string& name) const {
-    for (SimSeg* seg = segHead_->next; seg != segHead_; seg = seg->next)
+    for (SimSeg* seg : RingRange<SimSeg>(segHead_))
         if (seg->name == name) return seg;
     return nullptr;
 }

@@ -38,35 +38,20 @@ SimWorld::SimWorld(SimWorld& source, SimScenario* scenario) : owner(scenario) {
 
 SimWorld::~SimWorld() {
     // Bridges first: their timers must leave the ring before the timer service goes.
-    RstBridge* bridge = bridgeRing->next;
-    while (bridge != bridgeRing) {
-        RstBridge* following = bridge->next;
-        delete bridge;
-        bridge = following;
-    }
-    delete bridgeRing;
-    SimLan* lan = lanRing->next;
-    while (lan != lanRing) {
-        SimLan* following = lan->next;
-        delete lan;
-        lan = following;
-    }
-    delete lanRing;
+    DeleteRing(bridgeRing);
+    DeleteRing(lanRing);
     delete timers;
 }
 
 void SimWorld::AddLan(SimLan* lan) {
     SimLan* tail = lanRing;
     while (tail->next != lanRing) tail = tail->next;
-    tail->next = lan;
-    lan->next = lanRing;
+    AppendToRing(tail, lan, lanRing);
 }
 
 void SimWorld::InsertBridge(RstBridge* bridge) {
     if (lastBridge == bridgeRing || lastBridge->number <= bridge->number) {
-        bridge->next = bridgeRing;
-        lastBridge->next = bridge;
-        lastBridge = bridge;
+        AppendToRing(lastBridge, bridge, bridgeRing);
         return;
     }
     RstBridge* before = bridgeRing;
@@ -108,23 +93,9 @@ void SimWorld::InvalidatePortMarks() {
     }
 }
 
-int32_t SimWorld::BridgeCount() const {
-    int32_t n = 0;
-    for (RstBridge* bridge : Bridges()) {
-        (void)bridge;
-        ++n;
-    }
-    return n;
-}
+int32_t SimWorld::BridgeCount() const { return RingCount(bridgeRing); }
 
-int32_t SimWorld::LanCount() const {
-    int32_t n = 0;
-    for (SimLan* lan : Lans()) {
-        (void)lan;
-        ++n;
-    }
-    return n;
-}
+int32_t SimWorld::LanCount() const { return RingCount(lanRing); }
 
 int32_t SimWorld::Clock() const { return timers->clock; }
 
@@ -169,7 +140,7 @@ void SimWorld::InitLinkStates() {
     for (SimLan* lan : Lans()) {
         if (lan->hub == nullptr) continue;
         const int32_t n = lan->NodeCount();
-        for (Node* node = lan->hub->next; node != lan->hub; node = node->next) {
+        for (Node* node : RingRange<Node>(lan->hub)) {
             RstPort* port = static_cast<RstPort*>(node->owner);
             const bool up = port->bridge->power == pow_ON && n == 1 && lan->endStation == 0 &&
                             lan->sharedHub == 0;

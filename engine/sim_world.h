@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <iosfwd>
 
+#include "engine/ring.h"
+
 class ClassPool;
 class RstBridge;
 class SimLan;
@@ -77,10 +79,8 @@ class SimWorld {
     int32_t Clock() const;
 
     // Rings of bridges and LANs in order, sentinel excluded: for (RstBridge* b : Bridges())
-    template <class T>
-    class Range;
-    Range<RstBridge> Bridges() const;
-    Range<SimLan> Lans() const;
+    RingRange<RstBridge> Bridges() const;
+    RingRange<SimLan> Lans() const;
 
     template <class V>
     void Fields(V&& v) {
@@ -104,30 +104,5 @@ class SimWorld {
     uint8_t roleChanged = 0;  // a selected role, learning or forwarding changed on a bridge ON
 };
 
-// Walks a ring from the element after the sentinel back to the sentinel.
-template <class T>
-class SimWorld::Range {
-  public:
-    class iterator {
-      public:
-        explicit iterator(T* item) : item_(item) {}
-        T* operator*() const { return item_; }
-        iterator& operator++() {
-            item_ = item_->next;
-            return *this;
-        }
-        bool operator!=(const iterator& other) const { return item_ != other.item_; }
-
-      private:
-        T* item_;
-    };
-    explicit Range(T* sentinel) : sentinel_(sentinel) {}
-    iterator begin() const { return iterator(sentinel_ ? sentinel_->next : nullptr); }
-    iterator end() const { return iterator(sentinel_); }
-
-  private:
-    T* sentinel_;
-};
-
-inline SimWorld::Range<RstBridge> SimWorld::Bridges() const { return Range<RstBridge>(bridgeRing); }
-inline SimWorld::Range<SimLan> SimWorld::Lans() const { return Range<SimLan>(lanRing); }
+inline RingRange<RstBridge> SimWorld::Bridges() const { return RingRange<RstBridge>(bridgeRing); }
+inline RingRange<SimLan> SimWorld::Lans() const { return RingRange<SimLan>(lanRing); }

@@ -1,5 +1,7 @@
 #include "engine/sys_timer.h"
 
+#include "engine/ring.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <limits>
@@ -188,9 +190,7 @@ void SysTmrsrv::Tick() {
 }
 
 int32_t SysTmrsrv::TimerCount() const {
-    int32_t n = 0;
-    for (const SysTimer* t = head->next; t != head; t = t->next) ++n;
-    return n;
+    return RingCount(head);
 }
 
 std::ostream& operator<<(std::ostream& os, const SysTmrsrv& timers) {
