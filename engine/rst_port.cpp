@@ -11,6 +11,7 @@
 #include "engine/sys_timer.h"
 
 int32_t DefaultPortPathCost = 10;
+MachineCounters RstMachineCounters;
 
 static_assert(FieldsListEveryMember<RstPortVars>(),
               "every port variable needs its entry in RstPortVars::Fields");
@@ -207,6 +208,7 @@ void RstPort::Begin() {
 }
 
 void RstPort::RunMachinesOnce() {
+    ++RstMachineCounters.driverPasses;
     PortTimers();
     PortReceive();
     PortInformation();
@@ -219,6 +221,8 @@ void RstPort::RunMachinesOnce() {
     }
 }
 
+// Runs the machines again while the port stays selected and up to date, at most
+// kMaxDriverPasses passes in all: a fixed number, not until nothing changes.
 void RstPort::RunMachines() {
     RunMachinesOnce();
     for (int pass = 1; pass < kMaxDriverPasses && selected && !updtInfo; ++pass) RunMachinesOnce();

@@ -339,6 +339,8 @@ class RstPort : public RstPortVars {
 
   private:
     void ResetVariables();
+    // INIT_PORT of Port Role Transitions.
+    void InitPort();
 
     // Port Role Transitions, one function per part of the machine.
     void DisabledPart(bool enter);
@@ -348,7 +350,21 @@ class RstPort : public RstPortVars {
 };
 
 // The default path cost that every port takes at BEGIN (the page's "Default Path Cost").
+// One value for the whole process: the page's setting is written here before a scenario is
+// built, and the ports read it when they start, not when the drawing is read.
 extern int32_t DefaultPortPathCost;
+
+// Upper bound on the transitions of one evaluation of a state machine. Every machine settles
+// in a few; the bound only ends a cycle of transitions that would never settle (a fault),
+// and RstMachineCounters.guardTrips counts each time it does.
+inline constexpr int kMaxMachineTransitions = 32;
+
+// What the state machines' driver did in this process, for tests to read.
+struct MachineCounters {
+    int64_t guardTrips = 0;  // evaluations ended by kMaxMachineTransitions
+    int64_t driverPasses = 0;  // passes of the machine driver over a port's machines
+};
+extern MachineCounters RstMachineCounters;
 
 // Shows a warning to the user and waits until it is closed (the add-on installs a message
 // box here); none installed, the warning is dropped.

@@ -182,6 +182,7 @@ TEST(Golden, StepHashesOfNetworks) {
         {"ring5-break", [](NetHarness& n) { Ring(n, 5); }, BreakFirstLink},
         {"mixed", Mixed, {}},
     };
+    const int64_t tripsBefore = RstMachineCounters.guardTrips;
     for (const HashCase& c : cases) {
         SCOPED_TRACE(c.name);
         DefaultPathCost cost(kDemoDefaultPathCost);
@@ -194,6 +195,8 @@ TEST(Golden, StepHashesOfNetworks) {
             RecordFor(run.scenario, kStableMs);
         }
         ExpectGolden(std::string("steps-") + c.name + ".txt", StepHashes(run.scenario));
+        // No machine evaluation ran into the transition bound.
+        EXPECT_EQ(RstMachineCounters.guardTrips, tripsBefore);
     }
 }
 
