@@ -114,6 +114,10 @@ void RstPort::ResetVariables() {
     lanId = 0;
     PortPathCost = DefaultPortPathCost;
     portId.priority = RstPortId::kDefaultPriority;
+    // The bridge's times as the port holds them: in 8.8 fixed point, as a BPDU carries them,
+    // taken once here. The port's timers and the times it sends run on these copies, so a
+    // bridge time changed later reaches a port only at its next reset, and a time that 8.8
+    // cannot hold exactly is truncated the same way in every BPDU the port sends.
     bridgeTimes.MessageAge = 0;
     bridgeTimes.MaxAge = RstTimes::FromMs(bridge->MaxAge);
     bridgeTimes.HelloTime = RstTimes::FromMs(bridge->HelloTime);

@@ -370,6 +370,7 @@ extern MachineCounters RstMachineCounters;
 // box here); none installed, the warning is dropped.
 using EngineWarningHook = void (*)(const char* text);
 extern EngineWarningHook PointToPointWarningHook;
+// The text is kept byte for byte as users know it: scripts and testers compare it.
 inline constexpr const char* kPointToPointWarning =
     "A point to point LAN is connecting more than 2 systems!";
 

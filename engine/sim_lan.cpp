@@ -18,7 +18,6 @@ void Node::operator delete(void* block) { Pool().Free(block); }
 Node::~Node() { LeaveRing(); }
 
 void Node::Init(void* nodeOwner) {
-    self = this;
     owner = nodeOwner;
     next = this;
     hub = nullptr;

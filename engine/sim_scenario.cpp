@@ -271,11 +271,6 @@ void SimScenario::WriteResultsHeader() {
     Newline(os);
     os << title_;
     Newline(os);
-    for (const std::string& comment : comments_) {
-        if (comment.empty()) continue;
-        os << comment;
-        Newline(os);
-    }
     Newline(os);
 }
 

@@ -16,7 +16,6 @@ class SimScenario {
   public:
     // Longest title the scenario keeps; longer titles are cut.
     static constexpr size_t kMaxTitle = 83;
-    static constexpr int32_t kCommentCount = 4;
 
     // Called once per step by BuildDisplayLines with (user, step clock, stream); writes the
     // caller's lines for that step into the stream, each ending in '\n'.
@@ -83,7 +82,7 @@ class SimScenario {
     SimSeg* GetSegHead() const { return segHead_; }
 
     // --- text (written to the output stream; nothing happens while it is none) ---
-    // Empty line, 66 asterisks, "*", the title, the comments that are set, empty line.
+    // Empty line, 66 asterisks, "*", the title, empty line.
     void WriteResultsHeader();
     // Rebuilds the display lines: every step for n = -1, else the steps around the display
     // position that give about n lines (earlier steps first).
@@ -102,7 +101,6 @@ class SimScenario {
     // --- plain accessors ---
     const std::string& GetTitle() const { return title_; }
     void SetTitle(const char* title);
-    const std::string& GetComment(int32_t i) const { return comments_[i]; }
     std::ostream* GetOutput() const { return output_; }
     // Also the trace stream of the live world, which its ports write BPDU lines to.
     void SetOutput(std::ostream* output);
@@ -125,7 +123,6 @@ class SimScenario {
     void AppendLines(std::string text, int32_t kind, SimWorld* step, uint8_t& firstFlag);
 
     std::string title_;
-    std::string comments_[kCommentCount];
     // Head of the step ring: the steps follow it oldest first.
     SimWorld* live_ = nullptr;
     SimSeg* segHead_ = nullptr;
