@@ -27,7 +27,9 @@ RstBridgeDisplay* BridgeDisplay(const RstBridge& bridge) {
     return static_cast<RstBridgeDisplay*>(bridge.display);
 }
 
-RstPortDisplay* PortDisplay(const RstPort& port) { return static_cast<RstPortDisplay*>(port.display); }
+RstPortDisplay* PortDisplay(const RstPort& port) {
+    return static_cast<RstPortDisplay*>(port.display);
+}
 
 RstBridge* FindBridgeByShape(const SimWorld& world, const CVisioShape& shape) {
     if (!shape.IsSet()) return nullptr;

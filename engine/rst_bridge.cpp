@@ -146,4 +146,3 @@ void RstBridge::RunBridgeTask() {
         p->machineTask.Trigger();
     }
 }
-

@@ -80,7 +80,7 @@ class RstBridge : public RstBridgeVars {
     RstBridge* next = nullptr;        // bridge ring of the world, by ascending number
     RstPort* sentinelPort = nullptr;  // owned; heads the port ring, holds the bridge vector
     RstPort* rootPort = nullptr;      // the sentinel while this bridge is root
-    SysTimer* tickTimer = nullptr;  // owned; none for the sentinel and step copies
+    SysTimer* tickTimer = nullptr;    // owned; none for the sentinel and step copies
     Task task;
     DisplaySide* display = nullptr;  // owned drawing bindings and caches; none in copies
 

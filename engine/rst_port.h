@@ -246,8 +246,8 @@ class RstPort : public RstPortVars {
     // --- links, records, queues and tasks (the variables are in RstPortVars) ---
     RstPort* next = nullptr;
     RstBridge* bridge = nullptr;
-    PduList txRecord;  // BPDUs sent in the current step
-    PduList rxRecord;  // BPDUs received in the current step
+    PduList txRecord;                   // BPDUs sent in the current step
+    PduList rxRecord;                   // BPDUs received in the current step
     PduList* rxQueueCurrent = nullptr;  // delivered in this tick
     PduList* rxQueueNext = nullptr;     // collects BPDUs for the next tick
     PduList rxQueue[2];
@@ -361,7 +361,7 @@ inline constexpr int kMaxMachineTransitions = 32;
 
 // What the state machines' driver did in this process, for tests to read.
 struct MachineCounters {
-    int64_t guardTrips = 0;  // evaluations ended by kMaxMachineTransitions
+    int64_t guardTrips = 0;    // evaluations ended by kMaxMachineTransitions
     int64_t driverPasses = 0;  // passes of the machine driver over a port's machines
 };
 extern MachineCounters RstMachineCounters;

@@ -35,7 +35,8 @@ RstPriVect DesignatedPriority(const RstPort& port) {
         v = sentinel->portPriority;
     } else {
         v.rootId = root->portPriority.rootId;
-        v.rootPathCost = root->portPriority.rootPathCost + static_cast<uint32_t>(root->PortPathCost);
+        v.rootPathCost =
+            root->portPriority.rootPathCost + static_cast<uint32_t>(root->PortPathCost);
         v.designatedBridgeId = sentinel->portPriority.designatedBridgeId;
     }
     v.designatedPortId = port.portId;

@@ -91,6 +91,4 @@ void SimLan::BroadcastPdu(Node* sender, Pdu* bpdu) {
     }
 }
 
-int32_t SimLan::NodeCount() const {
-    return RingCount(hub);
-}
+int32_t SimLan::NodeCount() const { return RingCount(hub); }

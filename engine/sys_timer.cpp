@@ -189,9 +189,7 @@ void SysTmrsrv::Tick() {
     cursor = head;
 }
 
-int32_t SysTmrsrv::TimerCount() const {
-    return RingCount(head);
-}
+int32_t SysTmrsrv::TimerCount() const { return RingCount(head); }
 
 std::ostream& operator<<(std::ostream& os, const SysTmrsrv& timers) {
     char text[32];

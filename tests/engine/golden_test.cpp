@@ -25,7 +25,9 @@
 
 namespace {
 
-std::string GoldenPath(const std::string& name) { return std::string(QUORIN_GOLDEN_DIR "/") + name; }
+std::string GoldenPath(const std::string& name) {
+    return std::string(QUORIN_GOLDEN_DIR "/") + name;
+}
 
 // Compares text with the golden file; with QUORIN_WRITE_GOLDEN set, writes the file instead.
 void ExpectGolden(const std::string& name, const std::string& text) {

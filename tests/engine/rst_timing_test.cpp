@@ -90,8 +90,8 @@ TEST(StartTiming, TimerWaitsOfOneShape) {
         // point-to-point there is no agreement either: a's fdWhile (Max Age from INIT_PORT)
         // runs out at 20002; DESIGNATED_LEARN reloads it with forwardDelay, which is Hello
         // Time while sendRSTP, so forwarding follows two seconds later.
-        {"shared LAN waits for Max Age, then Hello Time", true, 2, 0, false, 40000, 20002, 22002,
-         6, 6, 0},
+        {"shared LAN waits for Max Age, then Hello Time", true, 2, 0, false, 40000, 20002, 22002, 6,
+         6, 0},
         // Neither side may shortcut in the older protocol: the root port learns when fdWhile
         // (Max Age) runs out and forwards one Forward Delay (15 s, since sendRSTP is 0)
         // later; so does the designated port, which gets no agreement in this mode.
