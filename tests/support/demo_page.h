@@ -89,6 +89,10 @@ class DemoDrawing {
         doc_["pages"][0]["selection"] = paths;
         return *this;
     }
+    DemoDrawing& SetName(const std::string& name) {
+        doc_["name"] = name;
+        return *this;
+    }
     std::string Text() const { return doc_.dump(); }
 
   private:
