@@ -13,6 +13,7 @@
 #include "host/stencil.h"
 #include "host/svg.h"
 #include "platform/visio/registry_server.h"
+#include "platform/win/win_file.h"
 #include "platform/win/win_msgbox.h"
 
 namespace vhost {
@@ -59,6 +60,19 @@ bool ParseDouble(const std::string& s, double* out) {
     // FormulaInches gives 0 for text without a number: accept only a real 0.
     if (v == 0 && s.find_first_of("0") == std::string::npos) return false;
     *out = v;
+    return true;
+}
+
+// A position typed in a command: a number within the range a drawing keeps.
+bool ParseCoordinate(const std::string& s, double* out, std::string* error) {
+    if (!FormulaNumberFits(s)) {
+        *error = "\"" + s + "\" is not a finite number within +-" + FormatInches(kMaxFormulaNumber);
+        return false;
+    }
+    if (!ParseDouble(s, out)) {
+        *error = "\"" + s + "\" is not a number";
+        return false;
+    }
     return true;
 }
 
@@ -299,13 +313,11 @@ bool Session::CmdDropJson(const Words& w, std::string* error) {
     Page* page = ActivePage(error);
     if (!page) return false;
     Json j;
-    try {
-        j = Json::parse(w[1]);
-    } catch (const Json::exception& e) {
-        *error = std::string("drop-json: not valid JSON (") + e.what() + ")";
+    std::string err;
+    if (!ReadJsonText(w[1], &j, &err)) {
+        *error = "drop-json: " + err;
         return false;
     }
-    std::string err;
     auto shape = ShapeFromJson(j, *page->doc, &err);
     if (!shape) {
         *error = "drop-json: " + err;
@@ -535,8 +547,8 @@ bool Session::CmdClick(const Words& w, std::string* error) {
     if (!d) return false;
     const Toolbar* bar = d->publishedUI ? d->publishedUI->AddonToolbar() : nullptr;
     if (!bar) {
-        out_ << "CLICK refused: the document shows no add-on toolbar\n";
-        return true;
+        *error = "CLICK refused: the document shows no add-on toolbar";
+        return false;
     }
     const ToolbarItem* item = nullptr;
     int64_t n = 0;
@@ -552,12 +564,12 @@ bool Session::CmdClick(const Words& w, std::string* error) {
         }
     }
     if (!item) {
-        out_ << "CLICK refused: no button " << w[1] << "\n";
-        return true;
+        *error = "CLICK refused: no button " + w[1];
+        return false;
     }
     if (item->enabled == 0) {
-        out_ << "CLICK refused: button " << item->addOnArgs << " is disabled\n";
-        return true;
+        *error = "CLICK refused: button " + item->addOnArgs + " is disabled";
+        return false;
     }
     if (!host_.runAddon || !host_.runAddon(item->addOnName, item->addOnArgs))
         out_ << "CLICK: no add-on named \"" << item->addOnName << "\"\n";
@@ -590,9 +602,9 @@ bool Session::CmdRclick(const Words& w, std::string* error) {
         }
     }
     if (!chosen) {
-        out_ << "RCLICK " << s->Path() << ": no menu row " << Escape(w[2]) << " (" << rows
-             << " rows)\n";
-        return true;
+        *error = "RCLICK " + s->Path() + ": no menu row " + Escape(w[2]) + " (" +
+                 std::to_string(rows) + " rows)";
+        return false;
     }
     if (!host_.EvaluateFormula(chosen->cols[3]))
         out_ << "RCLICK " << s->Path() << ": the row's action runs no add-on\n";
@@ -627,8 +639,8 @@ bool Session::CmdDragEnd(const Words& w, std::string* error) {
             *error = "\"" + w[4] + "\" has no connection point " + w[5];
             return false;
         }
-    } else if (!ParseDouble(w[4], &x) || !ParseDouble(w[5], &y)) {
-        return Usage(w, error);
+    } else if (!ParseCoordinate(w[4], &x, error) || !ParseCoordinate(w[5], &y, error)) {
+        return false;
     }
     UndoEntry undo;
     undo.kind = UndoEntry::Kind::DragEnd;
@@ -683,8 +695,9 @@ bool Session::CmdDrop(const Words& w, std::string* error) {
     double x = 0, y = 0;
     std::string name;
     for (size_t i = 2; i < w.size(); ++i) {
-        if (w[i] == "at" && i + 2 < w.size() && ParseDouble(w[i + 1], &x) &&
-            ParseDouble(w[i + 2], &y)) {
+        if (w[i] == "at" && i + 2 < w.size()) {
+            if (!ParseCoordinate(w[i + 1], &x, error) || !ParseCoordinate(w[i + 2], &y, error))
+                return false;
             at = true;
             i += 2;
         } else if (w[i] == "as" && i + 1 < w.size()) {
@@ -887,6 +900,9 @@ bool Session::CmdEdit(const Words& w, std::string* error) {
         Deliver();
         if (st == Status::NoCell) *error = "\"" + w[1] + "\" has no cell \"" + w[2] + "\"";
         if (st == Status::BadFormula) *error = "the formula has an unclosed string";
+        if (st == Status::BadNumber)
+            *error = "the formula's number is not finite or lies outside +-" +
+                     FormatInches(kMaxFormulaNumber);
         return st == Status::Ok;
     }
     return true;
@@ -1005,13 +1021,7 @@ bool Session::CmdRender(const Words& w, std::string* error) {
     if (w.size() != 2) return Usage(w, error);
     Page* p = ActivePage(error);
     if (!p) return false;
-    std::ofstream out(w[1], std::ios::binary | std::ios::trunc);
-    out << RenderPageSvg(*p);
-    out.close();
-    if (!out) {
-        *error = w[1] + ": cannot write the file";
-        return false;
-    }
+    if (!winos_replace_file(w[1], RenderPageSvg(*p), error)) return false;
     out_ << "rendered " << w[1] << "\n";
     return true;
 }
@@ -1026,6 +1036,11 @@ bool Session::CmdInjectFail(const Words& w, std::string* error) {
     if (w.size() >= 3 && !ParseInt(w[2], -1, 1000000, &count)) return Usage(w, error);
     if (w.size() == 4 && !ParseInt(w[3], INT32_MIN, UINT32_MAX, &status)) return Usage(w, error);
     if (count == 0) return Usage(w, error);
+    if (!IsInjectableMethod(w[1])) {
+        *error = "inject-fail: no interface method \"" + w[1] +
+                 "\" (names like Shapes.Item or Shape.put_Text)";
+        return false;
+    }
     Injection inj;
     inj.remaining = static_cast<int32_t>(count);
     inj.status = static_cast<int32_t>(static_cast<uint32_t>(status));

@@ -62,4 +62,22 @@ TEST(CommandTable, HelpAndDocumentListEveryForm) {
     EXPECT_EQ(documented, TableForms());
 }
 
+TEST(CommandTable, TheDocumentListsTheInjectableMethods) {
+    std::ifstream in(std::string(HOST_TEST_DOCS) + "/host-program.md");
+    std::string text, line;
+    while (std::getline(in, line) && line.rfind("Methods for `inject-fail`", 0) != 0) {
+    }
+    do text += line + " ";
+    while (std::getline(in, line) && !line.empty());
+    std::set<std::string> documented;
+    for (size_t open = text.find('`'); open != std::string::npos;) {
+        const size_t close = text.find('`', open + 1);
+        const std::string word = text.substr(open + 1, close - open - 1);
+        if (word.find('.') != std::string::npos) documented.insert(word);
+        open = text.find('`', close + 1);
+    }
+    const auto& methods = vhost::InjectableMethods();
+    EXPECT_EQ(documented, std::set<std::string>(methods.begin(), methods.end()));
+}
+
 }  // namespace
