@@ -53,6 +53,9 @@ class RegistryServer {
     void Accept();
     // Reads and serves one connection; false when it must be closed.
     bool Serve(Connection& c);
+    // Sends what the socket takes of the pending replies, never waiting; false
+    // when the connection must be closed (peer gone, or closing and all sent).
+    bool Flush(Connection& c);
     void CloseIdle();
 
     IVApplication* app_ = nullptr;
