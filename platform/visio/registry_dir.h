@@ -21,6 +21,9 @@ constexpr int kRegistryListenBacklog = 128;
 // Replies the host holds for a client that does not read them; past this the
 // connection is dropped, so that a client can never stop the host.
 constexpr std::size_t kRegistryMaxPendingReplies = 256 * 1024;
+// Requests the host serves from one connection before it turns to the others,
+// so that a client sending a flood cannot keep the rest waiting.
+constexpr int kRegistryRequestsPerTurn = 64;
 constexpr std::int32_t kRegistryDefaultReplyTimeoutMs = 30000;
 
 // The directory to use, from the environment.

@@ -140,6 +140,12 @@ void RegistryServer::AddPollFds(std::vector<pollfd>* fds) const {
     }
 }
 
+bool RegistryServer::HasWork() const {
+    for (const auto& c : conns_)
+        if (!c->closing && c->in.HasLine()) return true;
+    return false;
+}
+
 void RegistryServer::Accept() {
     for (;;) {
         int fd = accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
@@ -153,10 +159,12 @@ void RegistryServer::Accept() {
 }
 
 bool RegistryServer::Serve(Connection& c) {
-    // Take in everything that is waiting; the peer may also have closed its end.
+    // Take in what is waiting until a request is complete; the rest stays in the
+    // socket, so that a client sending faster than it is served is held back.
+    // The peer may also have closed its end.
     bool open = true;
     char buf[4096];
-    for (;;) {
+    while (!c.in.HasLine()) {
         ssize_t n = recv(c.fd, buf, sizeof buf, 0);
         if (n > 0) {
             c.in.Append(buf, static_cast<std::size_t>(n));
@@ -171,7 +179,8 @@ bool RegistryServer::Serve(Connection& c) {
     }
     // Serve the complete requests in order; the replies go out as the socket takes them.
     std::string line;
-    while (!c.closing && c.in.NextLine(&line)) {
+    for (int turn = 0; turn < kRegistryRequestsPerTurn && !c.closing && c.in.NextLine(&line);
+         ++turn) {
         bool close = false;
         std::int32_t before = c.session.Triggers();
         auto reply = c.session.HandleLine(line, &close);
@@ -182,7 +191,7 @@ bool RegistryServer::Serve(Connection& c) {
         if (close) c.closing = true;
     }
     if (c.in.Overflowed()) return false;
-    if (!open) c.closing = true;
+    if (!open && !c.in.HasLine()) c.closing = true;
     return Flush(c);
 }
 
@@ -223,7 +232,8 @@ void RegistryServer::HandlePoll(const std::vector<pollfd>& fds) {
         const short got = revents(c->fd);
         bool keep = true;
         if (got & POLLOUT) keep = Flush(*c);
-        if (keep && !c->closing && (got & (POLLIN | POLLHUP | POLLERR))) keep = Serve(*c);
+        if (keep && !c->closing && ((got & (POLLIN | POLLHUP | POLLERR)) || c->in.HasLine()))
+            keep = Serve(*c);
         if (keep && c->closing && (got & (POLLHUP | POLLERR))) keep = false;
         if (!keep) drop.push_back(c.get());
     }
@@ -243,8 +253,8 @@ std::int32_t RegistryServer::Poll(std::int32_t timeoutMs) {
     std::vector<pollfd> fds;
     AddPollFds(&fds);
     std::int32_t before = served_;
-    int n = poll(fds.data(), fds.size(), timeoutMs);
-    if (n > 0)
+    int n = poll(fds.data(), fds.size(), HasWork() ? 0 : timeoutMs);
+    if (n > 0 || HasWork())
         HandlePoll(fds);
     else
         CloseIdle();

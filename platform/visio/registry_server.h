@@ -37,6 +37,9 @@ class RegistryServer {
 
     // Appends the descriptors to watch (listening socket and connections).
     void AddPollFds(std::vector<pollfd>* fds) const;
+    // True when requests already received wait for their turn: poll without
+    // waiting, then HandlePoll.
+    bool HasWork() const;
     // Serves what poll reported for this server's descriptors in `fds` (others ignored).
     void HandlePoll(const std::vector<pollfd>& fds);
     // Waits up to timeoutMs (0: no wait) for activity on its own descriptors and

@@ -334,12 +334,13 @@ TEST_F(VisioRegistry, ClientsThatNeverReadCannotStopTheHost) {
     struct Case {
         int clients;
         int requests;  // pipelined by each, replies never read
+        bool dropped;  // the unread replies pass the bound
     } cases[] = {
-        {10, 20000},
-        {3, 60000},
+        {10, 8000, false},  // enough to fill each socket
+        {2, 20000, true},
     };
-    // A frozen host would make the attach below time out.
-    ::setenv("VHOST_RPC_TIMEOUT_MS", "2000", 1);
+    // A host that waits for each client to read would make the attach below time out.
+    ::setenv("VHOST_RPC_TIMEOUT_MS", "5000", 1);
     for (const auto& c : cases) {
         StartServer();
         Serving serving(server);
@@ -370,9 +371,10 @@ TEST_F(VisioRegistry, ClientsThatNeverReadCannotStopTheHost) {
         page.Clear();
         app.Clear();
         serving.Stop();
-        // Each silent client was dropped once its unread replies passed the bound.
-        for (int i = 0; i < 100 && server.ConnectionCount() > 0; ++i) server.Poll(10);
-        EXPECT_EQ(server.ConnectionCount(), 0) << c.clients;
+        // A silent client is dropped once its unread replies pass the bound.
+        const int left = c.dropped ? 0 : c.clients;
+        for (int i = 0; i < 100 && server.ConnectionCount() != left; ++i) server.Poll(10);
+        EXPECT_EQ(server.ConnectionCount(), left) << c.clients;
         for (int fd : silent) close(fd);
         server.Stop();
     }
