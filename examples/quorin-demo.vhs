@@ -1,9 +1,29 @@
-# The demo: calculate the demo drawing to stability, play to the end, show the
-# port roles and the Activity List, then save the drawing and its picture.
-#   vhost --addon <build>/libQuorin.so --script examples/quorin-demo.vhs examples/quorin-demo.json
+# The demo: the demo drawing calculated to stability by the add-on, then played to a few steps,
+# each drawn as a picture; the port roles and the Activity List printed; the drawing saved.
+#   vhost --no-registry --addon <build>/bin/libQuorin.so --script examples/quorin-demo.vhs \
+#         examples/quorin-demo.json
+# The pictures and the saved drawing go to the current directory.
+echo "== Calculate to stability from the start"
 click CmdCalc_StabTime
+echo "== The first step"
+click CmdPlay_GotoStart
+dump shape StepNumb
+render quorin-demo-step-first.svg
+echo "== The first change of port roles"
+click CmdPlay_FwdMajorStep
+dump shape StepNumb
+render quorin-demo-step-roles.svg
+echo "== The end: the stable network"
 click CmdPlay_FwdToEnd
-dump page --mask
+dump shape StepNumb
+dump shape Time
+dump shape InterestingTimeStab
+render quorin-demo-step-end.svg
+echo "== The Activity List at the end"
+dump shape ActivityList --mask
+echo "== The bridges at the end"
+dump shape Bridge.1 --mask
+dump shape Bridge.2 --mask
+dump shape Bridge.3 --mask
 msgboxes
 save quorin-demo-out.json
-render quorin-demo-out.svg
