@@ -46,6 +46,20 @@ void ShowLast(CMoxPage& page) {
     page.Redisplay();
 }
 
+// The start of a recalculation while playing: the page objects found again (without them the
+// scenario is discarded), the settings read, and the live world restarted from the checkpoint
+// at or before the TIME box's time. False when the page went back to no scenario.
+bool RestartForRecalculation(CMoxPage& page) {
+    page.StartStopwatch();
+    if (page.FindPageObjects() < 0) {
+        page.EnterNoScenario();
+        return false;
+    }
+    page.ReadSettings();
+    RestartFromCheckpoint(page, page.GetTimeShapeMs(), Order::ReplaceThenTruncate);
+    return true;
+}
+
 // The formulas of a bridge body's look.
 const CString kLineColor("LineColor");
 const CString kLinePattern("LinePattern");
@@ -104,13 +118,7 @@ void CMoxPage::OnCalcMkTimeNoScenario() {
 }
 
 void CMoxPage::OnCalcStabTime() {
-    StartStopwatch();
-    if (FindPageObjects() < 0) {
-        EnterNoScenario();
-        return;
-    }
-    ReadSettings();
-    RestartFromCheckpoint(*this, GetTimeShapeMs(), Order::ReplaceThenTruncate);
+    if (!RestartForRecalculation(*this)) return;
     Calculate(CalcMode_Stable, 0);
     // Read after the calculation: a remembered stability-time box holds the new stable time.
     ShowNearest(*this, GetCalculateTargetMs());
@@ -119,13 +127,7 @@ void CMoxPage::OnCalcStabTime() {
 }
 
 void CMoxPage::OnCalcMkTime() {
-    StartStopwatch();
-    if (FindPageObjects() < 0) {
-        EnterNoScenario();
-        return;
-    }
-    ReadSettings();
-    RestartFromCheckpoint(*this, GetTimeShapeMs(), Order::ReplaceThenTruncate);
+    if (!RestartForRecalculation(*this)) return;
     Calculate(CalcMode_ToTime, GetCalculateTargetMs());
     ShowLast(*this);
     EnterPlaying();
