@@ -21,9 +21,18 @@ dump shape InterestingTimeStab
 render quorin-demo-step-end.svg
 echo "== The Activity List at the end"
 dump shape ActivityList --mask
-echo "== The bridges at the end"
-dump shape Bridge.1 --mask
-dump shape Bridge.2 --mask
-dump shape Bridge.3 --mask
+echo "== The bridges and segments at the end: identifiers, root and path cost, arrows, LAN looks"
+dump shape Bridge.1/IdOfBridge
+dump shape Bridge.1/RootId_PathCost
+dump shape Bridge.2/IdOfBridge
+dump shape Bridge.2/RootId_PathCost
+dump shape Bridge.3/IdOfBridge
+dump shape Bridge.3/RootId_PathCost
+dump shape Seg.6 --mask
+dump shape Seg.7 --mask
+dump shape Seg.8 --mask
+dump shape Seg.9 --mask
+dump shape Seg.10 --mask
+dump shape Seg.11 --mask
 msgboxes
 save quorin-demo-out.json
