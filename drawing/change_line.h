@@ -127,3 +127,9 @@ class CPowChg : public CLine {
     std::int32_t powerBefore = pow_notused;
     std::int32_t powerAfter = pow_notused;
 };
+
+// Puts the segment end of `cells` where `end` says: glued to its to-cell, or free at its X and Y
+// formulas. The states come from this drawing's snapshots or from rows that passed the reading
+// check above, so the formulas are written as they are. E_FAIL for an unset end; otherwise the
+// status of the first write that failed, or S_OK.
+HRESULT PutSegmentEnd(const SegEndCells& cells, const SegEndState& end);
