@@ -3,7 +3,8 @@
 #include "engine/rst_bridge.h"
 
 #include "engine/class_pool.h"
-#include "engine/rst_display.h"
+#include "engine/display_side.h"
+#include "engine/field_list.h"
 #include "engine/sim_world.h"
 #include "engine/sys_timer.h"
 
@@ -11,6 +12,9 @@ namespace {
 constexpr int32_t kMigrateTime = 3000;
 constexpr int32_t kTickPeriod = 999;  // fires again 1000 ticks later
 }  // namespace
+
+static_assert(FieldsListEveryMember<RstBridgeVars>(),
+              "every bridge value needs its entry in RstBridgeVars::Fields");
 
 ClassPool& RstBridge::Pool() {
     static ClassPool pool("RstBridge", sizeof(RstBridge));
@@ -23,13 +27,13 @@ void RstBridge::operator delete(void* block) { Pool().Free(block); }
 
 RstBridge::RstBridge(SimWorld* owner, uint32_t bridgeNumber, int32_t txHoldCount, int32_t maxAge,
                      int32_t helloTime, int32_t fwdDelay)
-    : number(bridgeNumber),
+    : RstBridgeVars{.number = bridgeNumber,
+                    .TxHoldCount = txHoldCount,
+                    .MaxAge = maxAge,
+                    .HelloTime = helloTime,
+                    .FwdDelay = fwdDelay},
       world(owner),
-      next(this),
-      TxHoldCount(txHoldCount),
-      MaxAge(maxAge),
-      HelloTime(helloTime),
-      FwdDelay(fwdDelay) {
+      next(this) {
     new RstPort(this);  // stores itself as sentinelPort
     rootPort = sentinelPort;
     MigrateTime = kMigrateTime;
@@ -50,23 +54,21 @@ RstBridge::RstBridge(SimWorld* owner, uint32_t bridgeNumber, int32_t txHoldCount
     portCount = 0;
 }
 
-RstBridge::RstBridge(SimWorld* owner) : number(0), world(owner), next(this) {
+RstBridge::RstBridge(SimWorld* owner) : world(owner), next(this) {
     TxHoldCount = MaxAge = FwdDelay = MigrateTime = 0;
     ForceProtocolVersion = 2;
     power = pow_OFF;
 }
 
-RstBridge::RstBridge(RstBridge& source, SimWorld* owner) : world(owner), next(this) {
-    RstCopyFields(*this, source);
+RstBridge::RstBridge(RstBridge& source, SimWorld* owner)
+    : RstBridgeVars(source), world(owner), next(this) {
     sentinelPort = new RstPort(*source.sentinelPort, this);
     rootPort = sentinelPort;
     RstPort* last = sentinelPort;
     try {
         for (RstPort* p : source.Ports()) {
             RstPort* copy = new RstPort(*p, this);
-            copy->next = sentinelPort;
-            last->next = copy;
-            last = copy;
+            AppendToRing(last, copy, sentinelPort);
             if (p == source.rootPort) rootPort = copy;
         }
     } catch (...) {
@@ -83,14 +85,7 @@ RstBridge::~RstBridge() {
 }
 
 void RstBridge::DeletePorts() {
-    if (sentinelPort == nullptr) return;
-    RstPort* p = sentinelPort->next;
-    while (p != sentinelPort) {
-        RstPort* following = p->next;
-        delete p;
-        p = following;
-    }
-    delete sentinelPort;
+    DeleteRing(sentinelPort);
     sentinelPort = rootPort = nullptr;
 }
 
@@ -144,57 +139,10 @@ void RstBridge::RunBridgeTask() {
         tick = 0;
         for (RstPort* p : Ports()) p->tick = 1;
     }
-    bool reselect = false;
-    for (RstPort* p : Ports()) {
-        reselect = reselect || p->reselect;
-        p->reselect = 0;
-    }
-    if (reselect) {
-        updtRolesTree();
-        for (RstPort* p : Ports()) p->selected = 1;
-    }
+    PortRoleSelection();
     for (RstPort* p : Ports()) p->RunMachines();
     for (RstPort* p : Ports()) {
         p->RunMachines();
         p->machineTask.Trigger();
-    }
-}
-
-void RstBridge::updtRolesTree() {
-    RstPort* const S = sentinelPort;
-    const RstBridgeId& ownId = S->portPriority.designatedBridgeId;
-    rootPort = S;
-    S->rootPriority.SetBridgeVector(number);
-    for (RstPort* p : Ports()) {
-        if (p->infoIs != Received) continue;
-        p->updtInfo = 0;
-        if (p->portPriority.designatedBridgeId == ownId) {
-            p->selectedRole = BackupPort;
-        } else {
-            p->selectedRole = AlternatePort;
-            p->rootPriority.SetRootPathPriority(p);
-            if (p->rootPriority < rootPort->rootPriority) rootPort = p;  // ties keep the first
-        }
-    }
-    if (rootPort != S) rootPort->selectedRole = RootPort;
-    RstTimes rootTimes = rootPort->portTimes;
-    if (rootPort != S) rootTimes.IncrementMessageAge();
-    for (RstPort* p : Ports()) {
-        p->designatedPriority.SetDesignatedPriority(p);
-        p->designatedTimes = rootTimes;
-        if (p->infoIs == Disabled) {
-            p->selectedRole = DisabledPort;
-            p->updtInfo = 0;
-        } else if (p->infoIs == Aged ||
-                   (p->infoIs == Mine && (!(p->designatedPriority == p->portPriority) ||
-                                          !p->designatedTimes.SameTimes(p->portTimes))) ||
-                   (p->infoIs == Received && p->designatedPriority < p->portPriority)) {
-            p->selectedRole = DesignatedPort;
-            p->updtInfo = 1;
-        }
-        if (p->selectedRole != p->lastSelectedRole) {
-            if (power == pow_ON) world->roleChanged = 1;
-            p->lastSelectedRole = p->selectedRole;
-        }
     }
 }

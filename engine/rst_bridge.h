@@ -6,13 +6,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/ring.h"
 #include "engine/rst_port.h"
 #include "engine/task.h"
 
 class ClassPool;
 class SimWorld;
 class SysTimer;
-struct RstBridgeDisplay;
+class DisplaySide;
 
 // Power states; only pow_ON counts as powered.
 enum RstPower : int32_t {
@@ -22,7 +23,38 @@ enum RstPower : int32_t {
     pow_OFF = 3,
 };
 
-class RstBridge {
+// The plain values of a bridge, each once: a step copy and a checkpoint copy take them
+// over in one assignment. Fields lists them with the names a dump shows; rst_bridge.cpp
+// checks at compile time that it lists every member.
+struct RstBridgeVars {
+    uint32_t number = 0;
+    uint8_t tick = 0;
+    int32_t TxHoldCount = 0;
+    int32_t MaxAge = 0;
+    int32_t HelloTime = 0;
+    int32_t FwdDelay = 0;
+    int32_t ForceProtocolVersion = 2;
+    int32_t MigrateTime = 0;
+    int32_t power = pow_ON;
+    int32_t portCount = 0;
+
+    // Every member, in order.
+    template <class V>
+    constexpr void Fields(V&& v) {
+        v("number", number);
+        v("tick", tick);
+        v("TxHoldCount", TxHoldCount);
+        v("MaxAge", MaxAge);
+        v("HelloTime", HelloTime);
+        v("FwdDelay", FwdDelay);
+        v("ForceProtocolVersion", ForceProtocolVersion);
+        v("MigrateTime", MigrateTime);
+        v("power", power);
+        v("portCount", portCount);
+    }
+};
+
+class RstBridge : public RstBridgeVars {
   public:
     static constexpr int32_t kTaskMaxRuns = 12;
     static constexpr int32_t kTaskWindow = 20;
@@ -44,42 +76,16 @@ class RstBridge {
     static void operator delete(void* block);
     static ClassPool& Pool();
 
-    // Every plain value member, once (pointers, ports, timers and tasks are not listed).
-    template <class V>
-    void Fields(V&& v) {
-        v("number", number);
-        v("tick", tick);
-        v("TxHoldCount", TxHoldCount);
-        v("MaxAge", MaxAge);
-        v("HelloTime", HelloTime);
-        v("FwdDelay", FwdDelay);
-        v("ForceProtocolVersion", ForceProtocolVersion);
-        v("MigrateTime", MigrateTime);
-        v("power", power);
-        v("portCount", portCount);
-    }
-
-    uint32_t number = 0;
     SimWorld* world = nullptr;
     RstBridge* next = nullptr;        // bridge ring of the world, by ascending number
     RstPort* sentinelPort = nullptr;  // owned; heads the port ring, holds the bridge vector
     RstPort* rootPort = nullptr;      // the sentinel while this bridge is root
-    uint8_t tick = 0;
-    int32_t TxHoldCount = 0;
-    int32_t MaxAge = 0;
-    int32_t HelloTime = 0;
-    int32_t FwdDelay = 0;
-    int32_t ForceProtocolVersion = 2;
-    int32_t MigrateTime = 0;
-    SysTimer* tickTimer = nullptr;  // owned; none for the sentinel and step copies
+    SysTimer* tickTimer = nullptr;    // owned; none for the sentinel and step copies
     Task task;
-    int32_t power = pow_ON;
-    int32_t portCount = 0;
-    RstBridgeDisplay* display = nullptr;  // drawing bindings and caches; null in copies
+    DisplaySide* display = nullptr;  // owned drawing bindings and caches; none in copies
 
     // Ports in ring order, without the sentinel: for (RstPort* p : Ports()) ...
-    class PortRange;
-    PortRange Ports() const;
+    RingRange<RstPort> Ports() const;
 
     void InsertPort(RstPort* port);
     // Unlinks a port from the ring (used when a port's construction fails).
@@ -89,6 +95,9 @@ class RstBridge {
     static void OnTickTimer(void* bridge);
     static void BridgeTaskCallback(void* owner);
     void RunBridgeTask();
+
+    // --- Port Role Selection (rst_port_role_selection.cpp) ---
+    void PortRoleSelection();
     void updtRolesTree();
 
   private:
@@ -96,28 +105,9 @@ class RstBridge {
     void DeletePorts();
 };
 
-// Walks the ports of a bridge from the one after the sentinel back to the sentinel.
-class RstBridge::PortRange {
-  public:
-    class iterator {
-      public:
-        explicit iterator(RstPort* port) : port_(port) {}
-        RstPort* operator*() const { return port_; }
-        iterator& operator++() {
-            port_ = port_->next;
-            return *this;
-        }
-        bool operator!=(const iterator& other) const { return port_ != other.port_; }
+// The port's portPriority plus its PortPathCost, with the port's own identifier.
+RstPriVect RootPathPriority(const RstPort& port);
+// The vector the port's bridge would send on the port.
+RstPriVect DesignatedPriority(const RstPort& port);
 
-      private:
-        RstPort* port_;
-    };
-    explicit PortRange(RstPort* sentinel) : sentinel_(sentinel) {}
-    iterator begin() const { return iterator(sentinel_ ? sentinel_->next : nullptr); }
-    iterator end() const { return iterator(sentinel_); }
-
-  private:
-    RstPort* sentinel_;
-};
-
-inline RstBridge::PortRange RstBridge::Ports() const { return PortRange(sentinelPort); }
+inline RingRange<RstPort> RstBridge::Ports() const { return RingRange<RstPort>(sentinelPort); }

@@ -1,7 +1,6 @@
 #include "engine/rst_ids.h"
 
-#include "engine/rst_bridge.h"
-#include "engine/rst_port.h"
+#include <cstddef>
 
 namespace {
 template <class T>
@@ -64,8 +63,6 @@ void RstPriVect::SetBridgeVector(uint32_t bridgeNumber) {
     bridgePortId = RstPortId{0, 0};
 }
 
-void RstPriVect::SetBridgeVector(const RstPort* port) { SetBridgeVector(port->bridge->number); }
-
 void RstPriVect::SetWorst() {
     rootId.priority = 0xFFFF;
     rootId.address.SetFromNumber(0xFFF);
@@ -73,28 +70,6 @@ void RstPriVect::SetWorst() {
     designatedBridgeId = rootId;
     designatedPortId = RstPortId{0xFF, 0xFF};
     bridgePortId = RstPortId{0xFF, 0xFF};
-}
-
-void RstPriVect::SetRootPathPriority(const RstPort* port) {
-    *this = port->portPriority;
-    // Path costs add modulo 2^32.
-    rootPathCost += static_cast<uint32_t>(port->PortPathCost);
-    bridgePortId = port->portId;
-}
-
-void RstPriVect::SetDesignatedPriority(const RstPort* port) {
-    const RstBridge* bridge = port->bridge;
-    const RstPort* sentinel = bridge->sentinelPort;
-    const RstPort* root = bridge->rootPort;
-    if (root == nullptr || root == sentinel) {
-        *this = sentinel->portPriority;
-    } else {
-        rootId = root->portPriority.rootId;
-        rootPathCost = root->portPriority.rootPathCost + static_cast<uint32_t>(root->PortPathCost);
-        designatedBridgeId = sentinel->portPriority.designatedBridgeId;
-    }
-    designatedPortId = port->portId;
-    bridgePortId = port->portId;
 }
 
 uint16_t RstTimes::FromMs(int64_t ms) {

@@ -6,13 +6,15 @@
 #include <array>
 #include <cstdint>
 
-class RstPort;
-
 // The six-byte bridge address. A simulated bridge's address is three blanks followed by the
 // three lower-case hexadecimal digits of the low 12 bits of its number, so that comparing
 // addresses byte by byte orders them as the bridge numbers.
 class RstBridgeUnique {
   public:
+    // The bits of a bridge number that its address holds: two bridges whose numbers agree
+    // in these bits have the same address.
+    static constexpr uint32_t kNumberBits = 0xFFF;
+
     std::array<uint8_t, 6> address{};
 
     // Address of bridge number n (only bits 0-11 are used).
@@ -91,14 +93,8 @@ class RstPriVect {
     // Bridge vector of the bridge numbered bridgeNumber: that bridge as root and designated
     // bridge, cost 0, port identifiers {0, 0}.
     void SetBridgeVector(uint32_t bridgeNumber);
-    // Bridge vector of the port's bridge.
-    void SetBridgeVector(const RstPort* port);
     // Worse than every vector a simulated bridge builds.
     void SetWorst();
-    // The port's portPriority plus its PortPathCost, with the port's own identifier.
-    void SetRootPathPriority(const RstPort* port);
-    // The vector the port's bridge would send on the port.
-    void SetDesignatedPriority(const RstPort* port);
 
     template <class V>
     void Fields(V&& v) {

@@ -3,13 +3,18 @@
 #include "engine/rst_port.h"
 
 #include "engine/class_pool.h"
+#include "engine/field_list.h"
 #include "engine/rst_bridge.h"
-#include "engine/rst_display.h"
+#include "engine/display_side.h"
 #include "engine/sim_lan.h"
 #include "engine/sim_world.h"
 #include "engine/sys_timer.h"
 
 int32_t DefaultPortPathCost = 10;
+MachineCounters RstMachineCounters;
+
+static_assert(FieldsListEveryMember<RstPortVars>(),
+              "every port variable needs its entry in RstPortVars::Fields");
 
 namespace {
 constexpr int kMaxDriverPasses = 4;
@@ -67,8 +72,8 @@ RstPort::RstPort(RstBridge* owner) : next(this), bridge(owner) {
     infoIs = Mine;
 }
 
-RstPort::RstPort(RstPort& source, RstBridge* owner) : next(this), bridge(owner) {
-    RstCopyFields(*this, source);
+RstPort::RstPort(RstPort& source, RstBridge* owner)
+    : RstPortVars(source), next(this), bridge(owner) {
     rcvdBpduBuf.sender = nullptr;  // the sender belongs to the source's world
     rxQueueNext = &rxQueue[0];
     rxQueueCurrent = &rxQueue[1];
@@ -109,6 +114,10 @@ void RstPort::ResetVariables() {
     lanId = 0;
     PortPathCost = DefaultPortPathCost;
     portId.priority = RstPortId::kDefaultPriority;
+    // The bridge's times as the port holds them: in 8.8 fixed point, as a BPDU carries them,
+    // taken once here. The port's timers and the times it sends run on these copies, so a
+    // bridge time changed later reaches a port only at its next reset, and a time that 8.8
+    // cannot hold exactly is truncated the same way in every BPDU the port sends.
     bridgeTimes.MessageAge = 0;
     bridgeTimes.MaxAge = RstTimes::FromMs(bridge->MaxAge);
     bridgeTimes.HelloTime = RstTimes::FromMs(bridge->HelloTime);
@@ -203,6 +212,7 @@ void RstPort::Begin() {
 }
 
 void RstPort::RunMachinesOnce() {
+    ++RstMachineCounters.driverPasses;
     PortTimers();
     PortReceive();
     PortInformation();
@@ -215,6 +225,8 @@ void RstPort::RunMachinesOnce() {
     }
 }
 
+// Runs the machines again while the port stays selected and up to date, at most
+// kMaxDriverPasses passes in all: a fixed number, not until nothing changes.
 void RstPort::RunMachines() {
     RunMachinesOnce();
     for (int pass = 1; pass < kMaxDriverPasses && selected && !updtInfo; ++pass) RunMachinesOnce();

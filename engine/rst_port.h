@@ -17,7 +17,7 @@ class RstBridge;
 class Node;
 class SimLan;
 class SimWorld;
-struct RstPortDisplay;
+class DisplaySide;
 
 // Port roles (role, selectedRole, lastSelectedRole).
 enum RstRole : int32_t {
@@ -54,20 +54,10 @@ enum RstRcvdInfo : int32_t {
     OtherInfo = 5,
 };
 
-// Copies every member that T::Fields lists from src into dst. The member of src is found at
-// the same offset as the member of dst that the visitor is given, so no list is built.
-template <class T>
-void RstCopyFields(T& dst, const T& src) {
-    dst.Fields([&](const char*, auto& member) {
-        using M = std::remove_reference_t<decltype(member)>;
-        const std::ptrdiff_t offset =
-            reinterpret_cast<const char*>(&member) - reinterpret_cast<const char*>(&dst);
-        member = *reinterpret_cast<const M*>(reinterpret_cast<const char*>(&src) + offset);
-    });
-}
-
-class RstPort {
-  public:
+// The protocol variables of a port, each once: plain values that a step copy and a
+// checkpoint copy take over in one assignment. Fields lists them with the names a dump
+// shows; rst_port.cpp checks at compile time that it lists every member.
+struct RstPortVars {
     // Port Receive states.
     static constexpr int32_t PRX_DISCARD = 1;
     static constexpr int32_t PRX_RECEIVE = 2;
@@ -87,29 +77,80 @@ class RstPort {
     static constexpr int32_t TCM_LEARNING = 2;
     static constexpr int32_t TCM_ACTIVE = 3;
 
-    // The real port. lan may be null (the drawing reader attaches ports itself).
-    RstPort(RstBridge* bridge, int number, SimLan* lan, int autoEdge, int adminEdge,
-            int adminPointToPointMAC);
-    // The sentinel port of a bridge; stores itself as the bridge's sentinel.
-    explicit RstPort(RstBridge* bridge);
-    // Step copy: the variables, a fresh empty set of queues, no node, tasks without
-    // timers; takes over the source's sent and received records.
-    RstPort(RstPort& source, RstBridge* bridge);
-    // An empty port for the checkpoint copy to fill in.
-    RstPort() = default;
-    ~RstPort();
-    RstPort(const RstPort&) = delete;
-    RstPort& operator=(const RstPort&) = delete;
+    uint8_t number = 0;
+    RstPriVect rootPriority{};
+    RstPriVect portPriority{};
+    RstPriVect designatedPriority{};
+    int32_t PortPathCost = 0;
+    RstPortId portId{};
+    int32_t role = DisabledPort;
+    int32_t selectedRole = DisabledPort;
+    int32_t infoIs = Disabled;
+    int32_t prxState = PRX_DISCARD;
+    int32_t ppmState = PPM_CHECKING_RSTP;
+    int32_t prtState = PRT_NONE;
+    int32_t tcmState = TCM_NONE;
+    uint8_t portEnabled = 0;
+    uint8_t updtInfo = 0;
+    int32_t rcvdInfo = NoInfo;
+    uint8_t rcvdMsg = 0;
+    uint8_t rcvdBpdu = 0;
+    uint8_t rcvdRSTP = 0;
+    uint8_t rcvdSTP = 0;
+    uint8_t reselect = 0;
+    uint8_t selected = 0;
+    uint8_t synced = 0;
+    uint8_t agreed = 0;
+    uint8_t agree = 0;
+    uint8_t disputed = 0;
+    uint8_t proposed = 0;
+    uint8_t proposing = 0;
+    uint8_t newInfo = 0;
+    int32_t helloWhen = 0;
+    int32_t txCount = 0;
+    uint8_t sendRSTP = 0;
+    int32_t tcWhile = 0;
+    int32_t fdWhile = 0;
+    int32_t rrWhile = 0;
+    int32_t rbWhile = 0;
+    int32_t mdelayWhile = 0;
+    int32_t edgeDelayWhile = 0;
+    int32_t rcvdInfoWhile = 0;
+    uint8_t fdbFlush = 0;
+    int32_t fdbFlushes_NS = 0;  // shown as "#fdbFlushes_NS"
+    uint8_t tcAck = 0;
+    uint8_t tcProp = 0;
+    uint8_t rcvdTc = 0;
+    uint8_t rcvdTcAck = 0;
+    uint8_t rcvdTcn = 0;
+    uint8_t tick = 0;
+    uint8_t sync = 0;
+    uint8_t reRoot = 0;
+    uint8_t AutoEdge = 0;
+    uint8_t AdminEdge = 0;
+    uint8_t operEdge = 0;
+    int32_t AdminPointToPointMAC = Auto;
+    uint8_t operPointToPointMAC = 0;
+    uint8_t learn = 0;
+    uint8_t forward = 0;
+    uint8_t forwarding = 0;
+    uint8_t learning = 0;
+    uint8_t BEGIN = 0;
+    uint8_t mcheck = 0;
+    RstTimes bridgeTimes{};
+    RstTimes portTimes{};
+    RstTimes designatedTimes{};
+    uint8_t txPending = 0;
+    Pdu rcvdBpduBuf{};  // last BPDU received: msgPriority and msgTimes
+    int32_t lanId = 0;
+    int32_t lastSelectedRole = DisabledPort;
+    int32_t connectionIndex = 0;
+    uint8_t farEndFree = 0;
 
-    static void* operator new(size_t size);
-    static void operator delete(void* block);
-    static ClassPool& Pool();
-
-    // Every plain value member, once. Pointers, lists, tasks, the node and the display side
-    // object are handled by the code that copies. rcvdBpduBuf is passed whole (its Fields
-    // are its content; assigning a record copies content, never links).
+    // Every member, in order. rcvdBpduBuf is passed whole (its Fields are its content;
+    // assigning a record copies content, never links).
     template <class V>
-    void Fields(V&& v) {
+    constexpr void Fields(V&& v) {
         v("number", number);
         v("rootPriority", rootPriority);
         v("portPriority", portPriority);
@@ -180,88 +221,40 @@ class RstPort {
         v("connectionIndex", connectionIndex);
         v("farEndFree", farEndFree);
     }
+};
 
-    // --- variables, in the protocol's order ---
-    uint8_t number = 0;
+class RstPort : public RstPortVars {
+  public:
+    // The real port. lan may be null (the drawing reader attaches ports itself).
+    RstPort(RstBridge* bridge, int number, SimLan* lan, int autoEdge, int adminEdge,
+            int adminPointToPointMAC);
+    // The sentinel port of a bridge; stores itself as the bridge's sentinel.
+    explicit RstPort(RstBridge* bridge);
+    // Step copy: the variables, a fresh empty set of queues, no node, tasks without
+    // timers; takes over the source's sent and received records.
+    RstPort(RstPort& source, RstBridge* bridge);
+    // An empty port for the checkpoint copy to fill in.
+    RstPort() = default;
+    ~RstPort();
+    RstPort(const RstPort&) = delete;
+    RstPort& operator=(const RstPort&) = delete;
+
+    static void* operator new(size_t size);
+    static void operator delete(void* block);
+    static ClassPool& Pool();
+
+    // --- links, records, queues and tasks (the variables are in RstPortVars) ---
     RstPort* next = nullptr;
     RstBridge* bridge = nullptr;
-    RstPriVect rootPriority{};
-    RstPriVect portPriority{};
-    RstPriVect designatedPriority{};
-    int32_t PortPathCost = 0;
-    RstPortId portId{};
-    int32_t role = DisabledPort;
-    int32_t selectedRole = DisabledPort;
-    int32_t infoIs = Disabled;
-    int32_t prxState = PRX_DISCARD;
-    int32_t ppmState = PPM_CHECKING_RSTP;
-    int32_t prtState = PRT_NONE;
-    int32_t tcmState = TCM_NONE;
-    uint8_t portEnabled = 0;
-    uint8_t updtInfo = 0;
-    int32_t rcvdInfo = NoInfo;
-    uint8_t rcvdMsg = 0;
-    uint8_t rcvdBpdu = 0;
-    uint8_t rcvdRSTP = 0;
-    uint8_t rcvdSTP = 0;
-    uint8_t reselect = 0;
-    uint8_t selected = 0;
-    uint8_t synced = 0;
-    uint8_t agreed = 0;
-    uint8_t agree = 0;
-    uint8_t disputed = 0;
-    uint8_t proposed = 0;
-    uint8_t proposing = 0;
-    uint8_t newInfo = 0;
-    int32_t helloWhen = 0;
-    int32_t txCount = 0;
-    uint8_t sendRSTP = 0;
-    int32_t tcWhile = 0;
-    int32_t fdWhile = 0;
-    int32_t rrWhile = 0;
-    int32_t rbWhile = 0;
-    int32_t mdelayWhile = 0;
-    int32_t edgeDelayWhile = 0;
-    int32_t rcvdInfoWhile = 0;
-    uint8_t fdbFlush = 0;
-    int32_t fdbFlushes_NS = 0;  // shown as "#fdbFlushes_NS"
-    uint8_t tcAck = 0;
-    uint8_t tcProp = 0;
-    uint8_t rcvdTc = 0;
-    uint8_t rcvdTcAck = 0;
-    uint8_t rcvdTcn = 0;
-    uint8_t tick = 0;
-    uint8_t sync = 0;
-    uint8_t reRoot = 0;
-    uint8_t AutoEdge = 0;
-    uint8_t AdminEdge = 0;
-    uint8_t operEdge = 0;
-    int32_t AdminPointToPointMAC = Auto;
-    uint8_t operPointToPointMAC = 0;
-    uint8_t learn = 0;
-    uint8_t forward = 0;
-    uint8_t forwarding = 0;
-    uint8_t learning = 0;
-    uint8_t BEGIN = 0;
-    uint8_t mcheck = 0;
-    RstTimes bridgeTimes{};
-    RstTimes portTimes{};
-    RstTimes designatedTimes{};
-    uint8_t txPending = 0;
-    Pdu rcvdBpduBuf{};  // last BPDU received: msgPriority and msgTimes
-    int32_t lanId = 0;
-    PduList txRecord;  // BPDUs sent in the current step
-    PduList rxRecord;  // BPDUs received in the current step
-    int32_t lastSelectedRole = DisabledPort;
+    PduList txRecord;                   // BPDUs sent in the current step
+    PduList rxRecord;                   // BPDUs received in the current step
     PduList* rxQueueCurrent = nullptr;  // delivered in this tick
     PduList* rxQueueNext = nullptr;     // collects BPDUs for the next tick
     PduList rxQueue[2];
     Node* node = nullptr;  // owned; none for the sentinel and step copies
     Task machineTask;
     Task txTask;
-    int32_t connectionIndex = 0;
-    uint8_t farEndFree = 0;
-    RstPortDisplay* display = nullptr;  // drawing bindings and caches; null in copies
+    DisplaySide* display = nullptr;  // owned drawing bindings and caches; none in copies
 
     // --- derived values and getters (milliseconds) ---
     int32_t HelloTime() const;
@@ -346,6 +339,8 @@ class RstPort {
 
   private:
     void ResetVariables();
+    // INIT_PORT of Port Role Transitions.
+    void InitPort();
 
     // Port Role Transitions, one function per part of the machine.
     void DisabledPart(bool enter);
@@ -355,12 +350,27 @@ class RstPort {
 };
 
 // The default path cost that every port takes at BEGIN (the page's "Default Path Cost").
+// One value for the whole process: the page's setting is written here before a scenario is
+// built, and the ports read it when they start, not when the drawing is read.
 extern int32_t DefaultPortPathCost;
+
+// Upper bound on the transitions of one evaluation of a state machine. Every machine settles
+// in a few; the bound only ends a cycle of transitions that would never settle (a fault),
+// and RstMachineCounters.guardTrips counts each time it does.
+inline constexpr int kMaxMachineTransitions = 32;
+
+// What the state machines' driver did in this process, for tests to read.
+struct MachineCounters {
+    int64_t guardTrips = 0;    // evaluations ended by kMaxMachineTransitions
+    int64_t driverPasses = 0;  // passes of the machine driver over a port's machines
+};
+extern MachineCounters RstMachineCounters;
 
 // Shows a warning to the user and waits until it is closed (the add-on installs a message
 // box here); none installed, the warning is dropped.
 using EngineWarningHook = void (*)(const char* text);
 extern EngineWarningHook PointToPointWarningHook;
+// The text is kept byte for byte as users know it: scripts and testers compare it.
 inline constexpr const char* kPointToPointWarning =
     "A point to point LAN is connecting more than 2 systems!";
 

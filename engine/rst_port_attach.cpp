@@ -8,7 +8,6 @@
 #include "engine/rst_port.h"
 #include "engine/rst_print.h"
 #include "engine/sim_lan.h"
-#include "engine/sim_scenario.h"
 #include "engine/sim_world.h"
 #include "engine/sys_timer.h"
 
@@ -18,14 +17,8 @@ namespace {
 
 RstPort* PortOf(Node* node) { return static_cast<RstPort*>(node->owner); }
 
-// The trace stream of the scenario that owns the port's world, or none.
-std::ostream* TraceStream(const RstPort& port) {
-    const SimScenario* scenario = port.World()->owner;
-    return scenario != nullptr ? scenario->GetOutput() : nullptr;
-}
-
 void WriteTraceLine(const RstPort& port, const Pdu& bpdu, bool received) {
-    std::ostream* os = TraceStream(port);
+    std::ostream* os = port.World()->trace;
     if (os == nullptr) return;
     *os << "   " << *port.World()->timers << "  ";
     PrintBpduListingLine(*os, port, bpdu, received);

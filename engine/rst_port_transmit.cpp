@@ -5,7 +5,6 @@
 #include "engine/rst_port.h"
 
 namespace {
-constexpr int kMaxTransitions = 8;
 
 // The fifth vector component that a sender writes into its own record.
 constexpr uint8_t kSentBridgePort = 0xA5;
@@ -35,6 +34,7 @@ void SetMessagePriority(Pdu* record, const RstPriVect& from) {
 }
 }  // namespace
 
+// The conditions of TRANSMIT_RSTP, TRANSMIT_TCN and TRANSMIT_CONFIG (17.26).
 bool RstPort::CanTransmitRstp() const {
     return sendRSTP && newInfo && role != DisabledPort && txCount < TxHoldCount() && helloWhen != 0;
 }
@@ -48,6 +48,7 @@ bool RstPort::CanTransmitConfig() const {
            helloWhen != 0;
 }
 
+// 17.21.20; the times are those of portTimes, as for a configuration BPDU.
 void RstPort::txRstp(Pdu* record) const {
     record->protocolId = 0;
     record->protocolVersion = Pdu::kVersionRst;
@@ -66,6 +67,7 @@ void RstPort::txRstp(Pdu* record) const {
     record->version1Length = 0;
 }
 
+// 17.21.19; the message priority is portPriority, the times portTimes.
 void RstPort::txConfig(Pdu* record) const {
     record->protocolId = 0;
     record->protocolVersion = Pdu::kVersionStp;
@@ -78,12 +80,15 @@ void RstPort::txConfig(Pdu* record) const {
     record->msgTimes = portTimes;
 }
 
+// 17.21.21
 void RstPort::txTcn(Pdu* record) const {
     record->protocolId = 0;
     record->protocolVersion = Pdu::kVersionStp;
     record->bpduType = Pdu::kTypeTcn;
 }
 
+// Port Transmit (IEEE 802.1D-2004 17.26): TRANSMIT_INIT, IDLE, TRANSMIT_PERIODIC and the
+// three sending states; at most one BPDU per evaluation.
 bool RstPort::PortTransmit(Pdu* record) {
     if (!BEGIN && (!selected || updtInfo)) return false;
     bool sent = false;
@@ -92,7 +97,7 @@ bool RstPort::PortTransmit(Pdu* record) {
         txCount = 0;
         helloWhen = HelloTime();  // IDLE
     }
-    for (int i = 0; i < kMaxTransitions; ++i) {
+    for (int i = 0; i < kMaxMachineTransitions; ++i) {
         // IDLE's tests.
         txPending = 0;
         if (helloWhen == 0) {
@@ -131,5 +136,6 @@ bool RstPort::PortTransmit(Pdu* record) {
         helloWhen = HelloTime();     // back to IDLE
         if (sent) record = nullptr;  // at most one BPDU per evaluation
     }
+    ++RstMachineCounters.guardTrips;
     return sent;
 }

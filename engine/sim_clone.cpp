@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/field_list.h"
 #include "engine/pdu.h"
+#include "engine/ring.h"
 #include "engine/rst_bridge.h"
 #include "engine/rst_port.h"
 #include "engine/sim_lan.h"
@@ -101,7 +103,7 @@ class WorldCopier {
         RstCopyFields(timers, *src_.timers);
         SysTimer* srcHead = src_.timers->head;
         Remember(srcHead, timers.head);
-        for (SysTimer* t = srcHead->next; t != srcHead; t = t->next) {
+        for (SysTimer* t : RingRange<SysTimer>(srcHead)) {
             SysTimer* copy = new SysTimer();
             RstCopyFields(*copy, *t);
             copy->callback = t->callback;
@@ -119,9 +121,7 @@ class WorldCopier {
             SimLan* copy = new SimLan();
             RstCopyFields(*copy, *lan);
             copy->segments = lan->segments;
-            copy->next = dst_->lanRing;
-            tail->next = copy;
-            tail = copy;
+            AppendToRing(tail, copy, dst_->lanRing);
             Remember(lan, copy);
             if (lan->hub != nullptr) copy->hub = CopyNode(*lan->hub, copy);
         }
@@ -148,20 +148,17 @@ class WorldCopier {
     }
 
     void CopyBridges() {
-        RstCopyFields(*dst_->bridgeRing, *src_.bridgeRing);
+        static_cast<RstBridgeVars&>(*dst_->bridgeRing) = *src_.bridgeRing;
         for (RstBridge* bridge : src_.Bridges()) {
             RstBridge* copy = new RstBridge();
-            RstCopyFields(*copy, *bridge);
+            static_cast<RstBridgeVars&>(*copy) = *bridge;
             copy->world = dst_;
             copy->next = copy;
             copy->sentinelPort = CopyPort(*bridge->sentinelPort, copy);
             copy->sentinelPort->next = copy->sentinelPort;
             RstPort* tail = copy->sentinelPort;
             for (RstPort* port : bridge->Ports()) {
-                RstPort* portCopy = CopyPort(*port, copy);
-                portCopy->next = copy->sentinelPort;
-                tail->next = portCopy;
-                tail = portCopy;
+                AppendToRing(tail, CopyPort(*port, copy), copy->sentinelPort);
             }
             copy->rootPort = Map(bridge->rootPort);
             copy->tickTimer = Map(bridge->tickTimer);
@@ -173,7 +170,7 @@ class WorldCopier {
 
     RstPort* CopyPort(const RstPort& port, RstBridge* bridge) {
         RstPort* copy = new RstPort();
-        RstCopyFields(*copy, port);
+        static_cast<RstPortVars&>(*copy) = port;
         copy->bridge = bridge;
         copy->rcvdBpduBuf.sender = nullptr;  // the sender belongs to the source's world
         for (int i = 0; i < 2; ++i) CopyQueue(copy->rxQueue[i], port.rxQueue[i]);
@@ -203,14 +200,12 @@ class WorldCopier {
             if (lan->hub == nullptr) continue;
             Node* hub = Map(lan->hub);
             Node* tail = hub;
-            for (Node* n = lan->hub->next; n != lan->hub; n = n->next) {
+            for (Node* n : RingRange<Node>(lan->hub)) {
                 Node* copy = Map(n);
                 if (copy == nullptr)
                     continue;  // a node of no object in this world: nothing to link
                 copy->hub = hub;
-                copy->next = hub;
-                tail->next = copy;
-                tail = copy;
+                AppendToRing(tail, copy, hub);
             }
         }
     }

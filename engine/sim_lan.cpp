@@ -1,5 +1,7 @@
 #include "engine/sim_lan.h"
 
+#include "engine/ring.h"
+
 #include "engine/class_pool.h"
 #include "engine/pdu.h"
 #include "engine/sim_world.h"
@@ -16,7 +18,6 @@ void Node::operator delete(void* block) { Pool().Free(block); }
 Node::~Node() { LeaveRing(); }
 
 void Node::Init(void* nodeOwner) {
-    self = this;
     owner = nodeOwner;
     next = this;
     hub = nullptr;
@@ -90,9 +91,4 @@ void SimLan::BroadcastPdu(Node* sender, Pdu* bpdu) {
     }
 }
 
-int32_t SimLan::NodeCount() const {
-    if (hub == nullptr) return 0;
-    int32_t n = 0;
-    for (const Node* node = hub->next; node != hub; node = node->next) ++n;
-    return n;
-}
+int32_t SimLan::NodeCount() const { return RingCount(hub); }

@@ -100,7 +100,6 @@ class Node {
         v("linkUp", linkUp);
     }
 
-    Node* self = this;
     void* owner = nullptr;  // RstPort* for a port's node, SimLan* for a hub
     Node* next = this;
     Node* hub = nullptr;

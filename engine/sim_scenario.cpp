@@ -1,13 +1,12 @@
+// The run history of a scenario: the live world, the world as built, the rings and index of
+// steps and checkpoints, the time look-ups and the segment records. Its text is written by
+// activity_list.cpp.
 #include "engine/sim_scenario.h"
 
 #include <algorithm>
-#include <iomanip>
-#include <sstream>
 
 #include "engine/class_pool.h"
-#include "engine/rst_bridge.h"
-#include "engine/rst_port.h"
-#include "engine/rst_print.h"
+#include "engine/ring.h"
 #include "engine/sim_lan.h"
 #include "engine/sim_world.h"
 
@@ -32,37 +31,6 @@ size_t FirstAfter(const std::vector<SimWorld*>& worlds, int32_t time) {
     return static_cast<size_t>(it - worlds.begin());
 }
 
-int32_t PortsOf(const RstBridge& bridge) {
-    int32_t n = 0;
-    for (RstPort* port : bridge.Ports()) {
-        (void)port;
-        ++n;
-    }
-    return n;
-}
-
-void Newline(std::ostream& os) {
-    os << '\n';
-    os.flush();
-}
-
-// Points the scenario's output to another stream for a while and back again, also when
-// a caller's line writer throws.
-class OutputSwitch {
-  public:
-    OutputSwitch(SimScenario& scenario, std::ostream* stream)
-        : scenario_(scenario), saved_(scenario.GetOutput()) {
-        scenario_.SetOutput(stream);
-    }
-    ~OutputSwitch() { scenario_.SetOutput(saved_); }
-    OutputSwitch(const OutputSwitch&) = delete;
-    OutputSwitch& operator=(const OutputSwitch&) = delete;
-
-  private:
-    SimScenario& scenario_;
-    std::ostream* saved_;
-};
-
 }  // namespace
 
 void* SimScenario::operator new(size_t size) { return ScenarioPool().Alloc(size); }
@@ -77,18 +45,18 @@ SimScenario::SimScenario(std::ostream* output, const char* title) : output_(outp
     segHead_->next = segHead_;
     segHead_->owner = this;
     live_ = new SimWorld(this);
+    live_->trace = output_;
+}
+
+void SimScenario::SetOutput(std::ostream* output) {
+    output_ = output;
+    live_->trace = output;
 }
 
 SimScenario::~SimScenario() {
     for (SimWorld* checkpoint : checkpoints_) delete checkpoint;
     delete built_;
-    SimSeg* seg = segHead_->next;
-    while (seg != segHead_) {
-        SimSeg* following = seg->next;
-        delete seg;
-        seg = following;
-    }
-    delete segHead_;
+    DeleteRing(segHead_);
     for (SimWorld* step : steps_) delete step;
     delete live_;
     lines_.FreeAll();
@@ -121,7 +89,9 @@ void SimScenario::AdoptBuiltWorld() {
     LinkBefore(copy, live_);  // the copy heads the step ring from now on
     Unlink(live_);
     built_ = live_;
+    built_->trace = nullptr;
     live_ = copy;
+    live_->trace = output_;
 }
 
 SimWorld* SimScenario::TakeSnapshot() {
@@ -150,6 +120,7 @@ void SimScenario::ReplaceLiveWorld(SimWorld* checkpoint) {
     SimWorld* old = live_;
     Unlink(old);
     live_ = copy;
+    live_->trace = output_;
     if (display_ == old) display_ = copy;
     if (shown_ == old) shown_ = copy;
     delete old;
@@ -250,166 +221,7 @@ void SimScenario::AddSimSeg(SimSeg* seg) {
 }
 
 SimSeg* SimScenario::FindSimSeg(const std::string& name) const {
-    for (SimSeg* seg = segHead_->next; seg != segHead_; seg = seg->next)
+    for (SimSeg* seg : RingRange<SimSeg>(segHead_))
         if (seg->name == name) return seg;
     return nullptr;
-}
-
-// --- text ---
-
-void SimScenario::WriteResultsHeader() {
-    if (output_ == nullptr) return;
-    std::ostream& os = *output_;
-    Newline(os);
-    os << std::string(66, '*');
-    Newline(os);
-    os << '*';
-    Newline(os);
-    os << title_;
-    Newline(os);
-    for (const std::string& comment : comments_) {
-        if (comment.empty()) continue;
-        os << comment;
-        Newline(os);
-    }
-    Newline(os);
-}
-
-int32_t SimScenario::CountStepLines(SimWorld* step) const {
-    int32_t n = 1;
-    for (RstBridge* bridge : step->Bridges())
-        for (RstPort* port : bridge->Ports()) n += port->rxRecord.Count() + port->txRecord.Count();
-    return n;
-}
-
-void SimScenario::WriteBpduLines(SimWorld* step) {
-    if (output_ == nullptr) return;
-    for (RstBridge* bridge : step->Bridges())
-        for (RstPort* port : bridge->Ports())
-            for (Pdu* record : port->rxRecord) PrintBpduListingLine(*output_, *port, *record, true);
-    for (RstBridge* bridge : step->Bridges())
-        for (RstPort* port : bridge->Ports())
-            for (Pdu* record : port->txRecord)
-                PrintBpduListingLine(*output_, *port, *record, false);
-}
-
-void SimScenario::WriteRoleStateLine(SimWorld* step) {
-    if (output_ == nullptr) return;
-    std::ostream& os = *output_;
-    os << "  ";
-    for (RstBridge* bridge : step->Bridges()) {
-        if (PortsOf(*bridge) == 0) continue;
-        for (RstPort* port : bridge->Ports())
-            os << GetRoleChar(*port) << GetStateChar(*port) << ' ';
-        os << "  ";
-    }
-    os << '\n';
-}
-
-void SimScenario::WriteTableHeader() {
-    if (output_ == nullptr) return;
-    std::ostream& os = *output_;
-    os << "     Bridge Id   ";
-    for (RstBridge* bridge : live_->Bridges()) {
-        const int32_t n = PortsOf(*bridge);
-        if (n == 0) continue;
-        const int32_t w = 3 * n - 3;
-        const int32_t left = w / 2;
-        RstBridgeUnique address;
-        address.SetFromNumber(bridge->number);
-        os << std::string(static_cast<size_t>(left), ' ') << address
-           << std::string(static_cast<size_t>(w - left), ' ') << "  ";
-    }
-    Newline(os);
-    os << "       Port Id  ";
-    for (RstBridge* bridge : live_->Bridges()) {
-        if (PortsOf(*bridge) == 0) continue;
-        for (RstPort* port : bridge->Ports()) {
-            const std::ios_base::fmtflags flags = os.flags();
-            os << ' ' << std::hex << std::nouppercase << std::setfill(' ') << std::setw(2)
-               << static_cast<unsigned>(port->number);
-            os.flags(flags);
-        }
-        os << "  ";
-    }
-    Newline(os);
-}
-
-void SimScenario::WriteAllLines() {
-    if (output_ == nullptr) return;
-    std::ostream& os = *output_;
-    WriteTableHeader();
-    Newline(os);
-    for (const CDisplayLine& line : lines_) {
-        os << line;
-        Newline(os);
-    }
-    Newline(os);
-}
-
-// Turns what the printers wrote into display lines, one per newline (a last piece without
-// a newline counts as a line too).
-void SimScenario::AppendLines(std::string text, int32_t kind, SimWorld* step, uint8_t& firstFlag) {
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        CDisplayLine line;
-        line.kind = kind;
-        line.firstOfStep = firstFlag;
-        line.step = step->stepCounter;
-        line.clock = step->Clock();
-        line.text.assign(text, start, end - start);
-        lines_.Add(std::move(line));
-        firstFlag = 0;
-        start = end + 1;
-    }
-}
-
-void SimScenario::BuildDisplayLines(int32_t n, LineCallback callback, void* user) {
-    lines_.RemoveAll();
-    lines_.SetGrowStep(n == -1 ? 102400 : 1024);
-    if (steps_.empty()) return;
-
-    size_t first = 0;
-    size_t last = steps_.size() - 1;
-    if (n != -1) {
-        // Around the display position: earlier steps first, later ones only when the
-        // earlier ones do not give enough lines.
-        const int32_t shown = GetStepIndex(display_);
-        first = last = shown > 0 ? static_cast<size_t>(shown - 1) : steps_.size() - 1;
-        int32_t count = CountStepLines(steps_[first]);
-        while (count < n && first > 0) count += CountStepLines(steps_[--first]);
-        while (count < n && last + 1 < steps_.size()) count += CountStepLines(steps_[++last]);
-    }
-
-    std::ostringstream stream;
-    OutputSwitch toStream(*this, &stream);
-    auto take = [&stream]() {
-        std::string text = stream.str();
-        stream.str(std::string());
-        stream.clear();
-        return text;
-    };
-    for (size_t i = first; i <= last; ++i) {
-        SimWorld* step = steps_[i];
-        uint8_t firstFlag = 1;
-        WriteBpduLines(step);
-        AppendLines(take(), CDisplayLine::Bpdu, step, firstFlag);
-        WriteRoleStateLine(step);
-        AppendLines(take(), CDisplayLine::RoleState, step, firstFlag);
-        if (callback != nullptr) {
-            callback(user, step->Clock(), stream);
-            AppendLines(take(), CDisplayLine::Caller, step, firstFlag);
-        }
-        if (firstFlag == 0 || step->stepCounter == 1) {
-            CDisplayLine separator;
-            separator.kind = CDisplayLine::Separator;
-            separator.firstOfStep = firstFlag;
-            separator.step = step->stepCounter;
-            separator.clock = step->Clock();
-            separator.text = " ";
-            lines_.Add(std::move(separator));
-        }
-    }
 }

@@ -11,13 +11,11 @@
 
 class SimWorld;
 struct SimSeg;
-class CMoxPage;
 
 class SimScenario {
   public:
     // Longest title the scenario keeps; longer titles are cut.
     static constexpr size_t kMaxTitle = 83;
-    static constexpr int32_t kCommentCount = 4;
 
     // Called once per step by BuildDisplayLines with (user, step clock, stream); writes the
     // caller's lines for that step into the stream, each ending in '\n'.
@@ -84,7 +82,7 @@ class SimScenario {
     SimSeg* GetSegHead() const { return segHead_; }
 
     // --- text (written to the output stream; nothing happens while it is none) ---
-    // Empty line, 66 asterisks, "*", the title, the comments that are set, empty line.
+    // Empty line, 66 asterisks, "*", the title, empty line.
     void WriteResultsHeader();
     // Rebuilds the display lines: every step for n = -1, else the steps around the display
     // position that give about n lines (earlier steps first).
@@ -103,9 +101,9 @@ class SimScenario {
     // --- plain accessors ---
     const std::string& GetTitle() const { return title_; }
     void SetTitle(const char* title);
-    const std::string& GetComment(int32_t i) const { return comments_[i]; }
     std::ostream* GetOutput() const { return output_; }
-    void SetOutput(std::ostream* output) { output_ = output; }
+    // Also the trace stream of the live world, which its ports write BPDU lines to.
+    void SetOutput(std::ostream* output);
     SimWorld* GetLiveWorld() const { return live_; }
     SimWorld* GetBuiltWorld() const { return built_; }
     CDisplayLineArray& GetDisplayLines() { return lines_; }
@@ -114,8 +112,10 @@ class SimScenario {
     void SetShownPosition(SimWorld* step) { shown_ = step; }
     SimWorld* GetDisplayPosition() const { return display_; }
     void SetDisplayPosition(SimWorld* step) { display_ = step; }
-    CMoxPage* GetPage() const { return page_; }
-    void SetPage(CMoxPage* page) { page_ = page; }
+    // The page the scenario was calculated on, as the add-on's drawing code knows it; the
+    // engine only keeps it for that code to read back.
+    void* GetPage() const { return page_; }
+    void SetPage(void* page) { page_ = page; }
 
   private:
     static void Unlink(SimWorld* w);
@@ -123,7 +123,6 @@ class SimScenario {
     void AppendLines(std::string text, int32_t kind, SimWorld* step, uint8_t& firstFlag);
 
     std::string title_;
-    std::string comments_[kCommentCount];
     // Head of the step ring: the steps follow it oldest first.
     SimWorld* live_ = nullptr;
     SimSeg* segHead_ = nullptr;
@@ -133,7 +132,7 @@ class SimScenario {
     CDisplayLineArray lines_;
     SimWorld* shown_ = nullptr;
     SimWorld* display_ = nullptr;
-    CMoxPage* page_ = nullptr;
+    void* page_ = nullptr;
 
     // Index over the two rings, oldest first, kept in step with them so that playback
     // and the time look-ups do not walk the rings.

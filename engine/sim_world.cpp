@@ -5,7 +5,7 @@
 #include "engine/class_pool.h"
 #include "engine/pdu.h"
 #include "engine/rst_bridge.h"
-#include "engine/rst_display.h"
+#include "engine/display_side.h"
 #include "engine/rst_port.h"
 #include "engine/sim_lan.h"
 #include "engine/sys_timer.h"
@@ -38,35 +38,20 @@ SimWorld::SimWorld(SimWorld& source, SimScenario* scenario) : owner(scenario) {
 
 SimWorld::~SimWorld() {
     // Bridges first: their timers must leave the ring before the timer service goes.
-    RstBridge* bridge = bridgeRing->next;
-    while (bridge != bridgeRing) {
-        RstBridge* following = bridge->next;
-        delete bridge;
-        bridge = following;
-    }
-    delete bridgeRing;
-    SimLan* lan = lanRing->next;
-    while (lan != lanRing) {
-        SimLan* following = lan->next;
-        delete lan;
-        lan = following;
-    }
-    delete lanRing;
+    DeleteRing(bridgeRing);
+    DeleteRing(lanRing);
     delete timers;
 }
 
 void SimWorld::AddLan(SimLan* lan) {
     SimLan* tail = lanRing;
     while (tail->next != lanRing) tail = tail->next;
-    tail->next = lan;
-    lan->next = lanRing;
+    AppendToRing(tail, lan, lanRing);
 }
 
 void SimWorld::InsertBridge(RstBridge* bridge) {
     if (lastBridge == bridgeRing || lastBridge->number <= bridge->number) {
-        bridge->next = bridgeRing;
-        lastBridge->next = bridge;
-        lastBridge = bridge;
+        AppendToRing(lastBridge, bridge, bridgeRing);
         return;
     }
     RstBridge* before = bridgeRing;
@@ -91,36 +76,11 @@ SimLan* SimWorld::FindLan(int32_t id) const {
     return nullptr;
 }
 
-RstBridge* SimWorld::FindBridgeByShape(const CVisioShape& shape) const {
-    if (!shape.IsSet()) return nullptr;
-    for (RstBridge* bridge : Bridges()) {
-        if (bridge->display != nullptr &&
-            bridge->display->group.GetInterface() == shape.GetInterface()) {
-            return bridge;
-        }
-    }
-    return nullptr;
-}
-
 void SimWorld::InvalidateDisplay() {
     for (RstBridge* bridge : Bridges()) {
-        if (RstBridgeDisplay* d = bridge->display) {
-            d->shownId = kDisplayUnknownText;
-            d->shownRoot = kDisplayUnknownText;
-            d->shownWeight.clear();
-        }
+        if (bridge->display != nullptr) bridge->display->InvalidateDisplay();
         for (RstPort* port : bridge->Ports()) {
-            RstPortDisplay* d = port->display;
-            if (d == nullptr) continue;
-            d->shownNumber = kDisplayUnknownText;
-            d->shownSegment = kDisplayUnknownText;
-            d->shownNearArrow.clear();
-            d->shownNearArrowSize.clear();
-            d->shownPattern.clear();
-            d->shownColor.clear();
-            d->shownWeight.clear();
-            d->shownFarArrow.clear();
-            d->shownFarArrowSize.clear();
+            if (port->display != nullptr) port->display->InvalidateDisplay();
         }
     }
 }
@@ -128,28 +88,14 @@ void SimWorld::InvalidateDisplay() {
 void SimWorld::InvalidatePortMarks() {
     for (RstBridge* bridge : Bridges()) {
         for (RstPort* port : bridge->Ports()) {
-            if (port->display != nullptr) port->display->shownSegment = kDisplayUnknownText;
+            if (port->display != nullptr) port->display->InvalidatePortMarks();
         }
     }
 }
 
-int32_t SimWorld::BridgeCount() const {
-    int32_t n = 0;
-    for (RstBridge* bridge : Bridges()) {
-        (void)bridge;
-        ++n;
-    }
-    return n;
-}
+int32_t SimWorld::BridgeCount() const { return RingCount(bridgeRing); }
 
-int32_t SimWorld::LanCount() const {
-    int32_t n = 0;
-    for (SimLan* lan : Lans()) {
-        (void)lan;
-        ++n;
-    }
-    return n;
-}
+int32_t SimWorld::LanCount() const { return RingCount(lanRing); }
 
 int32_t SimWorld::Clock() const { return timers->clock; }
 
@@ -194,7 +140,7 @@ void SimWorld::InitLinkStates() {
     for (SimLan* lan : Lans()) {
         if (lan->hub == nullptr) continue;
         const int32_t n = lan->NodeCount();
-        for (Node* node = lan->hub->next; node != lan->hub; node = node->next) {
+        for (Node* node : RingRange<Node>(lan->hub)) {
             RstPort* port = static_cast<RstPort*>(node->owner);
             const bool up = port->bridge->power == pow_ON && n == 1 && lan->endStation == 0 &&
                             lan->sharedHub == 0;
@@ -214,6 +160,20 @@ uint32_t SimWorld::AllocateBridgeId(uint32_t requested, int32_t* counter) const 
             candidate = 0x911;
         }
     }
-    while (FindBridge(candidate) != nullptr) ++candidate;
+    // A number is taken when some bridge's address would equal its address, not only when
+    // the numbers are equal: two bridges with one address take each other's BPDUs for their
+    // own. With every address in use the search gives up and the last candidate is returned.
+    for (uint32_t tries = 0; tries <= RstBridgeUnique::kNumberBits && AddressTaken(candidate);
+         ++tries) {
+        ++candidate;
+    }
     return candidate;
+}
+
+bool SimWorld::AddressTaken(uint32_t number) const {
+    const uint32_t bits = number & RstBridgeUnique::kNumberBits;
+    for (RstBridge* bridge : Bridges()) {
+        if ((bridge->number & RstBridgeUnique::kNumberBits) == bits) return true;
+    }
+    return false;
 }

@@ -5,8 +5,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iosfwd>
 
-class CVisioShape;
+#include "engine/ring.h"
+
 class ClassPool;
 class RstBridge;
 class SimLan;
@@ -45,9 +47,6 @@ class SimWorld {
     // --- look-ups (none when nothing matches) ---
     RstBridge* FindBridge(uint32_t number) const;
     SimLan* FindLan(int32_t id) const;
-    // The first bridge whose bound group shape wraps the same object as shape. Only the
-    // world as built has bound bridges; an empty shape matches none.
-    RstBridge* FindBridgeByShape(const CVisioShape& shape) const;
     int32_t BridgeCount() const;
     int32_t LanCount() const;
 
@@ -71,16 +70,17 @@ class SimWorld {
     void InitLinkStates();
 
     // The number for a new bridge: requested if free, else the next free number above it;
-    // requested 0 takes k * 0x111 from the counter k (1 to 14, then advanced) or 0x911.
+    // requested 0 takes k * 0x111 from the counter k (1 to 14, then advanced) or 0x911. A
+    // number is free when no bridge's number agrees with it in the bits the address holds.
     uint32_t AllocateBridgeId(uint32_t requested, int32_t* counter) const;
+    // Some bridge's address is the one that number gives.
+    bool AddressTaken(uint32_t number) const;
 
     int32_t Clock() const;
 
     // Rings of bridges and LANs in order, sentinel excluded: for (RstBridge* b : Bridges())
-    template <class T>
-    class Range;
-    Range<RstBridge> Bridges() const;
-    Range<SimLan> Lans() const;
+    RingRange<RstBridge> Bridges() const;
+    RingRange<SimLan> Lans() const;
 
     template <class V>
     void Fields(V&& v) {
@@ -90,6 +90,9 @@ class SimWorld {
     }
 
     SimScenario* owner = nullptr;
+    // Where the ports write a line for every BPDU sent and received; none writes nothing.
+    // The scenario points its live world to its output.
+    std::ostream* trace = nullptr;
     SimWorld* next = this;  // scenario's step or checkpoint ring
     SimWorld* prev = this;
     SysTmrsrv* timers = nullptr;      // owned
@@ -101,30 +104,5 @@ class SimWorld {
     uint8_t roleChanged = 0;  // a selected role, learning or forwarding changed on a bridge ON
 };
 
-// Walks a ring from the element after the sentinel back to the sentinel.
-template <class T>
-class SimWorld::Range {
-  public:
-    class iterator {
-      public:
-        explicit iterator(T* item) : item_(item) {}
-        T* operator*() const { return item_; }
-        iterator& operator++() {
-            item_ = item_->next;
-            return *this;
-        }
-        bool operator!=(const iterator& other) const { return item_ != other.item_; }
-
-      private:
-        T* item_;
-    };
-    explicit Range(T* sentinel) : sentinel_(sentinel) {}
-    iterator begin() const { return iterator(sentinel_ ? sentinel_->next : nullptr); }
-    iterator end() const { return iterator(sentinel_); }
-
-  private:
-    T* sentinel_;
-};
-
-inline SimWorld::Range<RstBridge> SimWorld::Bridges() const { return Range<RstBridge>(bridgeRing); }
-inline SimWorld::Range<SimLan> SimWorld::Lans() const { return Range<SimLan>(lanRing); }
+inline RingRange<RstBridge> SimWorld::Bridges() const { return RingRange<RstBridge>(bridgeRing); }
+inline RingRange<SimLan> SimWorld::Lans() const { return RingRange<SimLan>(lanRing); }

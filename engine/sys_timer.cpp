@@ -1,5 +1,7 @@
 #include "engine/sys_timer.h"
 
+#include "engine/ring.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <limits>
@@ -187,11 +189,7 @@ void SysTmrsrv::Tick() {
     cursor = head;
 }
 
-int32_t SysTmrsrv::TimerCount() const {
-    int32_t n = 0;
-    for (const SysTimer* t = head->next; t != head; t = t->next) ++n;
-    return n;
-}
+int32_t SysTmrsrv::TimerCount() const { return RingCount(head); }
 
 std::ostream& operator<<(std::ostream& os, const SysTmrsrv& timers) {
     char text[32];

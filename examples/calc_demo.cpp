@@ -19,50 +19,16 @@
 #include "engine/sim_lan.h"
 #include "engine/sim_scenario.h"
 #include "engine/sim_world.h"
+#include "demo_network.h"
 #include "scenario_harness.h"
 
 namespace {
 
-// The drawing's settings at their default values, except the stability and backstop times:
-// a designated port on the shared LAN learns only once its MaxAge (20 s) has run out, so a
-// stability time of 16 s would end the run before it does.
-constexpr int32_t kStabilitySecs = 20;
-constexpr int32_t kBackstopSecs = 120;
-constexpr int32_t kCheckpointEvery = 200;
-constexpr int32_t kDefaultPathCost = 10;
-constexpr int32_t kAutoEdge = 1;
-const char* const kScenarioTitle = "results";
-
-// A port at connection point n of a bridge body (no requested number, so port n).
-NetPortOptions PortAt(int32_t n) {
-    NetPortOptions o;
-    o.number = n;
-    o.autoEdge = kAutoEdge;
-    return o;
-}
-
-// The drawing, taken in the order the drawing reader walks it: Bridge.1 first, each segment
-// followed to the bridges and hubs at its far end, a port made once its segment's walk has
-// returned. So LANs are numbered 1 (Seg.6), 2 (Seg.7), 3 (Seg.9 and the hub's segments) and
-// the ports join their LANs' rings in the order below.
-void BuildDemoNetwork(NetHarness& net) {
-    RstBridge* b1 = net.AddBridge(0x1);
-    SimLan* lan1 = net.AddLan();  // Seg.6: Bridge.1 point 10 - Bridge.3 point 1
-    RstBridge* b3 = net.AddBridge(0x3);
-    net.AddPort(b3, lan1, PortAt(1));
-    SimLan* lan2 = net.AddLan();  // Seg.7: Bridge.2 point 6 - Bridge.3 point 5
-    RstBridge* b2 = net.AddBridge(0x2);
-    net.AddPort(b2, lan2, PortAt(6));
-    // Seg.9, Seg.8, Seg.10 and Seg.11 meet at Hub.4 (a shared medium); Seg.11 leads to the
-    // end station.
-    SimLan* lan3 = net.AddLan(true);
-    lan3->endStation = 1;
-    net.AddPort(b2, lan3, PortAt(9));
-    net.AddPort(b3, lan2, PortAt(5));
-    net.AddPort(b3, lan3, PortAt(8));
-    net.AddPort(b1, lan1, PortAt(10));
-    net.AddPort(b1, lan3, PortAt(7));
-}
+constexpr int32_t kStabilitySecs = kDemoStabilitySecs;
+constexpr int32_t kBackstopSecs = kDemoBackstopSecs;
+constexpr int32_t kCheckpointEvery = kDemoCheckpointEvery;
+constexpr int32_t kDefaultPathCost = kDemoDefaultPathCost;
+const char* const kScenarioTitle = kDemoScenarioTitle;
 
 const char* RoleName(int32_t role) {
     switch (role) {

@@ -19,6 +19,7 @@ HRESULT StatusToHr(Status s) {
         case Status::NoParent:
             return VIS_E_NOPARENT;
         case Status::BadFormula:
+        case Status::BadNumber:
             return VIS_E_BADFORMULA;
         case Status::InvalidArg:
             return E_INVALIDARG;
@@ -366,9 +367,10 @@ class ShapeObject final : public RefCounted<IVShape, VIid::Shape>, public ComIde
             s_->uniqueId.clear();
             return S_OK;
         }
-        if (mode == VIS_GET_OR_MAKE_GUID && s_->uniqueId.empty())
+        if (mode == VIS_GET_OR_MAKE_GUID && s_->uniqueId.empty()) {
             s_->uniqueId = s_->page->doc->MakeUniqueId();
-        else if (mode != VIS_GET_GUID && mode != VIS_GET_OR_MAKE_GUID)
+            if (s_->uniqueId.empty()) return E_FAIL;  // the drawing's serials are used up
+        } else if (mode != VIS_GET_GUID && mode != VIS_GET_OR_MAKE_GUID)
             return E_INVALIDARG;
         *out = Wide(s_->uniqueId);
         return S_OK;

@@ -1,12 +1,16 @@
 #include "host/docio.h"
 
+#include <cmath>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "host/geometry.h"
 #include "host/stencil.h"
+#include "platform/win/win_file.h"
 
 namespace vhost {
 
@@ -43,6 +47,39 @@ std::string GetFormula(const Json& j, const std::string& where) {
     if (!FormulaQuotesBalanced(f)) throw FormatError(where, "formula has an unclosed string: " + f);
     return f;
 }
+
+// A name (of a document, page, shape or row): a NUL would cut it short in the
+// add-on, which reads names as C strings.
+std::string GetName(const Json& j, const std::string& where, const std::string& fallback = "") {
+    std::string name = GetString(j, "name", where, fallback);
+    if (name.find('\0') != std::string::npos)
+        throw FormatError(where + ".name", "a name may not hold a NUL character");
+    return name;
+}
+
+// Numbers in cells and point formulas are positions and sizes: finite, and
+// within kMaxFormulaNumber, so that they save as written.
+void CheckFormulaNumber(const std::string& formula, const std::string& where) {
+    if (!FormulaNumberFits(formula))
+        throw FormatError(where, "the number of " + Quoted(formula) +
+                                     " is not finite or lies outside +-" +
+                                     FormatInches(kMaxFormulaNumber));
+}
+
+// Counts the shapes a reading makes, against the limits above.
+struct ShapeBudget {
+    int64_t total = 0;
+    int64_t inShape = 0;  // of the top-level shape being read
+    void Take(const std::string& where) {
+        if (++inShape > kMaxShapesPerShape)
+            throw FormatError(where, "one shape makes more than " +
+                                         std::to_string(kMaxShapesPerShape) +
+                                         " shapes (masters holding masters?)");
+        if (++total > kMaxShapes)
+            throw FormatError(
+                where, "the drawing holds more than " + std::to_string(kMaxShapes) + " shapes");
+    }
+};
 
 const Json* FindMaster(const std::string& name, const Document& d, Json* holder) {
     auto own = d.masters.find(name);
@@ -132,7 +169,7 @@ void ReadRows(const Json& list, int32_t section, Shape* s, const std::string& wh
             if (r.contains("help")) row->cols[2] = GetFormula(r["help"], at + ".help");
             if (r.contains("action")) row->cols[3] = GetFormula(r["action"], at + ".action");
         }
-        row->name = GetString(r, "name", at);
+        row->name = GetName(r, at);
         if (!row->name.empty() && !names.insert(row->name).second)
             throw FormatError(at + ".name", "duplicate row name " + Quoted(row->name));
         sec.rows.push_back(row);
@@ -161,6 +198,8 @@ void ReadPoints(const Json& p, Shape* s, const std::string& where) {
         const std::string at = where + "[" + std::to_string(i) + "]";
         if (!p[i].is_array() || p[i].size() != 2) throw FormatError(at, "expected [x, y]");
         s->points.push_back({GetFormula(p[i][0], at + "[0]"), GetFormula(p[i][1], at + "[1]")});
+        CheckFormulaNumber(s->points.back().x, at + "[0]");
+        CheckFormulaNumber(s->points.back().y, at + "[1]");
     }
 }
 
@@ -168,12 +207,13 @@ void ReadPoints(const Json& p, Shape* s, const std::string& where) {
 constexpr int kMaxDepth = 16;
 
 std::unique_ptr<Shape> ReadShape(const Json& raw, const Document& d, const std::string& where,
-                                 int depth = 0) {
+                                 ShapeBudget& budget, int depth = 0) {
     if (depth > kMaxDepth)
         throw FormatError(where, "shapes nested too deeply (a master holding itself?)");
+    budget.Take(where);
     const Json j = Expand(raw, d, where);
     auto s = std::make_unique<Shape>();
-    s->name = GetString(j, "name", where);
+    s->name = GetName(j, where);
     if (s->name.empty()) throw FormatError(where, "a shape needs a \"name\"");
     const std::string at = where + " (" + Quoted(s->name) + ")";
     AllowKeys(j, at,
@@ -211,6 +251,7 @@ std::unique_ptr<Shape> ReadShape(const Json& raw, const Document& d, const std::
                 !Shape::IsIntrinsic(it.key(), false))
                 throw FormatError(at + ".cells." + it.key(), "only a 1-D shape has this cell");
             s->cells[it.key()] = GetFormula(*it, at + ".cells." + it.key());
+            CheckFormulaNumber(s->cells[it.key()], at + ".cells." + it.key());
         }
     }
     if (j.contains("connectionPoints"))
@@ -220,10 +261,11 @@ std::unique_ptr<Shape> ReadShape(const Json& raw, const Document& d, const std::
     if (j.contains("shapes")) {
         const Json& list = j["shapes"];
         if (!list.is_array()) throw FormatError(at + ".shapes", "expected a list of shapes");
+        std::unordered_set<std::string> names;
         for (size_t i = 0; i < list.size(); ++i) {
             auto child =
-                ReadShape(list[i], d, at + ".shapes[" + std::to_string(i) + "]", depth + 1);
-            if (s->FindChild(child->name))
+                ReadShape(list[i], d, at + ".shapes[" + std::to_string(i) + "]", budget, depth + 1);
+            if (!names.insert(child->name).second)
                 throw FormatError(at + ".shapes[" + std::to_string(i) + "]",
                                   "duplicate sibling name " + Quoted(child->name));
             child->parent = s.get();
@@ -233,21 +275,40 @@ std::unique_ptr<Shape> ReadShape(const Json& raw, const Document& d, const std::
     return s;
 }
 
-Shape* ResolvePath(const Page& p, const Json& j, const std::string& where) {
+// The page's top-level shapes by name, so that connections and the selection
+// find their shapes without a walk of the page each.
+using TopIndex = std::unordered_map<std::string, Shape*>;
+
+Shape* ResolvePath(const TopIndex& top, const Json& j, const std::string& where) {
     if (!j.is_string()) throw FormatError(where, "expected a shape path");
-    Shape* s = p.FindPath(j.get<std::string>());
-    if (!s) throw FormatError(where, "no shape " + Quoted(j.get<std::string>()) + " on this page");
+    const std::string path = j.get<std::string>();
+    const size_t slash = path.find('/');
+    auto it = top.find(path.substr(0, slash));
+    Shape* s = it == top.end() ? nullptr : it->second;
+    for (size_t start = slash; s && start != std::string::npos;) {
+        const size_t next = path.find('/', start + 1);
+        s = s->FindChild(
+            path.substr(start + 1, next == std::string::npos ? next : next - start - 1));
+        start = next;
+    }
+    if (!s) throw FormatError(where, "no shape " + Quoted(path) + " on this page");
     return s;
 }
 
-void CollectUids(const Shape& s, std::set<std::string>* seen, const std::string& where) {
-    if (!s.uniqueId.empty() && !seen->insert(s.uniqueId).second)
+// Look-up by unique id ignores case, so ids that differ only in case are one id.
+std::string UidKey(std::string uid) {
+    for (char& c : uid) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return uid;
+}
+
+void CollectUids(const Shape& s, std::unordered_set<std::string>* seen, const std::string& where) {
+    if (!s.uniqueId.empty() && !seen->insert(UidKey(s.uniqueId)).second)
         throw FormatError(where,
                           "unique id " + s.uniqueId + " used twice (" + Quoted(s.Path()) + ")");
     for (const auto& c : s.children) CollectUids(*c, seen, where);
 }
 
-void ReadConnects(const Json& list, Page* p, const std::string& where) {
+void ReadConnects(const Json& list, Page* p, const TopIndex& top, const std::string& where) {
     if (!list.is_array()) throw FormatError(where, "expected a list of connections");
     for (size_t i = 0; i < list.size(); ++i) {
         const std::string at = where + "[" + std::to_string(i) + "]";
@@ -256,8 +317,8 @@ void ReadConnects(const Json& list, Page* p, const std::string& where) {
         for (const char* k : {"from", "fromCell", "to", "toCell"})
             if (!c.contains(k)) throw FormatError(at, std::string("missing ") + Quoted(k));
         Connect con;
-        con.from = ResolvePath(*p, c["from"], at + ".from");
-        con.to = ResolvePath(*p, c["to"], at + ".to");
+        con.from = ResolvePath(top, c["from"], at + ".from");
+        con.to = ResolvePath(top, c["to"], at + ".to");
         con.fromCell = GetString(c, "fromCell", at);
         con.toCell = GetString(c, "toCell", at);
         if (!con.from->IsOneD())
@@ -274,34 +335,37 @@ void ReadConnects(const Json& list, Page* p, const std::string& where) {
     }
 }
 
-std::unique_ptr<Page> ReadPage(const Json& j, Document* d, const std::string& where) {
+std::unique_ptr<Page> ReadPage(const Json& j, Document* d, const std::string& where,
+                               ShapeBudget& budget) {
     AllowKeys(j, where, {"name", "shapes", "connects", "selection"});
     auto p = std::make_unique<Page>();
     p->doc = d;
-    p->name = GetString(j, "name", where);
+    p->name = GetName(j, where);
     const std::string at = where + " (" + Quoted(p->name) + ")";
     if (p->name.empty()) throw FormatError(where, "a page needs a \"name\"");
+    TopIndex top;
     if (j.contains("shapes")) {
         const Json& list = j["shapes"];
         if (!list.is_array()) throw FormatError(at + ".shapes", "expected a list of shapes");
-        std::set<std::string> uids;
+        std::unordered_set<std::string> uids;
         for (size_t i = 0; i < list.size(); ++i) {
             const std::string sat = at + ".shapes[" + std::to_string(i) + "]";
-            auto s = ReadShape(list[i], *d, sat);
-            if (p->FindTop(s->name))
+            budget.inShape = 0;
+            auto s = ReadShape(list[i], *d, sat, budget);
+            if (!top.emplace(s->name, s.get()).second)
                 throw FormatError(sat, "duplicate shape name " + Quoted(s->name));
             CollectUids(*s, &uids, sat);
             p->AssignIds(s.get());
             p->shapes.push_back(std::move(s));
         }
     }
-    if (j.contains("connects")) ReadConnects(j["connects"], p.get(), at + ".connects");
+    if (j.contains("connects")) ReadConnects(j["connects"], p.get(), top, at + ".connects");
     if (j.contains("selection")) {
         const Json& sel = j["selection"];
         if (!sel.is_array()) throw FormatError(at + ".selection", "expected a list of shape paths");
         for (size_t i = 0; i < sel.size(); ++i)
             d->window.selection.push_back(
-                ResolvePath(*p, sel[i], at + ".selection[" + std::to_string(i) + "]"));
+                ResolvePath(top, sel[i], at + ".selection[" + std::to_string(i) + "]"));
     }
     return p;
 }
@@ -315,29 +379,32 @@ std::unique_ptr<Document> ReadDocument(const Json& j, const std::string& fileNam
         j["version"].get<int64_t>() != 1)
         throw FormatError("version", "expected 1");
     auto d = std::make_unique<Document>();
-    d->name = GetString(j, "name", "", fileName);
+    d->name = GetName(j, "", fileName);
     d->window.doc = d.get();
     if (j.contains("uniqueIdSerial")) {
-        if (!j["uniqueIdSerial"].is_number_unsigned() || j["uniqueIdSerial"].get<uint64_t>() == 0)
-            throw FormatError("uniqueIdSerial", "expected a positive integer");
+        if (!j["uniqueIdSerial"].is_number_unsigned() || j["uniqueIdSerial"].get<uint64_t>() == 0 ||
+            j["uniqueIdSerial"].get<uint64_t>() > kMaxUniqueIdSerial)
+            throw FormatError("uniqueIdSerial", "expected an integer from 1 to 2^48 (" +
+                                                    std::to_string(kMaxUniqueIdSerial) + ")");
         d->uniqueIdSerial = j["uniqueIdSerial"].get<uint64_t>();
     }
     if (j.contains("masters")) {
         if (!j["masters"].is_object()) throw FormatError("masters", "expected an object of shapes");
-        // All masters first, so that one may use another given after it.
-        for (auto it = j["masters"].begin(); it != j["masters"].end(); ++it)
+        // Masters are read where a shape uses them (one may use another given
+        // after it); expanding unused ones would only cost time.
+        for (auto it = j["masters"].begin(); it != j["masters"].end(); ++it) {
+            if (!it->is_object()) throw FormatError("masters." + it.key(), "expected an object");
             d->masters[it.key()] = it->dump();
-        for (auto it = j["masters"].begin(); it != j["masters"].end(); ++it)
-            ReadShape(*it, *d, "masters." + it.key());
+        }
     }
     if (!j.contains("pages") || !j["pages"].is_array() || j["pages"].empty())
         throw FormatError("pages", "expected a non-empty list of pages");
-    std::vector<Shape*> selection;
     Page* selected = nullptr;
+    ShapeBudget budget;
     for (size_t i = 0; i < j["pages"].size(); ++i) {
         const std::string at = "pages[" + std::to_string(i) + "]";
         const size_t before = d->window.selection.size();
-        auto p = ReadPage(j["pages"][i], d.get(), at);
+        auto p = ReadPage(j["pages"][i], d.get(), at, budget);
         if (d->FindPage(p->name)) throw FormatError(at, "duplicate page name " + Quoted(p->name));
         if (d->window.selection.size() != before) {
             if (selected)
@@ -380,12 +447,15 @@ std::string BaseName(const std::string& path) {
 std::unique_ptr<Document> ParseDrawing(const std::string& text, const std::string& fileName,
                                        std::string* error) {
     try {
-        Json j = Json::parse(text);
+        Json j;
+        std::string why;
+        if (!ReadJsonText(text, &j, &why)) {
+            *error = fileName + ": " + why;
+            return nullptr;
+        }
         return ReadDocument(j, fileName);
     } catch (const FormatError& e) {
         *error = fileName + ": " + e.what();
-    } catch (const Json::parse_error& e) {
-        *error = fileName + ": not valid JSON (" + e.what() + ")";
     } catch (const Json::exception& e) {
         *error = fileName + ": " + e.what();
     }
@@ -479,23 +549,13 @@ std::string SaveDrawingText(const Document& d) {
 }
 
 bool SaveDrawing(const Document& d, const std::string& path, std::string* error) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        *error = path + ": cannot write the file";
-        return false;
-    }
-    out << SaveDrawingText(d);
-    out.close();
-    if (!out) {
-        *error = path + ": write failed";
-        return false;
-    }
-    return true;
+    return winos_replace_file(path, SaveDrawingText(d), error);
 }
 
 std::unique_ptr<Shape> ShapeFromJson(const Json& j, const Document& d, std::string* error) {
     try {
-        return ReadShape(j, d, "shape");
+        ShapeBudget budget;
+        return ReadShape(j, d, "shape", budget);
     } catch (const FormatError& e) {
         *error = e.what();
     } catch (const Json::exception& e) {

@@ -6,13 +6,16 @@
 #include <memory>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
+#include "host/json_reader.h"
 #include "host/model.h"
 
 namespace vhost {
 
-using Json = nlohmann::ordered_json;
+// Limits a drawing must keep, so that a hostile file cannot exhaust the host.
+// Every shape read counts, sub-shapes and shapes from masters included: one
+// top-level shape may make at most kMaxShapesPerShape, a drawing kMaxShapes.
+constexpr int64_t kMaxShapesPerShape = 10000;
+constexpr int64_t kMaxShapes = 2000000;
 
 // Parses a drawing; `fileName` names the document when the file gives no
 // name and prefixes error messages. Null and *error set on failure.
@@ -25,7 +28,7 @@ std::string SaveDrawingText(const Document& d);
 bool SaveDrawing(const Document& d, const std::string& path, std::string* error);
 
 // One shape description (as in a page's "shapes" list, masters expanded with
-// the document's own masters, then the stencil). Used by drop.
+// the document's own masters, then the stencil). Used by drop and drop-json.
 std::unique_ptr<Shape> ShapeFromJson(const Json& j, const Document& d, std::string* error);
 Json ShapeToJson(const Shape& s);
 

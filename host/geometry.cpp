@@ -24,6 +24,17 @@ double FormulaInches(const std::string& formula) {
     return value;  // "in", "" or anything else
 }
 
+bool FormulaNumberFits(const std::string& formula) {
+    size_t i = 0;
+    while (i < formula.size() && formula[i] == ' ') ++i;
+    double value = 0;
+    auto [end, ec] = std::from_chars(formula.data() + i, formula.data() + formula.size(), value);
+    if (ec == std::errc::invalid_argument) return true;
+    if (ec != std::errc()) return false;  // too large or too small for a double
+    const double inches = FormulaInches(formula);
+    return std::isfinite(inches) && std::fabs(inches) <= kMaxFormulaNumber;
+}
+
 std::string FormatInches(double inches) {
     if (std::fabs(inches) < 5e-5) inches = 0;
     char buf[64];

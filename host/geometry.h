@@ -15,7 +15,14 @@ struct Point {
     double y = 0;
 };
 
+// Numbers in formulas stay finite and within this many inches (about 25,000
+// km), so that every one saves as it was written.
+constexpr double kMaxFormulaNumber = 1e9;
+
 double FormulaInches(const std::string& formula);
+// False when the formula's leading number is not finite (nan, inf, 1e400) or
+// lies outside +-kMaxFormulaNumber inches; a formula without one fits.
+bool FormulaNumberFits(const std::string& formula);
 std::string FormatInches(double inches);  // "2.5 in"
 double CellInches(const Shape& s, const char* cell);
 

@@ -1,5 +1,8 @@
 #include "host/host.h"
 
+#include <algorithm>
+#include <cassert>
+
 #include "host/com_objects.h"
 
 namespace vhost {
@@ -135,6 +138,84 @@ void Host::Deliver(uint64_t since) {
     }
 }
 
+const std::vector<std::string>& InjectableMethods() {
+    static const std::vector<std::string> kMethods = {
+        "Application.ActivePage",
+        "Page.Shapes",
+        "Shapes.Count",
+        "Shapes.Item",
+        "Shape.Name",
+        "Shape.Text",
+        "Shape.put_Text",
+        "Shape.Data1",
+        "Shape.Data2",
+        "Shape.Data3",
+        "Shape.put_Data1",
+        "Shape.put_Data2",
+        "Shape.put_Data3",
+        "Shape.Cells",
+        "Shape.CellsSRC",
+        "Shape.CellsSRCExists",
+        "Shape.Shapes",
+        "Shape.Parent",
+        "Shape.Connects",
+        "Shape.FromConnects",
+        "Shape.UniqueID",
+        "Shape.DeleteSection",
+        "Shape.AddRow",
+        "Shape.AddNamedRow",
+        "Cell.Formula",
+        "Cell.put_Formula",
+        "Cell.Name",
+        "Cell.GlueTo",
+        "Cell.Trigger",
+        "Connects.Count",
+        "Connects.Item",
+        "Connect.FromSheet",
+        "Connect.ToSheet",
+        "Connect.FromCell",
+        "Connect.ToCell",
+        "Window.Selection",
+        "Selection.Count",
+        "Selection.Item",
+        "Document.Name",
+        "Document.SetCustomToolbars",
+        "Application.ActiveDocument",
+        "Application.ActiveWindow",
+        "Application.Version",
+        "Application.EventList",
+        "Application.IsUndoingOrRedoing",
+        "Application.CustomToolbars",
+        "Application.BuiltInToolbars",
+        "EventList.AddAdvise",
+        "Event.Delete",
+        "UIObject.ToolbarSets",
+        "UIObject.UpdateUI",
+        "ToolbarSets.ItemAtID",
+        "ToolbarSet.Toolbars",
+        "Toolbars.Add",
+        "Toolbar.Name",
+        "Toolbar.Visible",
+        "Toolbar.Position",
+        "Toolbar.ToolbarItems",
+        "ToolbarItems.Add",
+        "ToolbarItem.TooltipText",
+        "ToolbarItem.AddOnName",
+        "ToolbarItem.AddOnArgs",
+        "ToolbarItem.CntrlType",
+        "ToolbarItem.Priority",
+        "ToolbarItem.FaceID",
+        "ToolbarItem.Enabled",
+        "ToolbarItem.State",
+    };
+    return kMethods;
+}
+
+bool IsInjectableMethod(const std::string& method) {
+    const auto& all = InjectableMethods();
+    return std::find(all.begin(), all.end(), method) != all.end();
+}
+
 bool Host::EvaluateFormula(const std::string& formula) {
     std::string name, args;
     if (!ParseRunAddonWArgs(formula, &name, &args) || !runAddon) return false;
@@ -143,6 +224,7 @@ bool Host::EvaluateFormula(const std::string& formula) {
 
 bool Host::Injected(const char* method, HRESULT* hr) {
     int32_t status = 0;
+    assert(IsInjectableMethod(method));  // every checked method is one inject-fail accepts
     if (!app.TakeInjection(method, &status)) return false;
     *hr = status < 0 ? status : VIS_E_INJECTED;
     return true;

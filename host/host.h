@@ -14,6 +14,11 @@
 
 namespace vhost {
 
+// The interface methods a test can make fail (inject-fail), named
+// Interface.Method, reads without a prefix and writes with put_.
+const std::vector<std::string>& InjectableMethods();
+bool IsInjectableMethod(const std::string& method);
+
 class ComIdentity;
 
 // One subscription made through the event list.

@@ -84,7 +84,7 @@ int32_t RunInteractive(vhost::Session& session, RegistryServer& registry, bool k
     while (!session.quit()) {
         std::vector<pollfd> fds{{0, POLLIN, 0}};
         registry.AddPollFds(&fds);
-        if (poll(fds.data(), fds.size(), -1) < 0) continue;
+        if (poll(fds.data(), fds.size(), registry.HasWork() ? 0 : -1) < 0) continue;
         registry.HandlePoll(fds);
         if (!(fds[0].revents & (POLLIN | POLLHUP))) continue;
         char chunk[4096];

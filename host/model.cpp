@@ -321,7 +321,7 @@ Page* Document::FindPage(const std::string& pageName) const {
 
 std::string Document::MakeUniqueId() {
     // A loaded file may already hold an id the serial would give: skip it.
-    while (true) {
+    while (uniqueIdSerial < kMaxUniqueIdSerial) {
         char buf[64];
         std::snprintf(buf, sizeof buf, "{51554F52-0000-4000-8000-%012llX}",
                       static_cast<unsigned long long>(uniqueIdSerial++));
@@ -329,6 +329,7 @@ std::string Document::MakeUniqueId() {
         for (const auto& p : pages) used = used || p->FindUniqueId(buf) != nullptr;
         if (!used) return buf;
     }
+    return "";
 }
 
 // ---- Application -------------------------------------------------------------
@@ -395,6 +396,8 @@ Status Application::PutFormula(Shape* s, const std::string& cell, const std::str
     if (s->deleted) return Status::Deleted;
     if (!s->HasCell(cell)) return Status::NoCell;
     if (!FormulaQuotesBalanced(formula)) return Status::BadFormula;
+    // A cell or point the drawing file keeps must load again.
+    if (cell.rfind("User.", 0) != 0 && !FormulaNumberFits(formula)) return Status::BadNumber;
     int32_t n = 0;
     if (ParsePointCell(cell, 'X', &n)) {
         s->points[n - 1].x = formula;

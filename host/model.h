@@ -25,7 +25,7 @@ class Page;
 class Shape;
 
 // Outcome of a model operation; the interface layer maps it to a status code.
-enum class Status { Ok, NoCell, BadIndex, Deleted, NoParent, BadFormula, InvalidArg };
+enum class Status { Ok, NoCell, BadIndex, Deleted, NoParent, BadFormula, BadNumber, InvalidArg };
 
 enum class ShapeKind { TwoD, OneD, Group };
 
@@ -123,6 +123,10 @@ class Window {
     std::vector<Shape*> selection;
 };
 
+// Unique ids end in the serial as 12 hex digits, so serials stay below 2^48;
+// a drawing whose next serial is 2^48 has used them all.
+constexpr uint64_t kMaxUniqueIdSerial = uint64_t{1} << 48;
+
 class Document {
   public:
     std::string name;
@@ -136,6 +140,7 @@ class Document {
     bool closed = false;
 
     Page* FindPage(const std::string& pageName) const;
+    // The next unused id; empty when the serials are used up (they never wrap).
     std::string MakeUniqueId();
 };
 

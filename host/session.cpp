@@ -13,6 +13,7 @@
 #include "host/stencil.h"
 #include "host/svg.h"
 #include "platform/visio/registry_server.h"
+#include "platform/win/win_file.h"
 #include "platform/win/win_msgbox.h"
 
 namespace vhost {
@@ -62,9 +63,17 @@ bool ParseDouble(const std::string& s, double* out) {
     return true;
 }
 
-bool Usage(std::string* error, const char* usage) {
-    *error = std::string("usage: ") + usage;
-    return false;
+// A position typed in a command: a number within the range a drawing keeps.
+bool ParseCoordinate(const std::string& s, double* out, std::string* error) {
+    if (!FormulaNumberFits(s)) {
+        *error = "\"" + s + "\" is not a finite number within +-" + FormatInches(kMaxFormulaNumber);
+        return false;
+    }
+    if (!ParseDouble(s, out)) {
+        *error = "\"" + s + "\" is not a number";
+        return false;
+    }
+    return true;
 }
 
 std::string Unquote(const std::string& formula) {
@@ -129,41 +138,6 @@ void MoveBy(Shape* s, double dx, double dy) {
 
 }  // namespace
 
-bool SplitWords(const std::string& line, std::vector<std::string>* words, std::string* error) {
-    words->clear();
-    size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-        if (i >= line.size()) break;
-        std::string word;
-        if (line[i] == '"') {
-            ++i;
-            bool closed = false;
-            while (i < line.size()) {
-                const char c = line[i++];
-                if (c == '"') {
-                    closed = true;
-                    break;
-                }
-                if (c == '\\' && i < line.size()) {
-                    const char e = line[i++];
-                    word += e == 'n' ? '\n' : e == 't' ? '\t' : e;
-                } else {
-                    word += c;
-                }
-            }
-            if (!closed) {
-                *error = "unclosed quote";
-                return false;
-            }
-        } else {
-            while (i < line.size() && line[i] != ' ' && line[i] != '\t') word += line[i++];
-        }
-        words->push_back(word);
-    }
-    return true;
-}
-
 Session::Session(Host& host, AddonLoader& addons, std::ostream& out)
     : host_(host), addons_(addons), out_(out) {
     winos_set_messagebox_handler(&Session::MessageBoxThunk, this);
@@ -193,36 +167,6 @@ void Session::OnMessageBox(const char* text, const char* caption) {
     host_.app.msgboxes.push_back(std::move(r));
 }
 
-std::string Session::HelpText() {
-    return R"(Commands (one per line; # starts a comment; "..." quotes a word):
-  open FILE | activate DOC | close [DOC]        open, switch to or close a drawing
-  page NAME | add-page NAME | delete-page NAME  turn to, add or delete a page
-  marker                                        raise the marker event
-  select PATH... | select-none                  set the selection (paths like Bridge.1/IBridge)
-  click WORD|#N                                 press a button of the Quorin toolbar
-  rclick PATH N|TEXT                            right-click a shape and pick a menu row
-  drag-end SEG begin|end to PATH N|pin          glue a segment end to a point or shape
-  drag-end SEG begin|end at X Y                 drag a segment end to a free position
-  drop MASTER [at X Y] [as NAME]                drop a master of the stencil
-  drop-json JSON                                drop a shape described in JSON
-  duplicate PATH [as NAME] | delete PATH        copy or delete a shape
-  undo                                          undo the last drag-end, drop, duplicate or delete
-  set-text PATH TEXT | edit-line PATH N TEXT    edit a shape's text (or its line N)
-  set-data PATH 1|2|3 TEXT                      edit Data1, Data2 or Data3
-  set-formula PATH CELL FORMULA                 edit a cell's formula
-  trigger PATH CELL                             trigger a cell (evaluates RUNADDONWARGS)
-  about NAME | help NAME                        the add-on's about or help box
-  wait MS | await-runs N [TIMEOUT_MS]           serve the running-host registry
-  msgboxes | clear-msgboxes                     list or clear the message boxes
-  dump [page|shape PATH|toolbar|connects|selection|advises] [--mask]
-  save [FILE] | render FILE.svg                 save the drawing, draw the page
-  inject-fail METHOD [COUNT] [STATUS] | inject-clear   make an interface method fail
-  version-text TEXT                             the application's version text
-  load-addon PATH | unload-addon NAME|PATH      load or unload an add-on library
-  trace-events on|off | echo TEXT | masters | quit
-)";
-}
-
 int32_t Session::Run(std::istream& in, std::ostream& err, bool keepGoing) {
     int32_t failures = 0;
     std::string line;
@@ -239,107 +183,194 @@ int32_t Session::Run(std::istream& in, std::ostream& err, bool keepGoing) {
     return failures;
 }
 
+// The script commands, in the order the help lists them. A usage with
+// several forms gives one per line.
+const std::vector<Session::Command>& Session::Commands() {
+    static const std::vector<Command> kCommands = {
+        {"open", "open FILE", "open and show a drawing", &Session::CmdOpen},
+        {"activate", "activate DOC", "switch to an open drawing", &Session::CmdActivate},
+        {"close", "close [DOC]", "close a drawing (the active one)", &Session::CmdClose},
+        {"page", "page NAME", "turn to a page", &Session::CmdPage},
+        {"add-page", "add-page NAME", "add a page", &Session::CmdAddPage},
+        {"delete-page", "delete-page NAME", "delete a page", &Session::CmdDeletePage},
+        {"marker", "marker", "raise the marker event", &Session::CmdMarker},
+        {"select", "select PATH...", "set the selection (paths like Bridge.1/IBridge)",
+         &Session::CmdSelect},
+        {"select-none", "select-none", "clear the selection", &Session::CmdSelect},
+        {"click", "click WORD|#N", "press a button of the Quorin toolbar", &Session::CmdClick},
+        {"rclick", "rclick PATH N|TEXT", "right-click a shape and pick a menu row",
+         &Session::CmdRclick},
+        {"drag-end", "drag-end SEG begin|end to PATH N|pin\ndrag-end SEG begin|end at X Y",
+         "glue a segment end to a shape, or drag it free", &Session::CmdDragEnd},
+        {"drop", "drop MASTER [at X Y] [as NAME]", "drop a master of the stencil",
+         &Session::CmdDrop},
+        {"drop-json", "drop-json JSON", "drop a shape described in JSON", &Session::CmdDropJson,
+         true},
+        {"duplicate", "duplicate PATH [as NAME]", "copy a top-level shape", &Session::CmdDuplicate},
+        {"delete", "delete PATH", "delete a top-level shape", &Session::CmdDelete},
+        {"undo", "undo", "undo the last drag-end, drop, duplicate or delete", &Session::CmdUndo},
+        {"set-text", "set-text PATH TEXT", "edit a shape's text", &Session::CmdEdit},
+        {"edit-line", "edit-line PATH N TEXT", "edit line N of a shape's text", &Session::CmdEdit},
+        {"set-data", "set-data PATH 1|2|3 TEXT", "edit Data1, Data2 or Data3", &Session::CmdEdit},
+        {"set-formula", "set-formula PATH CELL FORMULA", "edit a cell's formula",
+         &Session::CmdEdit},
+        {"trigger", "trigger PATH CELL", "trigger a cell (evaluates RUNADDONWARGS)",
+         &Session::CmdTrigger},
+        {"about", "about NAME", "the add-on's about box", &Session::CmdAboutHelp},
+        {"help", "help NAME", "the add-on's help box", &Session::CmdAboutHelp},
+        {"wait", "wait MS", "serve the running-host registry for MS", &Session::CmdWait},
+        {"await-runs", "await-runs N [TIMEOUT_MS]",
+         "serve the registry until N more triggers were served", &Session::CmdWait},
+        {"msgboxes", "msgboxes", "list the message boxes shown so far", &Session::CmdMsgboxes},
+        {"clear-msgboxes", "clear-msgboxes", "forget the message boxes shown so far",
+         &Session::CmdMsgboxes},
+        {"dump", "dump [page|shape PATH|toolbar|connects|selection|advises] [--mask]",
+         "print a part of the drawing as deterministic text", &Session::CmdDump},
+        {"save", "save [FILE]", "save the drawing", &Session::CmdSave},
+        {"render", "render FILE.svg", "draw the page as SVG", &Session::CmdRender},
+        {"inject-fail", "inject-fail METHOD [COUNT] [STATUS]",
+         "make an interface method fail (e.g. inject-fail Shapes.Item 1 0x8002000B)",
+         &Session::CmdInjectFail},
+        {"inject-clear", "inject-clear", "stop every injected failure", &Session::CmdInjectFail},
+        {"version-text", "version-text TEXT", "the application's version text",
+         &Session::CmdVersionText},
+        {"load-addon", "load-addon PATH", "load an add-on library", &Session::CmdAddon},
+        {"unload-addon", "unload-addon NAME|PATH", "unload an add-on library", &Session::CmdAddon},
+        {"trace-events", "trace-events on|off", "print each event delivery",
+         &Session::CmdTraceEvents},
+        {"echo", "echo TEXT", "print a line", &Session::CmdEcho},
+        {"masters", "masters", "list the stencil's masters", &Session::CmdMasters},
+        {"quit", "quit", "stop the script", &Session::CmdQuit},
+    };
+    return kCommands;
+}
+
+const Session::Command* Session::FindCommand(const std::string& name) {
+    for (const Command& c : Commands())
+        if (name == c.name) return &c;
+    return nullptr;
+}
+
+bool Session::Usage(const Words& w, std::string* error) {
+    std::string usage = FindCommand(w[0])->usage;
+    for (size_t nl; (nl = usage.find('\n')) != std::string::npos;) usage.replace(nl, 1, "  or  ");
+    *error = "usage: " + usage;
+    return false;
+}
+
+std::string Session::HelpText() {
+    constexpr size_t kColumn = 46;  // where the descriptions start
+    std::string out = "Commands (one per line; # starts a comment; \"...\" quotes a word):\n";
+    for (const Command& c : Commands()) {
+        std::string forms = c.usage;
+        for (size_t start = 0; start <= forms.size();) {
+            const size_t nl = std::min(forms.find('\n', start), forms.size());
+            const std::string form = forms.substr(start, nl - start);
+            const bool last = nl == forms.size();
+            out += "  " + form;
+            if (last) {
+                out += form.size() + 2 < kColumn ? std::string(kColumn - 2 - form.size(), ' ')
+                                                 : std::string("\n") + std::string(kColumn, ' ');
+                out += c.what;
+            }
+            out += "\n";
+            start = nl + 1;
+        }
+    }
+    return out;
+}
+
 bool Session::Execute(const std::string& line, std::string* error) {
     size_t start = line.find_first_not_of(" \t\r");
     if (start == std::string::npos || line[start] == '#') return true;
     std::string text = line.substr(start);
     while (!text.empty() && (text.back() == '\r' || text.back() == ' ')) text.pop_back();
-    if (text.rfind("drop-json ", 0) == 0) {
-        std::string err;
-        Page* page = ActivePage(error);
-        if (!page) return false;
-        Json j;
-        try {
-            j = Json::parse(text.substr(10));
-        } catch (const Json::exception& e) {
-            *error = std::string("drop-json: not valid JSON (") + e.what() + ")";
-            return false;
-        }
-        auto shape = ShapeFromJson(j, *page->doc, &err);
-        if (!shape) {
-            *error = "drop-json: " + err;
-            return false;
-        }
-        PlaceNewShape(std::move(shape), page);
-        return true;
-    }
+    const size_t gap = text.find_first_of(" \t");
+    const Command* command = FindCommand(text.substr(0, gap));
     Words w;
-    if (!SplitWords(text, &w, error)) return false;
-    return w.empty() || Dispatch(w, error);
+    if (command && command->wholeLine) {
+        if (gap == std::string::npos) return Usage({command->name}, error);
+        w = {command->name, text.substr(gap + 1)};
+    } else if (!SplitWords(text, &w, error)) {
+        return false;
+    }
+    if (w.empty()) return true;
+    if (!command) command = FindCommand(w[0]);  // a quoted command word
+    if (!command) {
+        *error = "unknown command \"" + w[0] + "\" (see --help)";
+        return false;
+    }
+    return (this->*command->run)(w, error);
 }
 
-bool Session::Dispatch(const Words& w, std::string* error) {
-    const std::string& c = w[0];
-    if (c == "open") return CmdOpen(w, error);
-    if (c == "activate") return CmdActivate(w, error);
-    if (c == "close") return CmdClose(w, error);
-    if (c == "page") return CmdPage(w, error);
-    if (c == "add-page") return CmdAddPage(w, error);
-    if (c == "delete-page") return CmdDeletePage(w, error);
-    if (c == "marker") {
-        host_.app.Raise(VIS_EVT_MARKER, SubjectKind::Application, nullptr);
-        Deliver();
-        return true;
+bool Session::CmdMarker(const Words&, std::string*) {
+    host_.app.Raise(VIS_EVT_MARKER, SubjectKind::Application, nullptr);
+    Deliver();
+    return true;
+}
+
+bool Session::CmdDropJson(const Words& w, std::string* error) {
+    Page* page = ActivePage(error);
+    if (!page) return false;
+    Json j;
+    std::string err;
+    if (!ReadJsonText(w[1], &j, &err)) {
+        *error = "drop-json: " + err;
+        return false;
     }
-    if (c == "select" || c == "select-none") return CmdSelect(w, error);
-    if (c == "click") return CmdClick(w, error);
-    if (c == "rclick") return CmdRclick(w, error);
-    if (c == "drag-end") return CmdDragEnd(w, error);
-    if (c == "drop") return CmdDrop(w, error);
-    if (c == "duplicate") return CmdDuplicate(w, error);
-    if (c == "delete") return CmdDelete(w, error);
-    if (c == "undo") return CmdUndo(w, error);
-    if (c == "set-text" || c == "edit-line" || c == "set-data" || c == "set-formula")
-        return CmdEdit(w, error);
-    if (c == "trigger") return CmdTrigger(w, error);
-    if (c == "about" || c == "help") {
-        if (w.size() != 2) return Usage(error, "about|help NAME");
-        const bool ok = c == "about" ? addons_.About(w[1]) : addons_.Help(w[1]);
-        if (!ok) *error = "no add-on named \"" + w[1] + "\"";
-        return ok;
+    auto shape = ShapeFromJson(j, *page->doc, &err);
+    if (!shape) {
+        *error = "drop-json: " + err;
+        return false;
     }
-    if (c == "wait" || c == "await-runs") return CmdWait(w, error);
-    if (c == "msgboxes") {
-        out_ << "msgboxes (" << host_.app.msgboxes.size() << ")\n";
-        for (const auto& m : host_.app.msgboxes)
-            out_ << "  [" << m.caption << "] " << Escape(m.text) << "\n";
-        return true;
-    }
-    if (c == "clear-msgboxes") {
+    PlaceNewShape(std::move(shape), page);
+    return true;
+}
+
+bool Session::CmdAboutHelp(const Words& w, std::string* error) {
+    if (w.size() != 2) return Usage(w, error);
+    const bool ok = w[0] == "about" ? addons_.About(w[1]) : addons_.Help(w[1]);
+    if (!ok) *error = "no add-on named \"" + w[1] + "\"";
+    return ok;
+}
+
+bool Session::CmdMsgboxes(const Words& w, std::string*) {
+    if (w[0] == "clear-msgboxes") {
         host_.app.msgboxes.clear();
         return true;
     }
-    if (c == "dump") return CmdDump(w, error);
-    if (c == "save") return CmdSave(w, error);
-    if (c == "render") return CmdRender(w, error);
-    if (c == "inject-fail" || c == "inject-clear") return CmdInjectFail(w, error);
-    if (c == "version-text") {
-        if (w.size() != 2) return Usage(error, "version-text TEXT");
-        host_.app.version = w[1];
-        return true;
-    }
-    if (c == "load-addon" || c == "unload-addon") return CmdAddon(w, error);
-    if (c == "trace-events") {
-        if (w.size() != 2 || (w[1] != "on" && w[1] != "off"))
-            return Usage(error, "trace-events on|off");
-        traceEvents_ = w[1] == "on";
-        return true;
-    }
-    if (c == "echo") {
-        for (size_t i = 1; i < w.size(); ++i) out_ << (i > 1 ? " " : "") << w[i];
-        out_ << "\n";
-        return true;
-    }
-    if (c == "masters") {
-        for (const auto& n : StencilMasterNames()) out_ << n << "\n";
-        return true;
-    }
-    if (c == "quit") {
-        quit_ = true;
-        return true;
-    }
-    *error = "unknown command \"" + c + "\" (see --help)";
-    return false;
+    out_ << "msgboxes (" << host_.app.msgboxes.size() << ")\n";
+    for (const auto& m : host_.app.msgboxes)
+        out_ << "  [" << m.caption << "] " << Escape(m.text) << "\n";
+    return true;
+}
+
+bool Session::CmdVersionText(const Words& w, std::string* error) {
+    if (w.size() != 2) return Usage(w, error);
+    host_.app.version = w[1];
+    return true;
+}
+
+bool Session::CmdTraceEvents(const Words& w, std::string* error) {
+    if (w.size() != 2 || (w[1] != "on" && w[1] != "off")) return Usage(w, error);
+    traceEvents_ = w[1] == "on";
+    return true;
+}
+
+bool Session::CmdEcho(const Words& w, std::string*) {
+    for (size_t i = 1; i < w.size(); ++i) out_ << (i > 1 ? " " : "") << w[i];
+    out_ << "\n";
+    return true;
+}
+
+bool Session::CmdMasters(const Words&, std::string*) {
+    for (const auto& n : StencilMasterNames()) out_ << n << "\n";
+    return true;
+}
+
+bool Session::CmdQuit(const Words&, std::string*) {
+    quit_ = true;
+    return true;
 }
 
 // ---- look-ups -------------------------------------------------------------------
@@ -376,12 +407,12 @@ bool Session::OpenDrawing(const std::string& path, std::string* error) {
 }
 
 bool Session::CmdOpen(const Words& w, std::string* error) {
-    if (w.size() != 2) return Usage(error, "open FILE");
+    if (w.size() != 2) return Usage(w, error);
     return OpenDrawing(w[1], error);
 }
 
 bool Session::CmdActivate(const Words& w, std::string* error) {
-    if (w.size() != 2) return Usage(error, "activate DOC");
+    if (w.size() != 2) return Usage(w, error);
     for (auto& d : host_.app.documents) {
         if (d->name != w[1]) continue;
         host_.app.activeDoc = d.get();
@@ -394,7 +425,7 @@ bool Session::CmdActivate(const Words& w, std::string* error) {
 }
 
 bool Session::CmdClose(const Words& w, std::string* error) {
-    if (w.size() > 2) return Usage(error, "close [DOC]");
+    if (w.size() > 2) return Usage(w, error);
     auto& docs = host_.app.documents;
     auto it = docs.begin();
     if (w.size() == 2) {
@@ -429,7 +460,7 @@ bool Session::CmdClose(const Words& w, std::string* error) {
 }
 
 bool Session::CmdPage(const Words& w, std::string* error) {
-    if (w.size() != 2) return Usage(error, "page NAME");
+    if (w.size() != 2) return Usage(w, error);
     Document* d = ActiveDoc(error);
     if (!d) return false;
     Page* p = d->FindPage(w[1]);
@@ -443,7 +474,7 @@ bool Session::CmdPage(const Words& w, std::string* error) {
 }
 
 bool Session::CmdAddPage(const Words& w, std::string* error) {
-    if (w.size() != 2) return Usage(error, "add-page NAME");
+    if (w.size() != 2) return Usage(w, error);
     Document* d = ActiveDoc(error);
     if (!d) return false;
     if (d->FindPage(w[1])) {
@@ -458,7 +489,7 @@ bool Session::CmdAddPage(const Words& w, std::string* error) {
 }
 
 bool Session::CmdDeletePage(const Words& w, std::string* error) {
-    if (w.size() != 2) return Usage(error, "delete-page NAME");
+    if (w.size() != 2) return Usage(w, error);
     Document* d = ActiveDoc(error);
     if (!d) return false;
     Page* p = d->FindPage(w[1]);
@@ -496,9 +527,9 @@ bool Session::CmdSelect(const Words& w, std::string* error) {
     if (!d) return false;
     std::vector<Shape*> sel;
     if (w[0] == "select-none") {
-        if (w.size() != 1) return Usage(error, "select-none");
+        if (w.size() != 1) return Usage(w, error);
     } else {
-        if (w.size() < 2) return Usage(error, "select PATH...");
+        if (w.size() < 2) return Usage(w, error);
         for (size_t i = 1; i < w.size(); ++i) {
             Shape* s = Resolve(w[i], error);
             if (!s) return false;
@@ -511,13 +542,13 @@ bool Session::CmdSelect(const Words& w, std::string* error) {
 }
 
 bool Session::CmdClick(const Words& w, std::string* error) {
-    if (w.size() != 2) return Usage(error, "click WORD|#N");
+    if (w.size() != 2) return Usage(w, error);
     Document* d = ActiveDoc(error);
     if (!d) return false;
     const Toolbar* bar = d->publishedUI ? d->publishedUI->AddonToolbar() : nullptr;
     if (!bar) {
-        out_ << "CLICK refused: the document shows no add-on toolbar\n";
-        return true;
+        *error = "CLICK refused: the document shows no add-on toolbar";
+        return false;
     }
     const ToolbarItem* item = nullptr;
     int64_t n = 0;
@@ -533,12 +564,12 @@ bool Session::CmdClick(const Words& w, std::string* error) {
         }
     }
     if (!item) {
-        out_ << "CLICK refused: no button " << w[1] << "\n";
-        return true;
+        *error = "CLICK refused: no button " + w[1];
+        return false;
     }
     if (item->enabled == 0) {
-        out_ << "CLICK refused: button " << item->addOnArgs << " is disabled\n";
-        return true;
+        *error = "CLICK refused: button " + item->addOnArgs + " is disabled";
+        return false;
     }
     if (!host_.runAddon || !host_.runAddon(item->addOnName, item->addOnArgs))
         out_ << "CLICK: no add-on named \"" << item->addOnName << "\"\n";
@@ -552,7 +583,7 @@ void Session::SelectForGesture(Shape* s) {
 }
 
 bool Session::CmdRclick(const Words& w, std::string* error) {
-    if (w.size() != 3) return Usage(error, "rclick PATH N|TEXT");
+    if (w.size() != 3) return Usage(w, error);
     Shape* s = Resolve(w[1], error);
     if (!s) return false;
     SelectForGesture(s);
@@ -571,9 +602,9 @@ bool Session::CmdRclick(const Words& w, std::string* error) {
         }
     }
     if (!chosen) {
-        out_ << "RCLICK " << s->Path() << ": no menu row " << Escape(w[2]) << " (" << rows
-             << " rows)\n";
-        return true;
+        *error = "RCLICK " + s->Path() + ": no menu row " + Escape(w[2]) + " (" +
+                 std::to_string(rows) + " rows)";
+        return false;
     }
     if (!host_.EvaluateFormula(chosen->cols[3]))
         out_ << "RCLICK " << s->Path() << ": the row's action runs no add-on\n";
@@ -583,9 +614,8 @@ bool Session::CmdRclick(const Words& w, std::string* error) {
 // ---- drawing edits -------------------------------------------------------------------
 
 bool Session::CmdDragEnd(const Words& w, std::string* error) {
-    const char* usage = "drag-end SEG begin|end to PATH N|pin  or  drag-end SEG begin|end at X Y";
     if (w.size() != 6 || (w[2] != "begin" && w[2] != "end") || (w[3] != "to" && w[3] != "at"))
-        return Usage(error, usage);
+        return Usage(w, error);
     Shape* seg = Resolve(w[1], error);
     if (!seg) return false;
     if (!seg->IsOneD()) {
@@ -609,8 +639,8 @@ bool Session::CmdDragEnd(const Words& w, std::string* error) {
             *error = "\"" + w[4] + "\" has no connection point " + w[5];
             return false;
         }
-    } else if (!ParseDouble(w[4], &x) || !ParseDouble(w[5], &y)) {
-        return Usage(error, usage);
+    } else if (!ParseCoordinate(w[4], &x, error) || !ParseCoordinate(w[5], &y, error)) {
+        return false;
     }
     UndoEntry undo;
     undo.kind = UndoEntry::Kind::DragEnd;
@@ -658,22 +688,22 @@ Shape* Session::PlaceNewShape(std::unique_ptr<Shape> s, Page* page) {
 }
 
 bool Session::CmdDrop(const Words& w, std::string* error) {
-    const char* usage = "drop MASTER [at X Y] [as NAME]";
-    if (w.size() < 2) return Usage(error, usage);
+    if (w.size() < 2) return Usage(w, error);
     Page* page = ActivePage(error);
     if (!page) return false;
     bool at = false;
     double x = 0, y = 0;
     std::string name;
     for (size_t i = 2; i < w.size(); ++i) {
-        if (w[i] == "at" && i + 2 < w.size() && ParseDouble(w[i + 1], &x) &&
-            ParseDouble(w[i + 2], &y)) {
+        if (w[i] == "at" && i + 2 < w.size()) {
+            if (!ParseCoordinate(w[i + 1], &x, error) || !ParseCoordinate(w[i + 2], &y, error))
+                return false;
             at = true;
             i += 2;
         } else if (w[i] == "as" && i + 1 < w.size()) {
             name = w[++i];
         } else {
-            return Usage(error, usage);
+            return Usage(w, error);
         }
     }
     std::string err;
@@ -700,8 +730,7 @@ bool Session::CmdDrop(const Words& w, std::string* error) {
 }
 
 bool Session::CmdDuplicate(const Words& w, std::string* error) {
-    if (w.size() != 2 && !(w.size() == 4 && w[2] == "as"))
-        return Usage(error, "duplicate PATH [as NAME]");
+    if (w.size() != 2 && !(w.size() == 4 && w[2] == "as")) return Usage(w, error);
     Shape* s = Resolve(w[1], error);
     if (!s) return false;
     if (s->parent) {
@@ -760,7 +789,7 @@ void Session::DeleteShape(Shape* s, UndoEntry* undo) {
 }
 
 bool Session::CmdDelete(const Words& w, std::string* error) {
-    if (w.size() != 2) return Usage(error, "delete PATH");
+    if (w.size() != 2) return Usage(w, error);
     Shape* s = Resolve(w[1], error);
     if (!s) return false;
     if (s->parent) {
@@ -809,7 +838,7 @@ void Session::RestoreShape(UndoEntry& e) {
 }
 
 bool Session::CmdUndo(const Words& w, std::string* error) {
-    if (w.size() != 1) return Usage(error, "undo");
+    if (w.size() != 1) return Usage(w, error);
     if (undo_.empty()) {
         out_ << "UNDO: nothing to undo\n";
         return true;
@@ -840,17 +869,17 @@ bool Session::CmdUndo(const Words& w, std::string* error) {
 
 bool Session::CmdEdit(const Words& w, std::string* error) {
     const std::string& c = w[0];
-    if (c == "set-text" && w.size() != 3) return Usage(error, "set-text PATH TEXT");
-    if (c == "edit-line" && w.size() != 4) return Usage(error, "edit-line PATH N TEXT");
-    if (c == "set-data" && w.size() != 4) return Usage(error, "set-data PATH 1|2|3 TEXT");
-    if (c == "set-formula" && w.size() != 4) return Usage(error, "set-formula PATH CELL FORMULA");
+    if (c == "set-text" && w.size() != 3) return Usage(w, error);
+    if (c == "edit-line" && w.size() != 4) return Usage(w, error);
+    if (c == "set-data" && w.size() != 4) return Usage(w, error);
+    if (c == "set-formula" && w.size() != 4) return Usage(w, error);
     Shape* s = Resolve(w[1], error);
     if (!s) return false;
     if (c == "set-text") {
         s->text = w[2];
     } else if (c == "edit-line") {
         int64_t n = 0;
-        if (!ParseInt(w[2], 1, 100000, &n)) return Usage(error, "edit-line PATH N TEXT");
+        if (!ParseInt(w[2], 1, 100000, &n)) return Usage(w, error);
         std::vector<std::string> lines;
         std::string line;
         std::istringstream in(s->text);
@@ -864,20 +893,23 @@ bool Session::CmdEdit(const Words& w, std::string* error) {
         s->text = text;
     } else if (c == "set-data") {
         int64_t n = 0;
-        if (!ParseInt(w[2], 1, 3, &n)) return Usage(error, "set-data PATH 1|2|3 TEXT");
+        if (!ParseInt(w[2], 1, 3, &n)) return Usage(w, error);
         s->data[n - 1] = w[3];
     } else {
         const Status st = host_.app.PutFormula(s, w[2], w[3]);
         Deliver();
         if (st == Status::NoCell) *error = "\"" + w[1] + "\" has no cell \"" + w[2] + "\"";
         if (st == Status::BadFormula) *error = "the formula has an unclosed string";
+        if (st == Status::BadNumber)
+            *error = "the formula's number is not finite or lies outside +-" +
+                     FormatInches(kMaxFormulaNumber);
         return st == Status::Ok;
     }
     return true;
 }
 
 bool Session::CmdTrigger(const Words& w, std::string* error) {
-    if (w.size() != 3) return Usage(error, "trigger PATH CELL");
+    if (w.size() != 3) return Usage(w, error);
     Shape* s = Resolve(w[1], error);
     if (!s) return false;
     auto formula = s->Formula(w[2]);
@@ -911,14 +943,14 @@ void Session::Pump(int32_t ms) {
 bool Session::CmdWait(const Words& w, std::string* error) {
     if (w[0] == "wait") {
         int64_t ms = 0;
-        if (w.size() != 2 || !ParseInt(w[1], 0, 3600000, &ms)) return Usage(error, "wait MS");
+        if (w.size() != 2 || !ParseInt(w[1], 0, 3600000, &ms)) return Usage(w, error);
         Pump(static_cast<int32_t>(ms));
         return true;
     }
     int64_t n = 0, timeout = 30000;
     if (w.size() < 2 || w.size() > 3 || !ParseInt(w[1], 1, 1000000, &n) ||
         (w.size() == 3 && !ParseInt(w[2], 1, 3600000, &timeout)))
-        return Usage(error, "await-runs N [TIMEOUT_MS]");
+        return Usage(w, error);
     if (!registry_ || !registry_->IsRegistered()) {
         *error = "await-runs: the host is not registered";
         return false;
@@ -940,7 +972,6 @@ bool Session::CmdWait(const Words& w, std::string* error) {
 // ---- output ----------------------------------------------------------------------------
 
 bool Session::CmdDump(const Words& w, std::string* error) {
-    const char* usage = "dump [page|shape PATH|toolbar|connects|selection|advises] [--mask]";
     Words args(w.begin() + 1, w.end());
     bool mask = false;
     if (!args.empty() && args.back() == "--mask") {
@@ -967,13 +998,13 @@ bool Session::CmdDump(const Words& w, std::string* error) {
         if (!s) return false;
         out_ << DumpShape(*s, mask);
     } else {
-        return Usage(error, usage);
+        return Usage(w, error);
     }
     return true;
 }
 
 bool Session::CmdSave(const Words& w, std::string* error) {
-    if (w.size() > 2) return Usage(error, "save [FILE]");
+    if (w.size() > 2) return Usage(w, error);
     Document* d = ActiveDoc(error);
     if (!d) return false;
     const std::string path = w.size() == 2 ? w[1] : d->path;
@@ -987,16 +1018,10 @@ bool Session::CmdSave(const Words& w, std::string* error) {
 }
 
 bool Session::CmdRender(const Words& w, std::string* error) {
-    if (w.size() != 2) return Usage(error, "render FILE.svg");
+    if (w.size() != 2) return Usage(w, error);
     Page* p = ActivePage(error);
     if (!p) return false;
-    std::ofstream out(w[1], std::ios::binary | std::ios::trunc);
-    out << RenderPageSvg(*p);
-    out.close();
-    if (!out) {
-        *error = w[1] + ": cannot write the file";
-        return false;
-    }
+    if (!winos_replace_file(w[1], RenderPageSvg(*p), error)) return false;
     out_ << "rendered " << w[1] << "\n";
     return true;
 }
@@ -1006,14 +1031,16 @@ bool Session::CmdInjectFail(const Words& w, std::string* error) {
         host_.app.injections.clear();
         return true;
     }
-    const char* usage =
-        "inject-fail METHOD [COUNT] [STATUS]  (e.g. inject-fail Shapes.Item 1 0x8002000B)";
     int64_t count = -1, status = VIS_E_INJECTED;
-    if (w.size() < 2 || w.size() > 4) return Usage(error, usage);
-    if (w.size() >= 3 && !ParseInt(w[2], -1, 1000000, &count)) return Usage(error, usage);
-    if (w.size() == 4 && !ParseInt(w[3], INT32_MIN, UINT32_MAX, &status))
-        return Usage(error, usage);
-    if (count == 0) return Usage(error, usage);
+    if (w.size() < 2 || w.size() > 4) return Usage(w, error);
+    if (w.size() >= 3 && !ParseInt(w[2], -1, 1000000, &count)) return Usage(w, error);
+    if (w.size() == 4 && !ParseInt(w[3], INT32_MIN, UINT32_MAX, &status)) return Usage(w, error);
+    if (count == 0) return Usage(w, error);
+    if (!IsInjectableMethod(w[1])) {
+        *error = "inject-fail: no interface method \"" + w[1] +
+                 "\" (names like Shapes.Item or Shape.put_Text)";
+        return false;
+    }
     Injection inj;
     inj.remaining = static_cast<int32_t>(count);
     inj.status = static_cast<int32_t>(static_cast<uint32_t>(status));
@@ -1026,7 +1053,7 @@ bool Session::CmdInjectFail(const Words& w, std::string* error) {
 }
 
 bool Session::CmdAddon(const Words& w, std::string* error) {
-    if (w.size() != 2) return Usage(error, "load-addon PATH | unload-addon NAME|PATH");
+    if (w.size() != 2) return Usage(w, error);
     if (w[0] == "load-addon") return addons_.Load(w[1], error);
     if (!addons_.Unload(w[1])) {
         *error = "no loaded add-on \"" + w[1] + "\"";

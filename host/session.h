@@ -12,14 +12,11 @@
 
 #include "host/addons.h"
 #include "host/host.h"
+#include "host/script_words.h"
 
 class RegistryServer;
 
 namespace vhost {
-
-// Splits a script line into words; "..." quotes a word (\" \\ \n \t inside).
-// False with *error on an unclosed quote.
-bool SplitWords(const std::string& line, std::vector<std::string>* words, std::string* error);
 
 class Session {
   public:
@@ -41,6 +38,19 @@ class Session {
     // Serves the running-host registry for up to ms milliseconds.
     void Pump(int32_t ms);
 
+    using Words = std::vector<std::string>;
+    using Handler = bool (Session::*)(const Words& w, std::string* error);
+
+    // One script command: its word, its usage (one line per form), what it
+    // does, and its handler. Dispatch and the help text both read this table.
+    struct Command {
+        const char* name;
+        const char* usage;
+        const char* what;
+        Handler run;
+        bool wholeLine = false;  // the rest of the line is one word (JSON)
+    };
+    static const std::vector<Command>& Commands();
     static std::string HelpText();
 
   private:
@@ -57,8 +67,9 @@ class Session {
             cells;  // delete: segments' cells before
     };
 
-    using Words = std::vector<std::string>;
-    bool Dispatch(const Words& w, std::string* error);
+    static const Command* FindCommand(const std::string& name);
+    // "usage: ..." of the line's command; always false.
+    static bool Usage(const Words& w, std::string* error);
 
     Document* ActiveDoc(std::string* error) const;
     Page* ActivePage(std::string* error) const;
@@ -70,22 +81,31 @@ class Session {
     bool CmdPage(const Words& w, std::string* error);
     bool CmdAddPage(const Words& w, std::string* error);
     bool CmdDeletePage(const Words& w, std::string* error);
+    bool CmdMarker(const Words& w, std::string* error);
     bool CmdSelect(const Words& w, std::string* error);
     bool CmdClick(const Words& w, std::string* error);
     bool CmdRclick(const Words& w, std::string* error);
     bool CmdDragEnd(const Words& w, std::string* error);
     bool CmdDrop(const Words& w, std::string* error);
+    bool CmdDropJson(const Words& w, std::string* error);
     bool CmdDuplicate(const Words& w, std::string* error);
     bool CmdDelete(const Words& w, std::string* error);
     bool CmdUndo(const Words& w, std::string* error);
     bool CmdEdit(const Words& w, std::string* error);
     bool CmdTrigger(const Words& w, std::string* error);
+    bool CmdAboutHelp(const Words& w, std::string* error);
     bool CmdWait(const Words& w, std::string* error);
+    bool CmdMsgboxes(const Words& w, std::string* error);
     bool CmdDump(const Words& w, std::string* error);
     bool CmdSave(const Words& w, std::string* error);
     bool CmdRender(const Words& w, std::string* error);
     bool CmdInjectFail(const Words& w, std::string* error);
+    bool CmdVersionText(const Words& w, std::string* error);
     bool CmdAddon(const Words& w, std::string* error);
+    bool CmdTraceEvents(const Words& w, std::string* error);
+    bool CmdEcho(const Words& w, std::string* error);
+    bool CmdMasters(const Words& w, std::string* error);
+    bool CmdQuit(const Words& w, std::string* error);
 
     // User steps: select, then the edit; each step's events go out at its end.
     void SelectForGesture(Shape* s);

@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -278,7 +279,10 @@ class RemoteApplication final : public Remote<IVApplication, VIid::Application> 
     }
 };
 
-// Connects to `path` within the connect timeout; -1 when nobody listens.
+// Connects to `path`. A full queue (the host is busy) and a refusal (a host
+// starting or just gone) are tried again with a growing pause, for
+// kRegistryConnectTimeoutMs and kRegistryRefusedRetryMs; -1 with the reason
+// in *why when no connection is made.
 int ConnectTo(const std::string& path, std::string* why) {
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
@@ -287,30 +291,37 @@ int ConnectTo(const std::string& path, std::string* why) {
         return -1;
     }
     std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        *why = std::string("socket: ") + std::strerror(errno);
-        return -1;
-    }
-    if (connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
-        // A full backlog answers EAGAIN; wait for room, bounded.
-        bool ok = false;
-        if (errno == EAGAIN || errno == EINPROGRESS) {
-            pollfd p{fd, POLLOUT, 0};
-            int err = 0;
-            socklen_t len = sizeof err;
-            ok = poll(&p, 1, kRegistryConnectTimeoutMs) == 1 &&
-                 getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0;
-        }
-        if (!ok) {
-            *why = path + ": no host is listening";
-            close(fd);
+    const std::int64_t start = RpcNowMs();
+    std::int32_t pauseMs = 5;
+    int fd = -1;
+    for (;;) {
+        fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (fd < 0) {
+            *why = std::string("socket: ") + std::strerror(errno);
             return -1;
         }
+        if (connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0) break;
+        const int err = errno;
+        close(fd);
+        const bool busy = err == EAGAIN;
+        const std::int32_t limit = busy ? kRegistryConnectTimeoutMs : kRegistryRefusedRetryMs;
+        if ((!busy && err != ECONNREFUSED) || RpcNowMs() - start >= limit) {
+            *why = busy ? path + ": the host is busy: its connection queue stayed full for " +
+                              std::to_string(limit) + " ms"
+                        : path + ": no host is listening (" + std::strerror(err) + ")";
+            return -1;
+        }
+        poll(nullptr, 0, pauseMs);
+        pauseMs = std::min(pauseMs * 2, 100);
     }
     ucred cred{};
     socklen_t len = sizeof cred;
-    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != geteuid()) {
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) {
+        *why = path + ": cannot tell who the listening process is (" + std::strerror(errno) + ")";
+        close(fd);
+        return -1;
+    }
+    if (cred.uid != geteuid()) {
         *why = path + ": the listening process belongs to another user";
         close(fd);
         return -1;

@@ -12,7 +12,18 @@
 constexpr std::size_t kRegistryMaxLine = 64 * 1024;
 constexpr std::int32_t kRegistryMaxHandles = 256;
 constexpr std::int32_t kRegistryIdleMs = 60 * 1000;
+// A client whose connect finds the host's queue full tries again for this long;
+// one refused (a host starting or gone) for the shorter time.
 constexpr std::int32_t kRegistryConnectTimeoutMs = 2000;
+constexpr std::int32_t kRegistryRefusedRetryMs = 250;
+// Connections the host's socket holds before it accepts them.
+constexpr int kRegistryListenBacklog = 128;
+// Replies the host holds for a client that does not read them; past this the
+// connection is dropped, so that a client can never stop the host.
+constexpr std::size_t kRegistryMaxPendingReplies = 256 * 1024;
+// Requests the host serves from one connection before it turns to the others,
+// so that a client sending a flood cannot keep the rest waiting.
+constexpr int kRegistryRequestsPerTurn = 64;
 constexpr std::int32_t kRegistryDefaultReplyTimeoutMs = 30000;
 
 // The directory to use, from the environment.

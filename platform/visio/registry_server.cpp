@@ -17,9 +17,6 @@
 
 namespace {
 
-// How long the host waits for room to send one reply before dropping the client.
-constexpr std::int32_t kReplySendTimeoutMs = 1000;
-
 bool MakeAddress(const std::string& path, sockaddr_un* addr) {
     std::memset(addr, 0, sizeof *addr);
     addr->sun_family = AF_UNIX;
@@ -52,6 +49,8 @@ struct RegistryServer::Connection {
     int fd;
     RpcSession session;
     RpcLineBuffer in{kRegistryMaxLine};
+    std::string out;       // replies not yet taken by the socket
+    bool closing = false;  // no more requests: close once `out` is sent
     std::int64_t lastActive;
 };
 
@@ -98,7 +97,7 @@ bool RegistryServer::Start(IVApplication* app, const std::string& dirIn, std::st
     mode_t oldMask = umask(077);
     int rc = bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
     umask(oldMask);
-    if (rc != 0 || listen(fd, 8) != 0 || lstat(path.c_str(), &st) != 0) {
+    if (rc != 0 || listen(fd, kRegistryListenBacklog) != 0 || lstat(path.c_str(), &st) != 0) {
         *message = "running-host registry: cannot listen on " + path + ": " + std::strerror(errno);
         close(fd);
         return false;
@@ -134,7 +133,17 @@ void RegistryServer::Stop() {
 
 void RegistryServer::AddPollFds(std::vector<pollfd>* fds) const {
     if (listenFd_ >= 0) fds->push_back(pollfd{listenFd_, POLLIN, 0});
-    for (const auto& c : conns_) fds->push_back(pollfd{c->fd, POLLIN, 0});
+    for (const auto& c : conns_) {
+        const short events =
+            static_cast<short>((c->closing ? 0 : POLLIN) | (c->out.empty() ? 0 : POLLOUT));
+        fds->push_back(pollfd{c->fd, events, 0});
+    }
+}
+
+bool RegistryServer::HasWork() const {
+    for (const auto& c : conns_)
+        if (!c->closing && c->in.HasLine()) return true;
+    return false;
 }
 
 void RegistryServer::Accept() {
@@ -150,10 +159,12 @@ void RegistryServer::Accept() {
 }
 
 bool RegistryServer::Serve(Connection& c) {
-    // Take in everything that is waiting; the peer may also have closed its end.
+    // Take in what is waiting until a request is complete; the rest stays in the
+    // socket, so that a client sending faster than it is served is held back.
+    // The peer may also have closed its end.
     bool open = true;
     char buf[4096];
-    for (;;) {
+    while (!c.in.HasLine()) {
         ssize_t n = recv(c.fd, buf, sizeof buf, 0);
         if (n > 0) {
             c.in.Append(buf, static_cast<std::size_t>(n));
@@ -166,18 +177,36 @@ bool RegistryServer::Serve(Connection& c) {
         open = false;  // EOF or error
         break;
     }
-    // Serve the complete requests in order; a reply that cannot be sent ends the connection.
+    // Serve the complete requests in order; the replies go out as the socket takes them.
     std::string line;
-    while (c.in.NextLine(&line)) {
+    for (int turn = 0; turn < kRegistryRequestsPerTurn && !c.closing && c.in.NextLine(&line);
+         ++turn) {
         bool close = false;
         std::int32_t before = c.session.Triggers();
         auto reply = c.session.HandleLine(line, &close);
         ++served_;
         triggers_ += c.session.Triggers() - before;
-        if (reply && !RpcSendAll(c.fd, *reply + "\n", kReplySendTimeoutMs)) return false;
-        if (close) return false;
+        if (reply) c.out += *reply + "\n";
+        if (c.out.size() > kRegistryMaxPendingReplies) return false;  // it does not read
+        if (close) c.closing = true;
     }
-    return open && !c.in.Overflowed();
+    if (c.in.Overflowed()) return false;
+    if (!open && !c.in.HasLine()) c.closing = true;
+    return Flush(c);
+}
+
+bool RegistryServer::Flush(Connection& c) {
+    while (!c.out.empty()) {
+        const ssize_t n = send(c.fd, c.out.data(), c.out.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            c.out.erase(0, static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;  // next poll
+        return false;                                                         // the peer is gone
+    }
+    return !c.closing;
 }
 
 void RegistryServer::CloseIdle() {
@@ -200,9 +229,13 @@ void RegistryServer::HandlePoll(const std::vector<pollfd>& fds) {
     };
     std::vector<Connection*> drop;
     for (const auto& c : conns_) {
-        if (revents(c->fd) & (POLLIN | POLLHUP | POLLERR)) {
-            if (!Serve(*c)) drop.push_back(c.get());
-        }
+        const short got = revents(c->fd);
+        bool keep = true;
+        if (got & POLLOUT) keep = Flush(*c);
+        if (keep && !c->closing && ((got & (POLLIN | POLLHUP | POLLERR)) || c->in.HasLine()))
+            keep = Serve(*c);
+        if (keep && c->closing && (got & (POLLHUP | POLLERR))) keep = false;
+        if (!keep) drop.push_back(c.get());
     }
     conns_.erase(std::remove_if(conns_.begin(), conns_.end(),
                                 [&](const auto& c) {
@@ -220,8 +253,8 @@ std::int32_t RegistryServer::Poll(std::int32_t timeoutMs) {
     std::vector<pollfd> fds;
     AddPollFds(&fds);
     std::int32_t before = served_;
-    int n = poll(fds.data(), fds.size(), timeoutMs);
-    if (n > 0)
+    int n = poll(fds.data(), fds.size(), HasWork() ? 0 : timeoutMs);
+    if (n > 0 || HasWork())
         HandlePoll(fds);
     else
         CloseIdle();

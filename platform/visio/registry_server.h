@@ -37,6 +37,9 @@ class RegistryServer {
 
     // Appends the descriptors to watch (listening socket and connections).
     void AddPollFds(std::vector<pollfd>* fds) const;
+    // True when requests already received wait for their turn: poll without
+    // waiting, then HandlePoll.
+    bool HasWork() const;
     // Serves what poll reported for this server's descriptors in `fds` (others ignored).
     void HandlePoll(const std::vector<pollfd>& fds);
     // Waits up to timeoutMs (0: no wait) for activity on its own descriptors and
@@ -53,6 +56,9 @@ class RegistryServer {
     void Accept();
     // Reads and serves one connection; false when it must be closed.
     bool Serve(Connection& c);
+    // Sends what the socket takes of the pending replies, never waiting; false
+    // when the connection must be closed (peer gone, or closing and all sent).
+    bool Flush(Connection& c);
     void CloseIdle();
 
     IVApplication* app_ = nullptr;

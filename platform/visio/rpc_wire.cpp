@@ -8,16 +8,27 @@
 #include <chrono>
 
 bool RpcLineBuffer::NextLine(std::string* line) {
-    std::size_t end = data_.find('\n');
-    if (end == std::string::npos || end > maxLine_) return false;
-    line->assign(data_, 0, end);
-    data_.erase(0, end + 1);
+    const std::size_t end = data_.find('\n', start_);
+    if (end == std::string::npos || end - start_ > maxLine_) return false;
+    line->assign(data_, start_, end - start_);
+    start_ = end + 1;
+    // Handed-out lines are dropped in one go once they are most of the buffer, so
+    // that many pipelined lines cost linear time, not a move of the rest per line.
+    if (start_ > data_.size() / 2) {
+        data_.erase(0, start_);
+        start_ = 0;
+    }
     return true;
 }
 
+bool RpcLineBuffer::HasLine() const {
+    const std::size_t end = data_.find('\n', start_);
+    return end != std::string::npos && end - start_ <= maxLine_;
+}
+
 bool RpcLineBuffer::Overflowed() const {
-    std::size_t end = data_.find('\n');
-    return end == std::string::npos ? data_.size() > maxLine_ : end > maxLine_;
+    const std::size_t end = data_.find('\n', start_);
+    return end == std::string::npos ? data_.size() - start_ > maxLine_ : end - start_ > maxLine_;
 }
 
 std::int64_t RpcNowMs() {

@@ -13,12 +13,15 @@ class RpcLineBuffer {
     void Append(const char* data, std::size_t size) { data_.append(data, size); }
     // The next complete line into *line; false when none is complete yet.
     bool NextLine(std::string* line);
+    // True when a complete line is waiting.
+    bool HasLine() const;
     // True when more than maxLine bytes arrived without a newline.
     bool Overflowed() const;
 
   private:
     std::size_t maxLine_;
     std::string data_;
+    std::size_t start_ = 0;  // where the next line begins; lines before it were handed out
 };
 
 // Sends all of `data` on a blocking or non-blocking socket without raising

@@ -1,10 +1,8 @@
 #include "platform/win/win_shell.h"
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <strings.h>
-#include <sys/auxv.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +16,8 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "platform/win/win_module.h"
 
 extern char** environ;
 
@@ -51,25 +51,14 @@ std::string DirectoryOf(const std::string& path) {
     return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
-std::string RealPath(const char* path) {
-    char resolved[PATH_MAX];
-    if (realpath(path, resolved) == nullptr) return std::string();
-    return resolved;
-}
-
 // The directory of the library or program that holds `address`.
 std::string CallerDirectory(const void* address) {
-    if (address == nullptr) return std::string();
-    Dl_info info;
-    if (dladdr(address, &info) == 0 || info.dli_fname == nullptr) return std::string();
-    // For the main program the loader reports argv[0], which may be a bare or relative name.
-    Dl_info mainInfo;
-    const void* mainHeaders = reinterpret_cast<const void*>(getauxval(AT_PHDR));
-    if (mainHeaders != nullptr && dladdr(mainHeaders, &mainInfo) != 0 &&
-        mainInfo.dli_fbase == info.dli_fbase) {
-        return DirectoryOf(RealPath("/proc/self/exe"));
-    }
-    return DirectoryOf(RealPath(info.dli_fname));
+    HINSTANCE module = winos_module_of(address);
+    if (module == nullptr) return std::string();
+    char path[PATH_MAX];
+    DWORD n = GetModuleFileNameA(module, path, sizeof path);
+    if (n == 0 || n >= sizeof path) return std::string();
+    return DirectoryOf(path);
 }
 
 std::string JoinPath(const std::string& dir, const char* file) {

@@ -131,8 +131,8 @@ TEST_F(CloneTest, LeavesUnsavedFieldsEmpty) {
     ASSERT_GT(RecordCount(*net.world), 0);
     RstBridge* bridge = net.world->FindBridge(0x111);
     int marker = 0;
-    bridge->display = reinterpret_cast<RstBridgeDisplay*>(&marker);
-    for (RstPort* p : bridge->Ports()) p->display = reinterpret_cast<RstPortDisplay*>(&marker);
+    bridge->display = reinterpret_cast<DisplaySide*>(&marker);
+    for (RstPort* p : bridge->Ports()) p->display = reinterpret_cast<DisplaySide*>(&marker);
     std::unique_ptr<SimWorld> copy(net.world->Clone());
     bridge->display = nullptr;
     for (RstPort* p : bridge->Ports()) p->display = nullptr;

@@ -137,7 +137,6 @@ TEST(Node, FreshNodeIsAloneWithQuietHooks) {
     Node n;
     int owner = 0;
     n.Init(&owner);
-    EXPECT_EQ(n.self, &n);
     EXPECT_EQ(n.owner, &owner);
     EXPECT_EQ(n.next, &n);
     EXPECT_EQ(n.hub, nullptr);

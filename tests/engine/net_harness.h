@@ -66,7 +66,8 @@ class NetHarness {
     using PortOptions = NetPortOptions;
 
     // A port with the next free number of the bridge (or o.number), attached quietly to
-    // lan, as the drawing reader does; the LAN's counters are kept up to date.
+    // lan, as the drawing reader does; the LAN's attached count is kept up to date (its
+    // powered count is taken when the network starts).
     RstPort* AddPort(RstBridge* b, SimLan* lan, PortOptions o) {
         ++b->portCount;
         const int number = o.number > 0 ? o.number : b->portCount;
@@ -79,7 +80,6 @@ class NetHarness {
             p->AttachToLan(lan, true);
             p->lanId = lan->id;
             ++lan->attached;
-            if (b->power == pow_ON) ++lan->powered;
         }
         return p;
     }
@@ -97,6 +97,7 @@ class NetHarness {
     // on the world as built, then the live rule (a port is up when its bridge is ON and its
     // LAN has more than one powered port, an end station or a shared hub).
     void Start() {
+        CountPoweredPorts();
         world->StartBridges();
         world->InitLinkStates();
         UpdatePortLinks();
@@ -109,13 +110,18 @@ class NetHarness {
     // together, before one walk.
     void PowerOn(const std::vector<RstBridge*>& bridges) {
         for (RstBridge* b : bridges) b->power = pow_ON;
+        CountPoweredPorts();
+        UpdatePortLinks();
+    }
+
+    // Sets every LAN's powered count to the ports on it whose bridge is ON.
+    void CountPoweredPorts() {
         for (SimLan* lan : world->Lans()) {
             if (lan->hub == nullptr) continue;
             lan->powered = 0;
             for (Node* n = lan->hub->next; n != lan->hub; n = n->next)
                 if (static_cast<RstPort*>(n->owner)->bridge->power == pow_ON) ++lan->powered;
         }
-        UpdatePortLinks();
     }
     void PowerOn(RstBridge* bridge) { PowerOn(std::vector<RstBridge*>{bridge}); }
 
@@ -136,7 +142,6 @@ class NetHarness {
     // Marks every bridge as starting (not powered) before Start; PowerOn brings each up.
     void MarkAllStarting() {
         for (RstBridge* b : world->Bridges()) b->power = pow_Starting;
-        for (SimLan* lan : world->Lans()) lan->powered = 0;
     }
 
     int32_t Clock() const { return world->Clock(); }

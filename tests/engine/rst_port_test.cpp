@@ -190,6 +190,33 @@ TEST_F(OnePort, BpduProceduresReadTheFlags) {
     EXPECT_EQ(port->proposed, 0);
 }
 
+// The received TC and TC-ack flags are assigned, not only set: a later BPDU without them
+// clears flags that no machine has acted on yet.
+TEST_F(OnePort, SetTcFlagsAssignsTheReceivedFlags) {
+    struct Case {
+        const char* name;
+        uint8_t before;  // rcvdTc and rcvdTcAck before
+        uint8_t flags;
+        uint8_t rcvdTc;
+        uint8_t rcvdTcAck;
+    };
+    const Case cases[] = {
+        {"later BPDU without flags clears both", 1, 0, 0, 0},
+        {"TC alone clears the ack", 1, Pdu::kFlagTopologyChange, 1, 0},
+        {"ack alone clears the TC", 1, Pdu::kFlagTopologyChangeAck, 0, 1},
+        {"both set from clear", 0, Pdu::kFlagTopologyChange | Pdu::kFlagTopologyChangeAck, 1, 1},
+    };
+    for (const Case& c : cases) {
+        Pdu b = Bpdu();
+        b.flags = c.flags;
+        port->rcvdBpduBuf = b;
+        port->rcvdTc = port->rcvdTcAck = c.before;
+        port->setTcFlags();
+        EXPECT_EQ(port->rcvdTc, c.rcvdTc) << c.name;
+        EXPECT_EQ(port->rcvdTcAck, c.rcvdTcAck) << c.name;
+    }
+}
+
 TEST_F(OnePort, TcnMarksOnlyTheTcnFlag) {
     Pdu b = Bpdu(Pdu::kTypeTcn);
     b.flags = 0xFF;  // a TCN's flags carry nothing
@@ -380,38 +407,76 @@ struct Update : ::testing::Test {
         port->selected = 1;
         port->updtInfo = 1;
         port->synced = 1;
-        port->agreed = 1;
         port->designatedPriority.SetBridgeVector(0x222);
         port->designatedPriority.designatedPortId = port->portId;
         port->portPriority.SetWorst();
     }
 };
 
-TEST_F(Update, FromCurrentKeepsSyncedAndAgreedWhenTheNewInformationIsBetter) {
-    port->infoIs = Mine;
-    port->PortInformation();
-    EXPECT_EQ(port->infoIs, Mine);
-    EXPECT_EQ(port->updtInfo, 0);
-    EXPECT_EQ(port->synced, 1);
-    EXPECT_EQ(port->agreed, 1);
-    EXPECT_TRUE(port->portPriority.SameAs(port->designatedPriority));
-    EXPECT_EQ(port->newInfo, 1);
+// synced follows betterorsameInfo, not agreed: a port whose new information is as good
+// stays synced even before an agreement.
+TEST_F(Update, SyncedAndAgreedFollowWhetherTheNewInformationIsAsGood) {
+    struct Case {
+        const char* name;
+        int32_t infoIs;
+        uint8_t agreed;
+        bool worseNewInformation;  // the port's information is better than what it sends
+        uint8_t synced;            // after UPDATE
+        uint8_t agreedAfter;
+    };
+    const Case cases[] = {
+        {"from CURRENT, agreed, better", Mine, 1, false, 1, 1},
+        {"from CURRENT, not agreed, better", Mine, 0, false, 1, 0},
+        {"from AGED", Aged, 1, false, 0, 0},
+        {"from CURRENT, worse", Mine, 1, true, 0, 0},
+    };
+    for (const Case& c : cases) {
+        port->selected = 1;
+        port->updtInfo = 1;
+        port->synced = 1;
+        port->agreed = c.agreed;
+        port->infoIs = c.infoIs;
+        if (c.worseNewInformation)
+            port->portPriority.SetBridgeVector(0x111);
+        else
+            port->portPriority.SetWorst();
+        port->PortInformation();
+        EXPECT_EQ(port->infoIs, Mine) << c.name;
+        EXPECT_EQ(port->updtInfo, 0) << c.name;
+        EXPECT_EQ(port->synced, c.synced) << c.name;
+        EXPECT_EQ(port->agreed, c.agreedAfter) << c.name;
+        EXPECT_TRUE(port->portPriority.SameAs(port->designatedPriority)) << c.name;
+        EXPECT_EQ(port->newInfo, 1) << c.name;
+    }
 }
 
-TEST_F(Update, FromAgedClearsSyncedAndAgreed) {
-    port->infoIs = Aged;
-    port->PortInformation();
-    EXPECT_EQ(port->infoIs, Mine);
-    EXPECT_EQ(port->synced, 0);
-    EXPECT_EQ(port->agreed, 0);
-}
-
-TEST_F(Update, WorseNewInformationClearsThem) {
-    port->infoIs = Mine;
-    port->portPriority.SetBridgeVector(0x111);
-    port->PortInformation();
-    EXPECT_EQ(port->synced, 0);
-    EXPECT_EQ(port->agreed, 0);
+// The driver runs a port's machines four times while the port stays selected and up to
+// date, whether or not anything changed; a port that is not selected gets one pass.
+TEST(MachineDriver, StopsAfterFourPasses) {
+    struct Case {
+        const char* name;
+        uint8_t selected;
+        int64_t passes;
+    };
+    const Case cases[] = {
+        {"selected and quiet", 1, 4},
+        {"not selected", 0, 1},
+    };
+    for (const Case& c : cases) {
+        NetHarness net;
+        RstBridge* bridge = net.AddBridge(0x111);
+        SimLan* lan = net.AddLan();
+        lan->endStation = 1;
+        RstPort* port = net.AddPort(bridge, lan);
+        net.Start();
+        net.RunFor(30000);
+        ASSERT_EQ(port->forwarding, 1) << c.name;
+        port->selected = c.selected;
+        port->updtInfo = 0;
+        const int64_t before = RstMachineCounters.driverPasses;
+        port->RunMachines();
+        EXPECT_EQ(RstMachineCounters.driverPasses - before, c.passes) << c.name;
+    }
 }
 
 TEST(PortNumber, WrapsToZeroAboveTwoHundredFiftyFive) {

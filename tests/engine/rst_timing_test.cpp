@@ -72,52 +72,54 @@ TEST(StartTiming, PointToPointHandshakeForwardsWithinTenTicks) {
     EXPECT_EQ(t.pa->agreed, 1);
 }
 
-TEST(StartTiming, SharedLanWaitsForMaxAgeThenHelloTime) {
-    Pair t(true, 2);
-    t.Run(40000);
-    ASSERT_EQ(t.pa->operPointToPointMAC, 0);
-    // The root port needs no agreement: it learns and forwards on selection.
-    EXPECT_EQ(t.forwardAt[t.pb], 6);
-    // No agreement without point-to-point: a's fdWhile (Max Age from INIT_PORT) runs out at
-    // 20002; DESIGNATED_LEARN reloads it with forwardDelay, which is Hello Time while
-    // sendRSTP, so forwarding follows two seconds later.
-    EXPECT_EQ(t.learnAt[t.pa], 20002);
-    EXPECT_EQ(t.forwardAt[t.pa], 22002);
-}
-
-TEST(StartTiming, OlderProtocolWaitsForForwardDelayTwice) {
-    Pair t(false, 0);
-    t.Run(60000);
-    EXPECT_EQ(t.pa->sendRSTP, 0);
-    EXPECT_EQ(t.pb->role, RootPort);
-    // Neither side may shortcut: the root port learns when fdWhile (Max Age) runs out and
-    // forwards one Forward Delay (15 s, since sendRSTP is 0) later; so does the designated
-    // port, which gets no agreement in this mode.
-    EXPECT_EQ(t.learnAt[t.pb], 20002);
-    EXPECT_EQ(t.forwardAt[t.pb], 35002);
-    EXPECT_EQ(t.learnAt[t.pa], 20002);
-    EXPECT_EQ(t.forwardAt[t.pa], 35002);
-}
-
-TEST(StartTiming, AutoEdgePortThatHearsNothingBecomesEdge) {
-    NetPortOptions o;
-    o.autoEdge = 1;
-    Pair t(false, 2, o, true);
-    t.Run(25000);
-    // edgeDelayWhile = MigrateTime at tick 2 (a LAN with one attached port counts as
-    // point-to-point); it reaches 0 at the third count, 3002, where Bridge Detection makes
-    // the port EDGE and the designated part lets it learn and forward at once.
-    EXPECT_EQ(t.pa->operEdge, 1);
-    EXPECT_EQ(t.learnAt[t.pa], 3002);
-    EXPECT_EQ(t.forwardAt[t.pa], 3002);
-}
-
-TEST(StartTiming, PortWithoutAutoEdgeThatHearsNothingWaitsForTimers) {
-    Pair t(false, 2, {}, true);
-    t.Run(25000);
-    EXPECT_EQ(t.pa->operEdge, 0);
-    EXPECT_EQ(t.learnAt[t.pa], 20002);
-    EXPECT_EQ(t.forwardAt[t.pa], 22002);
+// Start-ups that wait for timers: when each port first learns and forwards.
+TEST(StartTiming, TimerWaitsOfOneShape) {
+    struct Case {
+        const char* name;
+        bool sharedHub;
+        int32_t forceVersion;
+        int autoEdge;
+        bool endStationOnly;  // a's port alone on a LAN with an end station
+        int32_t runMs;
+        int32_t learnA, forwardA;
+        int32_t learnB, forwardB;  // -1: no port b
+        uint8_t operEdgeA;
+    };
+    const Case cases[] = {
+        // The root port needs no agreement: it learns and forwards on selection. Without
+        // point-to-point there is no agreement either: a's fdWhile (Max Age from INIT_PORT)
+        // runs out at 20002; DESIGNATED_LEARN reloads it with forwardDelay, which is Hello
+        // Time while sendRSTP, so forwarding follows two seconds later.
+        {"shared LAN waits for Max Age, then Hello Time", true, 2, 0, false, 40000, 20002, 22002, 6,
+         6, 0},
+        // Neither side may shortcut in the older protocol: the root port learns when fdWhile
+        // (Max Age) runs out and forwards one Forward Delay (15 s, since sendRSTP is 0)
+        // later; so does the designated port, which gets no agreement in this mode.
+        {"older protocol waits for Forward Delay twice", false, 0, 0, false, 60000, 20002, 35002,
+         20002, 35002, 0},
+        // edgeDelayWhile = MigrateTime at tick 2 (a LAN with one attached port counts as
+        // point-to-point); it reaches 0 at the third count, 3002, where Bridge Detection
+        // makes the port EDGE and the designated part lets it learn and forward at once.
+        {"AutoEdge port that hears nothing becomes edge", false, 2, 1, true, 25000, 3002, 3002, -1,
+         -1, 1},
+        {"port without AutoEdge that hears nothing waits for the timers", false, 2, 0, true, 25000,
+         20002, 22002, -1, -1, 0},
+    };
+    for (const Case& c : cases) {
+        NetPortOptions o;
+        o.autoEdge = c.autoEdge;
+        Pair t(c.sharedHub, c.forceVersion, o, c.endStationOnly);
+        t.Run(c.runMs);
+        EXPECT_EQ(t.learnAt[t.pa], c.learnA) << c.name;
+        EXPECT_EQ(t.forwardAt[t.pa], c.forwardA) << c.name;
+        EXPECT_EQ(t.pa->operEdge, c.operEdgeA) << c.name;
+        EXPECT_EQ(t.pa->operPointToPointMAC, c.sharedHub ? 0 : 1) << c.name;
+        EXPECT_EQ(t.pa->sendRSTP, c.forceVersion >= 2 ? 1 : 0) << c.name;
+        if (c.learnB < 0) continue;
+        EXPECT_EQ(t.pb->role, RootPort) << c.name;
+        EXPECT_EQ(t.learnAt[t.pb], c.learnB) << c.name;
+        EXPECT_EQ(t.forwardAt[t.pb], c.forwardB) << c.name;
+    }
 }
 
 TEST(StartTiming, AdminEdgePortForwardsOnSelectionAndLosesEdgeOnABpdu) {

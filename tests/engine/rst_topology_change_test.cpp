@@ -123,13 +123,15 @@ TEST(TopologyChange, RingReconvergesAfterALinkGoesDownAndSpreadsTheChange) {
     std::map<RstPort*, int32_t> flushes;
     for (RstBridge* x : b)
         for (RstPort* p : x->Ports()) flushes[p] = p->fdbFlushes_NS;
+    RstPort* atRoot = PortNumbered(b[0], 2);  // the root's port facing 0x444
+    // Only what the root hears after the change counts: start-up carried TC flags too.
+    atRoot->rxRecord.FreeAll();
     for (RstPort* p : PortsOn(l1)) RstPort::UpdateLink(p->node, false);
 
     int32_t forwardingAt = -1, tcWhileThen = -1, relayTcWhile = 0;
     bool rootHeardTc = false;
     std::string loop;
-    RstPort* relay = PortNumbered(b[3], 2);   // 0x444's root port
-    RstPort* atRoot = PortNumbered(b[0], 2);  // the root's port facing 0x444
+    RstPort* relay = PortNumbered(b[3], 2);  // 0x444's root port
     const int32_t down = net.Clock();
     ASSERT_TRUE(net.RunToStable(40000, down + 200000, [&] {
         if (forwardingAt < 0 && blocked->forwarding) {

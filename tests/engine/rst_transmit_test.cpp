@@ -138,6 +138,43 @@ TEST(Transmit, WithoutARecordOnlyTxPendingIsComputed) {
     EXPECT_EQ(p->txPending, 1);
 }
 
+// An RST BPDU carries the times of portTimes (for a root port they differ from its
+// designatedTimes) and the priority of designatedPriority; a configuration BPDU carries
+// portPriority and portTimes.
+TEST(Transmit, BpduContentComesFromThePrescribedVectorsAndTimes) {
+    struct Case {
+        const char* name;
+        int32_t role;
+        bool rst;
+        bool priorityFromPort;  // else from designatedPriority
+    };
+    const Case cases[] = {
+        {"root port, RST BPDU", RootPort, true, false},
+        {"designated port, RST BPDU", DesignatedPort, true, false},
+        {"designated port, configuration BPDU", DesignatedPort, false, true},
+    };
+    for (const Case& c : cases) {
+        NetHarness net;
+        RstPort* p = net.AddPort(net.AddBridge(0x222), net.AddLan());
+        p->role = c.role;
+        p->portPriority.SetBridgeVector(0x111);
+        p->portPriority.rootPathCost = 10;
+        p->designatedPriority.SetBridgeVector(0x111);
+        p->designatedPriority.rootPathCost = 20;
+        p->designatedPriority.designatedBridgeId.address.SetFromNumber(0x222);
+        p->portTimes = {0x0100, 0x1400, 0x0200, 0x0F00};
+        p->designatedTimes = {0x0200, 0x1400, 0x0200, 0x0F00};
+        Pdu r;
+        if (c.rst)
+            p->txRstp(&r);
+        else
+            p->txConfig(&r);
+        const RstPriVect& want = c.priorityFromPort ? p->portPriority : p->designatedPriority;
+        EXPECT_TRUE(r.msgPriority == want) << c.name;
+        EXPECT_EQ(r.msgTimes, p->portTimes) << c.name;
+    }
+}
+
 TEST(Transmit, PeriodicTransmitRaisesNewInfoForDesignatedPorts) {
     NetHarness net;
     RstPort* p = net.AddPort(net.AddBridge(0x111), net.AddLan());

@@ -24,6 +24,7 @@ class ScenarioNet {
     // Starts the network read into the live world and records the first step and checkpoint.
     void Build() {
         SimWorld* read = scenario.GetLiveWorld();
+        net.CountPoweredPorts();
         read->StartBridges();
         read->InitLinkStates();
         scenario.AdoptBuiltWorld();

@@ -109,10 +109,9 @@ class WorldDump {
 
     std::string Node(::Node* node) const {
         if (node == nullptr) return "none";
-        return FieldsOf(*node) + " self=" + Name(node->self) + " owner=" + Name(node->owner) +
-               " next=" + Name(node->next) + " hub=" + Name(node->hub) +
-               " rx=" + Address(node->rxHook) + " tx=" + Address(node->txHook) +
-               " link=" + Address(node->linkHook);
+        return FieldsOf(*node) + " owner=" + Name(node->owner) + " next=" + Name(node->next) +
+               " hub=" + Name(node->hub) + " rx=" + Address(node->rxHook) +
+               " tx=" + Address(node->txHook) + " link=" + Address(node->linkHook);
     }
 
     std::string Records(const PduList& list) const {

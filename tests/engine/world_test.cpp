@@ -101,6 +101,13 @@ TEST(SimWorld, AllocateBridgeId) {
         {"automatic number taken", {0x111}, 0, 1, 0x112, 2},
         {"requested taken twice over", {0x222, 0x223}, 0x222, 1, 0x224, 1},
         {"requested free", {0x111}, 0x500, 3, 0x500, 3},
+        // Only the low 12 bits make the address: numbers that agree in them alias.
+        {"requested aliases a smaller number", {0x111}, 0x1111, 1, 0x1112, 1},
+        {"requested aliases a larger number", {0x1111}, 0x111, 1, 0x112, 1},
+        {"automatic number aliases", {0x1222}, 0, 2, 0x223, 3},
+        {"search passes 0xFFF onto a free address", {0xFFF, 0x1000}, 0xFFF, 1, 0x1001, 1},
+        {"search passes 0xFFF onto a taken address", {0xFFF, 0x2000}, 0xFFF, 1, 0x1001, 1},
+        {"no alias with a different low part", {0x1111}, 0x1112, 1, 0x1112, 1},
     };
     for (const Case& c : cases) {
         SimWorld world;
@@ -406,14 +413,13 @@ TEST(RstPriVect, RootPathAndDesignatedVectorsOfRealPorts) {
     root->portPriority.rootPathCost = 0x30;
     root->PortPathCost = -0x10;  // 0xFFFFFFF0: the sum wraps modulo 2^32
 
-    RstPriVect v;
-    v.SetRootPathPriority(root);
+    RstPriVect v = RootPathPriority(*root);
     EXPECT_EQ(v.rootPathCost, 0x20u);
     EXPECT_EQ(v.rootId, root->portPriority.rootId);
     EXPECT_EQ(v.bridgePortId, root->portId);
 
     // While the bridge is root: its own bridge vector with the port's identifier.
-    v.SetDesignatedPriority(other);
+    v = DesignatedPriority(*other);
     RstPriVect own;
     own.SetBridgeVector(0x222);
     EXPECT_EQ(v.rootId, own.rootId);
@@ -424,7 +430,7 @@ TEST(RstPriVect, RootPathAndDesignatedVectorsOfRealPorts) {
     // Through a root port: its root and cost plus its path cost, this bridge as designated.
     b->rootPort = root;
     root->PortPathCost = 4;
-    v.SetDesignatedPriority(other);
+    v = DesignatedPriority(*other);
     EXPECT_EQ(v.rootId, root->portPriority.rootId);
     EXPECT_EQ(v.rootPathCost, 0x34u);
     EXPECT_EQ(v.designatedBridgeId, own.designatedBridgeId);

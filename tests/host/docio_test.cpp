@@ -134,7 +134,7 @@ TEST(DrawingFile, MalformedFilesAreRefusedNamingThePlace) {
         {head + seg + R"(],"selection":["Z"]}]})", "selection[0]: no shape \"Z\""},
         {head + R"(]}],"activePage":"Q"})", "activePage: no page named \"Q\""},
         {R"({"format":"vhost-drawing","version":1,"masters":{"Loop":{"name":"L","shapes":[{"name":"C","master":"Loop"}]}},)"
-         R"("pages":[{"name":"P"}]})",
+         R"("pages":[{"name":"P","shapes":[{"name":"X","master":"Loop"}]}]})",
          "shapes nested too deeply"},
     };
     for (const auto& c : cases) {

@@ -57,10 +57,11 @@ class ToolbarTest : public ::testing::Test {
         }
     }
 
+    // What the click printed, or the refusal that failed its line.
     std::string Click(const std::string& what) {
         out_.str("");
         std::string error;
-        EXPECT_TRUE(session_.Execute("click " + what, &error)) << error;
+        if (!session_.Execute("click " + what, &error)) return "failed: " + error;
         return out_.str();
     }
 
@@ -133,11 +134,11 @@ TEST_F(ToolbarTest, RightClickSelectsThenRunsTheRow) {
     ASSERT_TRUE(session_.Execute("rclick Bridge.2 \"Toggle 'force\"", &error)) << error;
     ASSERT_TRUE(session_.Execute("rclick Bridge.2 \"How do I\"", &error))
         << error;  // the "_" is not typed
-    ASSERT_TRUE(session_.Execute("rclick Bridge.2 7", &error)) << error;
+    EXPECT_FALSE(session_.Execute("rclick Bridge.2 7", &error));
     EXPECT_EQ(order, (std::vector<std::string>{"run Quorin CmdBridge_TogPower selected Bridge.2",
                                                "run Quorin CmdBridge_TogRstRstp selected Bridge.2",
                                                "run Quorin CmdBridge_MenuHelp selected Bridge.2"}));
-    EXPECT_NE(out_.str().find("no menu row"), std::string::npos);
+    EXPECT_NE(error.find("no menu row"), std::string::npos) << error;
 }
 
 }  // namespace

@@ -157,11 +157,12 @@ TEST(VhostProgram, DrivesTheTestAddOnLikeAUser) {
           "about Fixture\n"
           "msgboxes\n");
     const std::string out = dir.File("out.txt");
-    ASSERT_EQ(RunProgram(
-                  {HOST_TEST_VHOST, "--no-registry", "--addon", HOST_TEST_FIXTURE_ADDON, "--script",
-                   dir.File("s.txt"), std::string(HOST_TEST_EXAMPLES) + "/quorin-demo.json"},
-                  out),
-              0)
+    // The refused click fails its line; the script goes on past it.
+    ASSERT_EQ(RunProgram({HOST_TEST_VHOST, "--no-registry", "--keep-going", "--addon",
+                          HOST_TEST_FIXTURE_ADDON, "--script", dir.File("s.txt"),
+                          std::string(HOST_TEST_EXAMPLES) + "/quorin-demo.json"},
+                         out),
+              1)
         << Read(out);
     ExpectInOrder(Read(out), {
                                  "LOAD version=1 host=1100",
@@ -172,7 +173,7 @@ TEST(VhostProgram, DrivesTheTestAddOnLikeAUser) {
                                  "TOOLBAR hr=0x00000000",
                                  "RUN args=fix_b",
                                  "RUN args=disable 1",
-                                 "CLICK refused: button fix_a is disabled",
+                                 "ERROR line 7: CLICK refused: button fix_a is disabled",
                                  "RUN args=msgbox Hi ",
                                  "MSGBOX [Fixture] \"Hi \"",
                                  "MSGBOX answer=1",

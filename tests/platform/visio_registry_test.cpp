@@ -11,11 +11,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/visio/registry_client.h"
 #include "platform/visio/registry_dir.h"
@@ -279,6 +281,103 @@ TEST_F(VisioRegistry, ABusyHostTimesOutAndAGoneHostDisconnects) {
     page.Clear();
     second.Clear();
     app.Clear();
+}
+
+// Fills the host's connection queue with connections nobody accepts yet.
+std::vector<int> FillTheQueue(const std::string& path) {
+    std::vector<int> fds;
+    for (;;) {
+        int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+        if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+            close(fd);
+            return fds;
+        }
+        fds.push_back(fd);
+    }
+}
+
+TEST_F(VisioRegistry, AFullQueueIsWaitedOutOrNamed) {
+    struct Case {
+        int serveAfterMs;  // -1: the host stays busy
+        HRESULT hr;
+        const char* why;
+    } cases[] = {
+        {300, S_OK, ""},
+        {-1, MK_E_UNAVAILABLE, "the host is busy: its connection queue stayed full for 2000 ms"},
+    };
+    for (const auto& c : cases) {
+        StartServer();
+        std::vector<int> queued = FillTheQueue(RegistrySocketPath(dir.path));
+        EXPECT_GE(queued.size(), 8u);
+        std::atomic<bool> attached{false};
+        std::thread host([&] {
+            if (c.serveAfterMs < 0) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(c.serveAfterMs));
+            while (!attached) server.Poll(10);
+        });
+        IVApplication* raw = nullptr;
+        std::string why;
+        EXPECT_EQ(RegistryAttach(dir.path, &raw, &why), c.hr) << why;
+        attached = true;
+        EXPECT_NE(why.find(c.why), std::string::npos) << why;
+        if (raw) raw->Release();
+        host.join();
+        for (int fd : queued) close(fd);
+        server.Stop();
+    }
+}
+
+TEST_F(VisioRegistry, ClientsThatNeverReadCannotStopTheHost) {
+    struct Case {
+        int clients;
+        int requests;  // pipelined by each, replies never read
+        bool dropped;  // the unread replies pass the bound
+    } cases[] = {
+        {10, 8000, false},  // enough to fill each socket
+        {2, 20000, true},
+    };
+    // A host that waits for each client to read would make the attach below time out.
+    ::setenv("VHOST_RPC_TIMEOUT_MS", "5000", 1);
+    for (const auto& c : cases) {
+        StartServer();
+        Serving serving(server);
+        std::string burst = "{\"op\":\"attach\",\"v\":1}\n";
+        for (int i = 1; i <= c.requests; ++i)
+            burst += "{\"id\":" + std::to_string(i) + ",\"h\":1,\"m\":\"ActivePage\"}\n";
+        std::vector<int> silent;
+        for (int k = 0; k < c.clients; ++k) {
+            int fd = RawConnect(RegistrySocketPath(dir.path));
+            ASSERT_GE(fd, 0);
+            // Sends while the host reads; stops when the host takes no more.
+            timeval patience{0, 200000};
+            setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience);
+            for (size_t sent = 0; sent < burst.size();) {
+                ssize_t n = send(fd, burst.data() + sent, burst.size() - sent, MSG_NOSIGNAL);
+                if (n <= 0) break;
+                sent += static_cast<size_t>(n);
+            }
+            silent.push_back(fd);
+        }
+        IVApplication* raw = nullptr;
+        std::string why;
+        ASSERT_EQ(RegistryAttach(dir.path, &raw, &why), S_OK) << why;
+        CVisioApplication app;
+        app.Attach(raw);
+        CVisioPage page;
+        EXPECT_EQ(app.getActivePage(page), S_OK);
+        page.Clear();
+        app.Clear();
+        serving.Stop();
+        // A silent client is dropped once its unread replies pass the bound.
+        const int left = c.dropped ? 0 : c.clients;
+        for (int i = 0; i < 100 && server.ConnectionCount() != left; ++i) server.Poll(10);
+        EXPECT_EQ(server.ConnectionCount(), left) << c.clients;
+        for (int fd : silent) close(fd);
+        server.Stop();
+    }
 }
 
 TEST_F(VisioRegistry, PeersOfAnotherUserAreRefused) {

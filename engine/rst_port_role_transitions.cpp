@@ -5,25 +5,24 @@
 #include "engine/rst_bridge.h"
 #include "engine/rst_port.h"
 
-namespace {
-// Upper bound on the transitions of one evaluation; each part settles in a few.
-constexpr int kMaxTransitions = 32;
-}  // namespace
-
+// 17.21.14
 void RstPort::setSyncTree() {
     for (RstPort* p : bridge->Ports()) p->sync = 1;
 }
 
+// 17.21.15
 void RstPort::setReRootTree() {
     for (RstPort* p : bridge->Ports()) p->reRoot = 1;
 }
 
+// 17.20.10
 bool RstPort::reRooted() const {
     for (RstPort* p : bridge->Ports())
         if (p != this && p->rrWhile != 0) return false;
     return true;
 }
 
+// 17.20.3
 bool RstPort::allSynced() const {
     for (RstPort* p : bridge->Ports()) {
         if (!(p->synced || p->role == RootPort) || !p->selected || p->updtInfo ||
@@ -33,32 +32,30 @@ bool RstPort::allSynced() const {
     return true;
 }
 
+// INIT_PORT (17.29.1), entered at BEGIN and from an unknown role or state.
+void RstPort::InitPort() {
+    role = DisabledPort;
+    synced = 0;
+    reRoot = 1;
+    sync = 1;
+    rrWhile = FwdDelay();
+    fdWhile = MaxAge();
+    rbWhile = 0;
+    forward = 0;
+    learn = 0;
+}
+
+// Port Role Transitions (IEEE 802.1D-2004 17.29): INIT_PORT, then the disabled, root,
+// designated and alternate/backup parts of the machine.
 void RstPort::PortRoleTransitions() {
     if (BEGIN) {
-        // INIT_PORT; the machine stops here while BEGIN is set.
-        role = DisabledPort;
-        synced = 0;
-        reRoot = 1;
-        sync = 1;
-        rrWhile = FwdDelay();
-        fdWhile = MaxAge();
-        rbWhile = 0;
-        forward = 0;
-        learn = 0;
+        InitPort();  // the machine stops here while BEGIN is set
         return;
     }
     if (!selected || updtInfo) return;
 
     auto initPort = [this] {
-        role = DisabledPort;
-        synced = 0;
-        reRoot = 1;
-        sync = 1;
-        rrWhile = FwdDelay();
-        fdWhile = MaxAge();
-        rbWhile = 0;
-        forward = 0;
-        learn = 0;
+        InitPort();
         DisabledPart(true);  // INIT_PORT passes on to DISABLE_PORT
     };
 
@@ -108,6 +105,7 @@ void RstPort::PortRoleTransitions() {
     }
 }
 
+// 17.29.1: DISABLE_PORT and DISABLED_PORT.
 void RstPort::DisabledPart(bool enter) {
     auto disablePort = [this] {
         prtState = PRT_DISABLE_PORT;
@@ -125,7 +123,7 @@ void RstPort::DisabledPart(bool enter) {
         sync = 0;
     };
     if (enter) disablePort();
-    for (int i = 0; i < kMaxTransitions; ++i) {
+    for (int i = 0; i < kMaxMachineTransitions; ++i) {
         if (prtState == PRT_DISABLE_PORT) {
             if (learning || forwarding) return;
         } else if (!(fdWhile != MaxAge() || sync || reRoot || !synced)) {
@@ -133,14 +131,17 @@ void RstPort::DisabledPart(bool enter) {
         }
         disabledPort();
     }
+    ++RstMachineCounters.guardTrips;
 }
 
+// 17.29.2: ROOT_PORT with ROOT_PROPOSED, ROOT_AGREED, REROOT, ROOT_FORWARD, ROOT_LEARN
+// and REROOTED.
 void RstPort::RootPart() {
     auto rootPort = [this] {
         role = RootPort;
         rrWhile = FwdDelay();
     };
-    for (int i = 0; i < kMaxTransitions; ++i) {
+    for (int i = 0; i < kMaxMachineTransitions; ++i) {
         const bool mayLearn = fdWhile == 0 || (reRooted() && rbWhile == 0 && rstpVersion());
         if (rrWhile != FwdDelay()) {
             // ROOT_PORT again
@@ -168,10 +169,13 @@ void RstPort::RootPart() {
         }
         rootPort();
     }
+    ++RstMachineCounters.guardTrips;
 }
 
+// 17.29.3: DESIGNATED_PORT with DESIGNATED_PROPOSE, DESIGNATED_SYNCED, DESIGNATED_RETIRED,
+// DESIGNATED_DISCARD, DESIGNATED_LEARN and DESIGNATED_FORWARD.
 void RstPort::DesignatedPart() {
-    for (int i = 0; i < kMaxTransitions; ++i) {
+    for (int i = 0; i < kMaxMachineTransitions; ++i) {
         const bool mayLearn =
             (fdWhile == 0 || agreed || operEdge) && (rrWhile == 0 || !reRoot) && !sync;
         if (!forward && !agreed && !proposing && !operEdge) {
@@ -203,8 +207,10 @@ void RstPort::DesignatedPart() {
         }
         role = DesignatedPort;  // back to DESIGNATED_PORT
     }
+    ++RstMachineCounters.guardTrips;
 }
 
+// 17.29.4: BLOCK_PORT, ALTERNATE_PORT, ALTERNATE_PROPOSED, ALTERNATE_AGREED, BACKUP_PORT.
 void RstPort::AlternatePart(bool enter) {
     auto blockPort = [this] {
         prtState = PRT_BLOCK_PORT;
@@ -221,7 +227,7 @@ void RstPort::AlternatePart(bool enter) {
         sync = 0;
     };
     if (enter) blockPort();
-    for (int i = 0; i < kMaxTransitions; ++i) {
+    for (int i = 0; i < kMaxMachineTransitions; ++i) {
         if (prtState == PRT_BLOCK_PORT) {
             if (learning || forwarding) return;
         } else if (fdWhile != forwardDelay() || sync || reRoot || !synced) {
@@ -240,4 +246,5 @@ void RstPort::AlternatePart(bool enter) {
         }
         alternatePort();
     }
+    ++RstMachineCounters.guardTrips;
 }

@@ -1,4 +1,4 @@
-#include "addon/error_codes.h"
+#include "shared/error_codes.h"
 
 #include <gtest/gtest.h>
 

@@ -5,12 +5,20 @@
 
 #include <string>
 
+#include "engine/display_side.h"
 #include "platform/visio/visiwrap.h"
+
+class RstBridge;
+class RstPort;
+class SimWorld;
 
 // The text that forces the next write of a shape's text.
 inline constexpr const char* kDisplayUnknownText = "?";
 
-struct RstBridgeDisplay {
+struct RstBridgeDisplay final : DisplaySide {
+    void InvalidateDisplay() override;
+    void InvalidatePortMarks() override {}
+
     // Bindings.
     CVisioShape group;       // the bridge group shape
     CVisioShape body;        // "IBridge"
@@ -26,7 +34,10 @@ struct RstBridgeDisplay {
     std::string shownWeight;
 };
 
-struct RstPortDisplay {
+struct RstPortDisplay final : DisplaySide {
+    void InvalidateDisplay() override;
+    void InvalidatePortMarks() override { shownSegment = kDisplayUnknownText; }
+
     // Bindings.
     CVisioShape numberBox;     // the port's number box
     CVisioShape segment;       // the segment glued at this port
@@ -50,3 +61,11 @@ struct RstPortDisplay {
     std::string shownFarArrow;
     std::string shownFarArrowSize;
 };
+
+// The display side objects of a bridge and a port, or none (copies, or unbound objects).
+RstBridgeDisplay* BridgeDisplay(const RstBridge& bridge);
+RstPortDisplay* PortDisplay(const RstPort& port);
+
+// The first bridge whose bound group shape wraps the same object as shape. Only the world
+// as built has bound bridges; an empty shape matches none.
+RstBridge* FindBridgeByShape(const SimWorld& world, const CVisioShape& shape);

@@ -1,3 +1,5 @@
+#include "drawing/display_bindings.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "engine/rst_bridge.h"
-#include "engine/rst_display.h"
 #include "engine/rst_port.h"
 #include "engine/sim_world.h"
 #include "tests/platform/visio_fake_model.h"
@@ -76,10 +77,10 @@ struct DisplayWorld {
     void WriteAll() {
         for (RstBridge* b : world.Bridges()) {
             if (b->display != nullptr)
-                for (const auto& row : kBridgeCaches) b->display->*row.cache = kWritten;
+                for (const auto& row : kBridgeCaches) BridgeDisplay(*b)->*row.cache = kWritten;
             for (RstPort* p : b->Ports())
                 if (p->display != nullptr)
-                    for (const auto& row : kPortCaches) p->display->*row.cache = kWritten;
+                    for (const auto& row : kPortCaches) PortDisplay(*p)->*row.cache = kWritten;
         }
     }
     SimWorld world;
@@ -116,7 +117,7 @@ TEST(WorldDisplay, InvalidationResetsTheCaches) {
                 for (const auto& row : kBridgeCaches) {
                     const char* want =
                         c.portMarksOnly ? row.afterInvalidatePortMarks : row.afterInvalidateDisplay;
-                    EXPECT_EQ(b->display->*row.cache, want)
+                    EXPECT_EQ(BridgeDisplay(*b)->*row.cache, want)
                         << c.name << " bridge " << b->number << " " << row.name;
                 }
             }
@@ -126,7 +127,7 @@ TEST(WorldDisplay, InvalidationResetsTheCaches) {
                 for (const auto& row : kPortCaches) {
                     const char* want =
                         c.portMarksOnly ? row.afterInvalidatePortMarks : row.afterInvalidateDisplay;
-                    EXPECT_EQ(p->display->*row.cache, want)
+                    EXPECT_EQ(PortDisplay(*p)->*row.cache, want)
                         << c.name << " bridge " << b->number << " port " << int{p->number} << " "
                         << row.name;
                 }
@@ -153,25 +154,29 @@ TEST(WorldDisplay, FindBridgeByShapeComparesTheWrappedObject) {
     fake::Shape* twin = NewShape("Bridge.1");  // same name, another object
     {
         SimWorld world;
-        EXPECT_EQ(world.FindBridgeByShape(CVisioShape(s1)), nullptr);  // no bridges
+        EXPECT_EQ(FindBridgeByShape(world, CVisioShape(s1)), nullptr);  // no bridges
 
         RstBridge* unbound = AddBridge(&world, 0x111);  // no display at all
         RstBridge* empty = AddBridge(&world, 0x222);    // display, no group shape
-        empty->display = new RstBridgeDisplay;
-        EXPECT_EQ(world.FindBridgeByShape(CVisioShape(s1)), nullptr);
-        EXPECT_EQ(world.FindBridgeByShape(CVisioShape()), nullptr);
+        auto* emptyDisplay = new RstBridgeDisplay;
+        empty->display = emptyDisplay;
+        EXPECT_EQ(FindBridgeByShape(world, CVisioShape(s1)), nullptr);
+        EXPECT_EQ(FindBridgeByShape(world, CVisioShape()), nullptr);
 
         RstBridge* b2 = AddBridge(&world, 0x444);
-        b2->display = new RstBridgeDisplay;
-        b2->display->group = CVisioShape(s2);
+        auto* d2 = new RstBridgeDisplay;
+        b2->display = d2;
+        d2->group = CVisioShape(s2);
         RstBridge* b1 = AddBridge(&world, 0x333);  // sorts before b2
-        b1->display = new RstBridgeDisplay;
-        b1->display->group = CVisioShape(s1);
+        auto* d1 = new RstBridgeDisplay;
+        b1->display = d1;
+        d1->group = CVisioShape(s1);
         RstBridge* again = AddBridge(&world, 0x555);  // a later bridge on the same shape
-        again->display = new RstBridgeDisplay;
-        again->display->group = CVisioShape(s1);
+        auto* dAgain = new RstBridgeDisplay;
+        again->display = dAgain;
+        dAgain->group = CVisioShape(s1);
         // The body shape does not count.
-        empty->display->body = CVisioShape(s2);
+        emptyDisplay->body = CVisioShape(s2);
 
         struct Case {
             const char* name;
@@ -187,7 +192,7 @@ TEST(WorldDisplay, FindBridgeByShapeComparesTheWrappedObject) {
         for (const Case& c : cases) {
             // A wrapper of its own, as an event or a selection would hand over.
             CVisioShape probe(c.shape);
-            EXPECT_EQ(world.FindBridgeByShape(probe), c.expected) << c.name;
+            EXPECT_EQ(FindBridgeByShape(world, probe), c.expected) << c.name;
         }
         (void)unbound;
     }
@@ -205,8 +210,8 @@ TEST(WorldDisplay, CopiesCarryNoDisplay) {
     {
         DisplayWorld w;
         RstBridge* b = w.world.FindBridge(0x111);
-        b->display->group = CVisioShape(group);
-        ASSERT_EQ(w.world.FindBridgeByShape(CVisioShape(group)), b);
+        BridgeDisplay(*b)->group = CVisioShape(group);
+        ASSERT_EQ(FindBridgeByShape(w.world, CVisioShape(group)), b);
 
         SimWorld step(w.world, nullptr);
         std::unique_ptr<SimWorld> checkpoint(w.world.Clone());
@@ -222,7 +227,7 @@ TEST(WorldDisplay, CopiesCarryNoDisplay) {
                 for (RstPort* p : copy->Ports())
                     EXPECT_EQ(p->display, nullptr) << c.name << " " << copy->number;
             }
-            EXPECT_EQ(c.world->FindBridgeByShape(CVisioShape(group)), nullptr) << c.name;
+            EXPECT_EQ(FindBridgeByShape(*c.world, CVisioShape(group)), nullptr) << c.name;
             EXPECT_NE(c.world->FindBridge(0x111), nullptr) << c.name;
             c.world->InvalidateDisplay();
             c.world->InvalidatePortMarks();
@@ -239,16 +244,18 @@ TEST(WorldDisplay, BridgesAndPortsReleaseTheirBindings) {
     {
         SimWorld world;
         RstBridge* b = AddBridge(&world, 0x111);
-        b->display = new RstBridgeDisplay;
-        RstBridgeDisplay& bd = *b->display;
+        auto* bridgeDisplay = new RstBridgeDisplay;
+        b->display = bridgeDisplay;
+        RstBridgeDisplay& bd = *bridgeDisplay;
         for (CVisioShape* s : {&bd.group, &bd.body, &bd.rootIdBox, &bd.idBox})
             *s = CVisioShape(shape);
         for (CVisioCell* k : {&bd.linePattern, &bd.lineColor, &bd.lineWeight})
             *k = CVisioCell(cell);
         for (int i = 0; i < 2; ++i) {
             RstPort* p = AddPort(b);
-            p->display = new RstPortDisplay;
-            RstPortDisplay& pd = *p->display;
+            auto* portDisplay = new RstPortDisplay;
+            p->display = portDisplay;
+            RstPortDisplay& pd = *portDisplay;
             for (CVisioShape* s : {&pd.numberBox, &pd.segment}) *s = CVisioShape(shape);
             for (CVisioCell* k : {&pd.nearArrow, &pd.nearArrowSize, &pd.linePattern, &pd.lineColor,
                                   &pd.lineWeight, &pd.farArrow, &pd.farArrowSize})

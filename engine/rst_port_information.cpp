@@ -7,7 +7,6 @@
 #include "engine/rst_port.h"
 
 namespace {
-constexpr int kMaxTransitions = 16;
 
 bool IsRst(const Pdu& bpdu) {
     return bpdu.protocolVersion == Pdu::kVersionRst && bpdu.bpduType == Pdu::kTypeRst;
@@ -41,6 +40,7 @@ void RstPort::StoreRcvdBpdu(Pdu* bpdu) {
     PortInformation();
 }
 
+// 17.21.8
 int32_t RstPort::rcvInfo() const {
     const Pdu& bpdu = rcvdBpduBuf;
     const RstPriVect& msgPriority = bpdu.msgPriority;
@@ -60,12 +60,14 @@ int32_t RstPort::rcvInfo() const {
     return OtherInfo;
 }
 
+// 17.21.1
 bool RstPort::betterorsameInfo(int32_t newInfoIs) const {
     if (newInfoIs == Received) return infoIs == Received && rcvdBpduBuf.msgPriority <= portPriority;
     if (newInfoIs == Mine) return infoIs == Mine && designatedPriority <= portPriority;
     return false;
 }
 
+// 17.21.22
 void RstPort::updtBPDUVersion() {
     const Pdu& bpdu = rcvdBpduBuf;
     if (IsRst(bpdu))
@@ -75,6 +77,8 @@ void RstPort::updtBPDUVersion() {
         rcvdSTP = 1;
 }
 
+// 17.21.17, with one deliberate difference: the received flags are assigned, not only
+// set, so a later BPDU without them clears an rcvdTc or rcvdTcAck not yet acted on.
 void RstPort::setTcFlags() {
     const Pdu& bpdu = rcvdBpduBuf;
     if (bpdu.bpduType == Pdu::kTypeTcn) {
@@ -88,15 +92,19 @@ void RstPort::setTcFlags() {
     }
 }
 
+// 17.21.11
 void RstPort::recordProposal() {
     if (rcvdBpduBuf.Role() == Pdu::kRoleDesignated && (rcvdBpduBuf.flags & Pdu::kFlagProposal))
         proposed = 1;
 }
 
+// 17.21.12
 void RstPort::recordPriority() { portPriority = rcvdBpduBuf.msgPriority; }
 
+// 17.21.13
 void RstPort::recordTimes() { portTimes = rcvdBpduBuf.msgTimes; }
 
+// 17.21.10
 void RstPort::recordDispute() {
     if (rcvdBpduBuf.flags & Pdu::kFlagLearning) {
         disputed = 1;
@@ -104,6 +112,7 @@ void RstPort::recordDispute() {
     }
 }
 
+// 17.21.9
 void RstPort::recordAgreement() {
     if (rstpVersion() && operPointToPointMAC && (rcvdBpduBuf.flags & Pdu::kFlagAgreement)) {
         agreed = 1;
@@ -113,6 +122,7 @@ void RstPort::recordAgreement() {
     }
 }
 
+// 17.21.23
 void RstPort::updtRcvdInfoWhile() {
     const RstTimes& t = rcvdBpduBuf.msgTimes;
     const int64_t age = RstTimes::ToMs(t.MessageAge);
@@ -126,6 +136,8 @@ void RstPort::updtRcvdInfoWhile() {
         rcvdInfoWhile = static_cast<int32_t>(std::min<int64_t>(3 * hello, remaining));
 }
 
+// Port Information (IEEE 802.1D-2004 17.27): DISABLED, AGED, UPDATE, CURRENT and RECEIVE
+// with the passing states of the received kinds of information.
 void RstPort::PortInformation() {
     enum State { DISABLED, AGED, CURRENT };
     auto disabled = [this] {
@@ -151,6 +163,8 @@ void RstPort::PortInformation() {
         proposed = 0;
         proposing = 0;
         agreed = agreed && betterorsameInfo(Mine);
+        // Deliberately not synced && agreed: a port stays synced when its own information
+        // is as good, even if the agreement has not come yet.
         synced = synced && betterorsameInfo(Mine);
         portPriority = designatedPriority;
         portTimes = designatedTimes;
@@ -212,7 +226,7 @@ void RstPort::PortInformation() {
     } else {
         state = infoIs == Disabled ? DISABLED : infoIs == Aged ? AGED : CURRENT;
     }
-    for (int i = 0; i < kMaxTransitions; ++i) {
+    for (int i = 0; i < kMaxMachineTransitions; ++i) {
         switch (state) {
             case DISABLED:
                 if (rcvdMsg) {
@@ -243,4 +257,5 @@ void RstPort::PortInformation() {
                 break;
         }
     }
+    ++RstMachineCounters.guardTrips;
 }

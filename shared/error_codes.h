@@ -39,7 +39,9 @@ struct ErrorRecord {
     char text[64];
 };
 
-// The table: 23 records, then an end mark whose code is 0 and whose text is empty.
+// The table: 23 records, then an end mark whose code is 0 and whose text is empty. The texts
+// stand exactly as users have always seen them, typos included: users and their scripts
+// compare them, so a corrected spelling would break them.
 constexpr std::int32_t kErrorRecordCount = 23;
 extern const ErrorRecord kErrorTable[kErrorRecordCount + 1];
 

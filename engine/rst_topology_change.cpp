@@ -1,55 +1,9 @@
-// Port State Transition (learn/forward requests become the learning and forwarding
-// states) and Topology Change (tcWhile, propagation to the other ports, acknowledgements).
-// No filtering database is simulated: a flush is only counted.
+// Topology Change: tcWhile, the propagation of a change to the bridge's other ports and
+// its acknowledgement. No filtering database is simulated: a flush is only counted.
 #include "engine/rst_bridge.h"
 #include "engine/rst_port.h"
 
-namespace {
-constexpr int kMaxTransitions = 32;
-}  // namespace
-
-void RstPort::PortStateTransition() {
-    auto discarding = [this] {
-        NoteStateChange(learning, 0);
-        NoteStateChange(forwarding, 0);
-        disableLearning();
-        learning = 0;
-        disableForwarding();
-        forwarding = 0;
-    };
-    auto learningState = [this] {
-        enableLearning();
-        NoteStateChange(learning, 1);
-        learning = 1;
-    };
-    auto forwardingState = [this] {
-        enableForwarding();
-        NoteStateChange(forwarding, 1);
-        forwarding = 1;
-    };
-    if (BEGIN) {
-        discarding();
-        return;
-    }
-    for (int i = 0; i < kMaxTransitions; ++i) {
-        if (forwarding) {  // FORWARDING
-            if (forward) return;
-            discarding();
-        } else if (learning) {  // LEARNING
-            if (!learn) {
-                discarding();
-            } else if (forward) {
-                forwardingState();
-            } else {
-                return;
-            }
-        } else {  // DISCARDING
-            if (!learn) return;
-            learningState();
-        }
-    }
-}
-
+// 17.21.7
 void RstPort::newTcWhile() {
     if (tcWhile != 0) return;
     if (sendRSTP) {
@@ -60,11 +14,14 @@ void RstPort::newTcWhile() {
     }
 }
 
+// 17.21.18
 void RstPort::setTcPropTree() {
     for (RstPort* p : bridge->Ports())
         if (p != this) p->tcProp = 1;
 }
 
+// Topology Change (IEEE 802.1D-2004 17.31): INACTIVE, LEARNING and ACTIVE with its
+// passing states DETECTED, NOTIFIED_TCN, NOTIFIED_TC, PROPAGATING and ACKNOWLEDGED.
 void RstPort::TopologyChange() {
     auto inactive = [this] {
         tcmState = TCM_INACTIVE;
@@ -91,7 +48,7 @@ void RstPort::TopologyChange() {
         if (BEGIN) return;
         ++fdbFlushes_NS;
     }
-    for (int i = 0; i < kMaxTransitions; ++i) {
+    for (int i = 0; i < kMaxMachineTransitions; ++i) {
         if (tcmState == TCM_INACTIVE) {
             if (!(learn && !fdbFlush)) return;
             learningState();
@@ -130,4 +87,5 @@ void RstPort::TopologyChange() {
             tcmState = TCM_ACTIVE;
         }
     }
+    ++RstMachineCounters.guardTrips;
 }

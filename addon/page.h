@@ -1,0 +1,90 @@
+// CMoxPage: one simulator page of a document, everything the add-on knows about it between two
+// commands: the page-object shapes, the settings, the current scenario, the change list, the
+// display flags (all in PageContext, which the drawing side works on), and the page's state,
+// pending event and stopwatch.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+
+#include "drawing/page_context.h"
+#include "platform/win/win_crt.h"
+
+class CMoxDoc;
+
+// The page states.
+enum PageState : std::int32_t {
+    S0_NoScenario = 0,
+    S1_Playing = 1,
+    S2_ContPlay = 2,
+    S3_Recording = 3
+};
+
+// Classes of the selected shape.
+enum SelectionClass : std::int32_t {
+    SelNone = 0,
+    SelSeg = 1,
+    SelProbe = 2,
+    SelBridge = 3,
+    SelChangeList = 4,
+    SelInterestingTime = 5,
+};
+
+// A settings box's value: what follows the text's last "=", leading white space removed.
+// Its first character, A to Z lowered; 0 when the value is empty.
+char GetSettingLetter(const CVisioShape& box);
+// Its leading base-10 integer (saturated to 32 bits); 0 when there is none.
+std::int32_t GetSettingNumber(const CVisioShape& box);
+
+class CMoxPage : public PageContext {
+  public:
+    // Binds the Visio page; every slot, text, list and snapshot starts empty, the settings at
+    // their defaults, the state S0_NoScenario, no scenario.
+    CMoxPage(CMoxDoc* owner, const CVisioPage& visioPage);
+    // Frees the scenario (back to its pool) and every change-list line; writes nothing.
+    virtual ~CMoxPage();
+    CMoxPage(const CMoxPage&) = delete;
+    CMoxPage& operator=(const CMoxPage&) = delete;
+
+    // --- page-object discovery (page_objects.cpp) ---
+    // Binds every page object by its name prefix, resets the settings to their defaults, reads
+    // the random seed, writes the version text, checks the activation icon and rewrites its
+    // User row. 0 on success; a negative code (its message shown) or -1 for the icon checks.
+    std::int32_t FindPageObjects();
+    // The code's message in a message box captioned with the add-on name.
+    void ShowErrorBox(std::int32_t code) const;
+
+    // --- settings and readouts (settings.cpp) ---
+    // Reads, normalises and rewrites every bound settings box.
+    void ReadSettings();
+    // The shown step number from the step counter box; 0 when unbound or unreadable.
+    std::int32_t GetDisplayedStep() const;
+    static std::int32_t ParseTimeText(const CString& text);
+    // The TIME box as milliseconds; the box is not rewritten.
+    std::int32_t GetTimeShapeMs() const;
+    // The target box (the remembered InterestingTime box, else the TIME box) as milliseconds,
+    // rewritten as "%d.%03d"; 0 and nothing written when neither is bound.
+    std::int32_t GetTargetTimeMs();
+    void StartStopwatch();
+    // Writes the wall-clock time since StartStopwatch into the RealElapsedTime box.
+    void ShowElapsedTime();
+    // "%d.%02d" of whole seconds and hundredths (truncated): 1234 ms "1.23", 59 ms "0.05".
+    static CString ElapsedText(std::int64_t elapsedMs);
+
+    // --- selection (selection.cpp) ---
+    // The class of the one selected shape, bound into `shape` for classes 1 to 5.
+    std::int32_t ClassifySelection(CVisioShape& shape) const;
+
+    // --- the change list in the drawing (forwards to the drawing side) ---
+    void SaveChangeList();
+    void LoadChangeList();
+    HRESULT RelinkChangeList();
+    void ShowChangeList();
+    bool AcceptChangeListTimes();
+    void WriteChangeLinesAt(std::int32_t time, std::ostream& stream) const;
+
+    CMoxDoc* owner = nullptr;  // not owned
+    CrtTimeb stopwatch;
+    std::int32_t state = S0_NoScenario;
+    std::int32_t pendingEvent = 0;  // Ev_Unused until the add-on object sets one
+};

@@ -1,0 +1,26 @@
+// The page's change list in the drawing: rows of the ChangeList shape's User-defined cells
+// section (one per line that is not auto-generated) and the Change List text. Without a
+// ChangeList shape every read gives nothing and every write is ignored.
+#pragma once
+
+#include "drawing/page_context.h"
+
+// Stores the list when it is dirty (one row per line that is not auto-generated), then shows it.
+void SaveChangeList(PageContext& page);
+// Replaces the list by the lines read from the stored rows. Every row of the section is read;
+// empty, unknown and refused rows are skipped.
+void LoadChangeList(PageContext& page);
+// Binds the lines to the drawing's shapes and cells, removing (silently) every line that cannot
+// be bound and every auto-generated line, then stores the list. `visio60` is the host-version
+// flag that changes how a power line's bridge body is looked up. Negative only when the page's
+// shapes cannot be fetched.
+HRESULT RelinkChangeList(PageContext& page, bool visio60);
+// Writes the Change List text (two header lines, then one line per stored line) in one write.
+void ShowChangeList(PageContext& page);
+// The Change List text of `list`.
+CString ChangeListText(const CLinePtrArray& list);
+// Reloads the list and applies the times edited in the Change List text: a time of 0 or a line
+// that does not begin with a digit removes its line; another time retimes it (a time that does
+// not fit 32 bits leaves it unchanged). The list is put back in time order. True when a line was
+// removed or retimed.
+bool AcceptChangeListTimes(PageContext& page);

@@ -1,0 +1,31 @@
+// Numbers read from texts the user edits in the drawing: settings values, the step counter,
+// the TIME boxes and the times of the Change List. Every reader here is total: it never fails,
+// never overflows and never reads past the text.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+// The base-10 integer at the start of `text`: leading white space and one sign allowed, reading
+// stops at the first character that is not a digit; 0 when there is no number. A number beyond
+// the 32-bit range gives the nearest 32-bit bound.
+std::int32_t LeadingInteger(std::string_view text);
+
+// The decimal number at the start of `text` (white space, sign, digits, an optional point and
+// fraction); 0.0 when the text does not begin with one. A unit after the number is not looked at,
+// and words such as "inf" or "nan" are not numbers here.
+double LeadingDecimal(std::string_view text);
+
+// A time text in seconds with up to three decimals ("12.5", "3,25", ".5") as milliseconds.
+// The whole seconds are the leading integer (white space and sign allowed); exactly one character
+// after them is skipped, whatever it is; the fraction is the run of digits right after it, of
+// which the first three count (one digit is tenths, two are hundredths). The sign applies to the
+// whole value. Returns false when the value does not fit a signed 32-bit count of milliseconds;
+// `ms` then holds the nearest bound.
+bool ParseTimeTextChecked(std::string_view text, std::int32_t* ms);
+
+// The same, saturated: "12.5" 12500, "12.005" 12005, "7" 7000, "1.2345" 1234, "" 0.
+std::int32_t ParseTimeText(std::string_view text);
+
+// A whole token that is a base-10 integer (one optional sign, then digits only) fitting 32 bits.
+bool ParseWholeInteger(std::string_view token, std::int32_t* value);

@@ -1,0 +1,81 @@
+// Narrow-text access to shapes and cells; see shape_access.h.
+#include "drawing/shape_access.h"
+
+#include "platform/visio/vis_const.h"
+#include "platform/visio/vvariant.h"
+#include "shared/names.h"
+#include "shared/prefix.h"
+
+namespace {
+
+VBstr Wide(const CString& text) { return VBstr(text.ToWide()); }
+CString Narrow(const VBstr& text) { return CString::FromWide(text.Text()); }
+
+// One text read; a failed read gives the empty text.
+template <class Wrapper>
+CString ReadText(const Wrapper& object, HRESULT (Wrapper::*read)(VBstr&) const) {
+    VBstr text;
+    (object.*read)(text);
+    return Narrow(text);
+}
+
+HRESULT FindSubShapeByPrefix(const CVisioShape& group, const CString& prefix, CVisioShape& shape) {
+    shape.Clear();
+    CVisioShapes members;
+    HRESULT hr = group.getShapes(members);
+    if (FAILED(hr) || !members.IsSet()) return hr;
+    std::int16_t count = 0;
+    members.getCount(count);
+    for (std::int16_t i = 1; i <= count; ++i) {
+        CVisioShape member;
+        hr = members.getItem(VVariant::MakeI2(i), member);
+        if (FAILED(hr) || !member.IsSet()) return hr;
+        VBstr name;
+        hr = member.getName(name);
+        if (BstrStartsWith(name, prefix)) {
+            shape = member;
+            return hr;
+        }
+    }
+    return hr;
+}
+
+}  // namespace
+
+CString ShapeName(const CVisioShape& shape) { return ReadText(shape, &CVisioShape::getName); }
+
+CString ShapeText(const CVisioShape& shape) { return ReadText(shape, &CVisioShape::getText); }
+
+HRESULT PutShapeText(const CVisioShape& shape, const CString& text) {
+    return shape.putText(Wide(text));
+}
+
+CString ShapeData3(const CVisioShape& shape) { return ReadText(shape, &CVisioShape::getData3); }
+
+CString ShapeUniqueId(const CVisioShape& shape) {
+    VBstr text;
+    shape.getUniqueID(VIS_GET_OR_MAKE_GUID, text);
+    return Narrow(text);
+}
+
+CString CellFormula(const CVisioCell& cell) { return ReadText(cell, &CVisioCell::getFormula); }
+
+HRESULT PutCellFormula(const CVisioCell& cell, const CString& formula) {
+    return cell.putFormula(Wide(formula));
+}
+
+HRESULT GetNamedCell(const CVisioShape& shape, const CString& name, CVisioCell& cell) {
+    return shape.getCells(Wide(name), cell);
+}
+
+HRESULT GetShapeByText(const CVisioShapes& shapes, const CString& text, CVisioShape& shape) {
+    return shapes.getItem(VVariant::MakeBstr(Wide(text)), shape);
+}
+
+HRESULT FindIBridgeSubShape(const CVisioShape& group, CVisioShape& shape) {
+    return FindSubShapeByPrefix(group, names::IBridge, shape);
+}
+
+HRESULT FindIdOfBridgeSubShape(const CVisioShape& group, CVisioShape& shape) {
+    return FindSubShapeByPrefix(group, names::IdOfBridge, shape);
+}

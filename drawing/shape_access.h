@@ -1,0 +1,30 @@
+// Narrow-text access to shapes and cells, and the two sub-shape look-ups of a bridge group.
+//
+// Every text crosses the object model as wide text and is held here as narrow text in the ANSI
+// code page. A failed read gives the empty text; a failed write is ignored by the callers (the
+// status is returned for those that care).
+#pragma once
+
+#include <cstdint>
+
+#include "platform/mfc/mfc_string.h"
+#include "platform/visio/visiwrap.h"
+
+CString ShapeName(const CVisioShape& shape);
+CString ShapeText(const CVisioShape& shape);
+HRESULT PutShapeText(const CVisioShape& shape, const CString& text);
+CString ShapeData3(const CVisioShape& shape);
+// The shape's unique identifier, made by the host when the shape has none.
+CString ShapeUniqueId(const CVisioShape& shape);
+CString CellFormula(const CVisioCell& cell);
+HRESULT PutCellFormula(const CVisioCell& cell, const CString& formula);
+HRESULT GetNamedCell(const CVisioShape& shape, const CString& name, CVisioCell& cell);
+// The page's shape found by a name or unique-identifier text ("*{...}" or "{...}").
+HRESULT GetShapeByText(const CVisioShapes& shapes, const CString& text, CVisioShape& shape);
+
+// The first direct sub-shape of `group` whose name begins with "IBridge" (the bridge body) or
+// with "IdOfBridge" (the bridge-ID box). `shape` is emptied first and stays empty when no
+// sub-shape matches or a look-up fails; returns the status of the last call made. Sub-shapes of
+// sub-shapes are not searched.
+HRESULT FindIBridgeSubShape(const CVisioShape& group, CVisioShape& shape);
+HRESULT FindIdOfBridgeSubShape(const CVisioShape& group, CVisioShape& shape);

@@ -1,0 +1,64 @@
+// Helpers around the Fields lists of the engine's classes: the member-by-member copy of a
+// small class, and the two counts that tie a plain struct to its Fields list.
+#pragma once
+
+#include <array>
+#include <cassert>
+#include <cstddef>
+#include <type_traits>
+
+// The most members RstCopyFields copies for one class.
+inline constexpr size_t kMaxCopiedFields = 16;
+
+// Copies every member that T::Fields lists from src into dst: the source's members are
+// collected in list order, then each member of dst is assigned from the one at its place.
+// For the small classes whose Fields list is short; plain structs are assigned whole.
+template <class T>
+void RstCopyFields(T& dst, const T& src) {
+    std::array<const void*, kMaxCopiedFields> from{};
+    size_t n = 0;
+    const_cast<T&>(src).Fields([&](const char*, auto& member) {
+        assert(n < from.size());
+        from[n++] = &member;
+    });
+    size_t i = 0;
+    dst.Fields([&](const char*, auto& member) {
+        using M = std::remove_reference_t<decltype(member)>;
+        member = *static_cast<const M*>(from[i++]);
+    });
+}
+
+namespace field_list {
+
+// Converts to any member type, so that T{AnyMember{}, ...} compiles for as many initializers
+// as the aggregate T has members.
+struct AnyMember {
+    template <class M>
+    operator M() const;
+};
+
+template <class T, class... Given>
+constexpr size_t MemberCount() {
+    if constexpr (requires { T{Given{}..., AnyMember{}}; })
+        return MemberCount<T, Given..., AnyMember>();
+    else
+        return sizeof...(Given);
+}
+
+template <class T>
+constexpr size_t FieldCount() {
+    T object{};
+    size_t n = 0;
+    object.Fields([&n](const char*, auto&) { ++n; });
+    return n;
+}
+
+}  // namespace field_list
+
+// True when the Fields list of the aggregate T names as many members as T has: a member
+// added without its entry (or an entry without its member) makes it false.
+template <class T>
+constexpr bool FieldsListEveryMember() {
+    static_assert(std::is_aggregate_v<T>);
+    return field_list::MemberCount<T>() == field_list::FieldCount<T>();
+}

@@ -1,0 +1,64 @@
+// Rings headed by a sentinel, as the engine keeps its worlds' bridges and LANs, a bridge's
+// ports, a LAN's nodes, the timers and the segment records: every element has a next link,
+// the last one leads back to the sentinel, and an empty ring is the sentinel alone.
+#pragma once
+
+#include <cstdint>
+
+// The elements of a ring from the one after the sentinel back to it, sentinel excluded:
+// for (RstPort* p : RingRange(sentinel)) ... A ring without a sentinel (none) is empty.
+template <class T>
+class RingRange {
+  public:
+    class iterator {
+      public:
+        explicit iterator(T* item) : item_(item) {}
+        T* operator*() const { return item_; }
+        iterator& operator++() {
+            item_ = item_->next;
+            return *this;
+        }
+        bool operator!=(const iterator& other) const { return item_ != other.item_; }
+
+      private:
+        T* item_;
+    };
+    explicit RingRange(T* sentinel) : sentinel_(sentinel) {}
+    iterator begin() const { return iterator(sentinel_ ? sentinel_->next : nullptr); }
+    iterator end() const { return iterator(sentinel_); }
+
+  private:
+    T* sentinel_;
+};
+
+// The number of elements of a ring, sentinel excluded.
+template <class T>
+int32_t RingCount(T* sentinel) {
+    int32_t n = 0;
+    for (T* item : RingRange<T>(sentinel)) {
+        (void)item;
+        ++n;
+    }
+    return n;
+}
+
+// Deletes every element of a ring and then the sentinel, each read before it goes.
+template <class T>
+void DeleteRing(T* sentinel) {
+    if (sentinel == nullptr) return;
+    T* item = sentinel->next;
+    while (item != sentinel) {
+        T* following = item->next;
+        delete item;
+        item = following;
+    }
+    delete sentinel;
+}
+
+// Links item in after tail, closing the ring at sentinel; item becomes the tail.
+template <class T>
+void AppendToRing(T*& tail, T* item, T* sentinel) {
+    item->next = sentinel;
+    tail->next = item;
+    tail = item;
+}

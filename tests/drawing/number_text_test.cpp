@@ -1,0 +1,66 @@
+// Numbers read from user-edited texts: time texts, leading integers and decimals.
+#include <gtest/gtest.h>
+
+#include "drawing/number_text.h"
+
+namespace {
+
+TEST(NumberText, TimeTexts) {
+    struct Case {
+        const char* text;
+        std::int32_t ms;
+        bool fits;
+    } cases[] = {
+        {"12.5", 12500, true},
+        {"12.50", 12500, true},
+        {"12.005", 12005, true},
+        {"7", 7000, true},
+        {"3,25", 3250, true},
+        {".5", 500, true},
+        {"2.5", 2500, true},
+        {"2.05", 2050, true},
+        {"2.", 2000, true},
+        {"0.000", 0, true},
+        {"", 0, true},
+        {"abc", 0, true},
+        // The fraction's first three digits count; later ones are not added on.
+        {"1.2345", 1234, true},
+        // Only digits right after the separator are the fraction.
+        {"1. 5", 1000, true},
+        {"1.-5", 1000, true},
+        // The sign belongs to the whole value.
+        {"-1.5", -1500, true},
+        {"  12.5   Seg.6 ...", 12500, true},
+        {"2147483.647", 2147483647, true},
+        {"2147483.648", 2147483647, false},
+        {"99999999999999999999.5", 2147483647, false},
+        {"-2147483.648", -2147483647 - 1, true},
+    };
+    for (const Case& c : cases) {
+        std::int32_t ms = -7;
+        EXPECT_EQ(ParseTimeTextChecked(c.text, &ms), c.fits) << c.text;
+        EXPECT_EQ(ms, c.ms) << c.text;
+        EXPECT_EQ(ParseTimeText(c.text), c.ms) << c.text;
+    }
+}
+
+TEST(NumberText, LeadingNumbers) {
+    EXPECT_EQ(LeadingInteger("  -17 of 230"), -17);
+    EXPECT_EQ(LeadingInteger("17  of  230"), 17);
+    EXPECT_EQ(LeadingInteger("x17"), 0);
+    EXPECT_EQ(LeadingInteger("99999999999"), 2147483647);
+    EXPECT_EQ(LeadingInteger("-99999999999"), -2147483647 - 1);
+    EXPECT_DOUBLE_EQ(LeadingDecimal("0.75 in"), 0.75);
+    EXPECT_DOUBLE_EQ(LeadingDecimal("-.5mm"), -0.5);
+    EXPECT_DOUBLE_EQ(LeadingDecimal("Width*0.5"), 0.0);
+    EXPECT_DOUBLE_EQ(LeadingDecimal("inf"), 0.0);
+    std::int32_t v = 0;
+    EXPECT_TRUE(ParseWholeInteger("-42", &v));
+    EXPECT_EQ(v, -42);
+    EXPECT_FALSE(ParseWholeInteger("4x", &v));
+    EXPECT_FALSE(ParseWholeInteger("-", &v));
+    EXPECT_FALSE(ParseWholeInteger("2147483648", &v));
+    EXPECT_TRUE(ParseWholeInteger("-2147483648", &v));
+}
+
+}  // namespace
