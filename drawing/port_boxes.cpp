@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "engine/class_pool.h"
 #include "engine/rst_port.h"
 
 namespace {
@@ -54,6 +55,22 @@ int64_t LeadingDecimalNumber(std::string_view text) {
 }
 
 }  // namespace
+
+namespace {
+ClassPool& PortBoxPool() {
+    static ClassPool pool("VisPortInfoAy", sizeof(VisPortInfoAy));
+    return pool;
+}
+}  // namespace
+
+void* VisPortInfoAy::operator new(size_t size) { return PortBoxPool().Alloc(size); }
+
+void VisPortInfoAy::operator delete(void* block) { PortBoxPool().Free(block); }
+
+// Only the drawing reader gives bridges a read side, and it gives them port boxes.
+VisPortInfoAy* VisPortInfoAy::Of(const RstBridge& bridge) {
+    return static_cast<VisPortInfoAy*>(bridge.portInfo);
+}
 
 void VisPortInfoAy::MakeUniquePortNumbers() {
     for (int32_t i = 1; i <= kPorts; ++i) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "engine/rst_bridge.h"
 #include "platform/visio/visiwrap.h"
 
 class RstPort;
@@ -19,10 +20,16 @@ struct VisPortInfo {
 };
 
 // Entry n (1..10) belongs to port box n and to the body's connection point n; entry 0 is
-// never used.
-struct VisPortInfoAy {
+// never used. Taken from a pool of its own; the bridge being read owns it until the walk
+// ends.
+struct VisPortInfoAy final : BridgeReadSide {
     static constexpr int32_t kPorts = 10;
     std::array<VisPortInfo, kPorts + 1> entries;
+
+    static void* operator new(size_t size);
+    static void operator delete(void* block);
+    // The bridge's port boxes while it is read, or none.
+    static VisPortInfoAy* Of(const RstBridge& bridge);
 
     // Gives every entry a number that no other entry holds. Requested numbers go first, in
     // entry order, a taken number moving on to the next free one (after 256 comes 1); then

@@ -85,6 +85,25 @@ class Network {
         Glue(name, "EndX", end);
         return *this;
     }
+    // The unique id of a top-level shape, or of a bridge's member ("Bridge.1/IBridge").
+    Network& UniqueId(const std::string& path, const std::string& uid) {
+        const size_t slash = path.find('/');
+        if (slash == std::string::npos)
+            Find(path)["uniqueId"] = uid;
+        else
+            Find(path.substr(0, slash))["override"][path.substr(slash + 1)]["uniqueId"] = uid;
+        return *this;
+    }
+    // A stored change-list row (its fields, without the quotes) in the ChangeList's section.
+    Network& ChangeRow(const std::string& fields) {
+        for (Json& s : pageObjects_) {
+            if (s["name"] == "ChangeList") {
+                s["user"].push_back({{"value", "\"" + fields + "\""}});
+                return *this;
+            }
+        }
+        throw std::runtime_error("no ChangeList");
+    }
     // A settings box's value (the text after its label's last "=").
     Network& Setting(const std::string& key, const std::string& value) {
         const Json* master = vhost::FindStencilMaster(key);
