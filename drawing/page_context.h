@@ -19,6 +19,7 @@
 #include "platform/visio/visiwrap.h"
 #include "shared/names.h"
 
+class PageServices;
 class SimScenario;
 
 // The page-object slots, bound by page-object discovery to the page's shapes by name prefix.
@@ -118,6 +119,7 @@ struct PageContext {
     PageContext& operator=(const PageContext&) = delete;
 
     CVisioPage page;                  // its interface identity is the page's identity
+    PageServices* services = nullptr;  // the page object above the drawing side; none in tests of parts
     SimScenario* scenario = nullptr;  // owned by the page object; none without a scenario
     std::array<CVisioShape, kPageSlotCount> slots;
     PageSettings settings;
