@@ -72,8 +72,6 @@ CString ShapeUniqueId(const CVisioShape& shape) {
 
 CString CellFormula(const CVisioCell& cell) { return ReadText(cell, &CVisioCell::getFormula); }
 
-CString CellName(const CVisioCell& cell) { return ReadText(cell, &CVisioCell::getName); }
-
 HRESULT PutCellFormula(const CVisioCell& cell, const CString& formula) {
     return cell.putFormula(Wide(formula));
 }

@@ -24,8 +24,6 @@ CString CellName(const CVisioCell& cell);
 // The shape's unique identifier, made by the host when the shape has none.
 CString ShapeUniqueId(const CVisioShape& shape);
 CString CellFormula(const CVisioCell& cell);
-// The name of a cell (a connection's from-cell or to-cell); empty when it cannot be read.
-CString CellName(const CVisioCell& cell);
 HRESULT PutCellFormula(const CVisioCell& cell, const CString& formula);
 HRESULT GetNamedCell(const CVisioShape& shape, const CString& name, CVisioCell& cell);
 // The page's shape found by a name or unique-identifier text ("*{...}" or "{...}").

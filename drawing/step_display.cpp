@@ -9,6 +9,7 @@
 #include "drawing/display_bindings.h"
 #include "drawing/display_tables.h"
 #include "drawing/drawing_reader.h"
+#include "drawing/port_probe.h"
 #include "drawing/shape_access.h"
 #include "drawing/step_view.h"
 #include "engine/rst_print.h"
@@ -123,13 +124,7 @@ bool ApplyChangesToTarget(PageContext& page) {
 
 bool ApplyChangeLine(PageContext&, bool forward, const CLine& line) {
     if (const auto* move = dynamic_cast<const CSegTermMov*>(&line)) {
-        const SegEndState& end = forward ? move->movedTo : move->firstAt;
-        if (end.kind == kEndGlued) {
-            move->cells.xCell.GlueTo(end.toCell);
-        } else if (end.kind == kEndFree) {
-            PutCellFormula(move->cells.xCell, end.xFormula);
-            PutCellFormula(move->cells.yCell, end.yFormula);
-        }
+        PutSegmentEnd(move->cells, forward ? move->movedTo : move->firstAt);
         return true;
     }
     if (const auto* power = dynamic_cast<const CPowChg*>(&line)) {

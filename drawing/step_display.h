@@ -40,6 +40,3 @@ void ToggleSegmentNumbers(PageContext& page);
 
 // A bridge's power on the drawing: its body's "LinePattern" formula "1", "2" or "3".
 void SetBridgePower(const CVisioShape& body, int32_t power);
-
-// The Port Probe's display; the probe is not shown yet.
-inline void ShowPortProbe(PageContext&) {}

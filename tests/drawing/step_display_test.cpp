@@ -140,9 +140,9 @@ TEST(StepDisplay, ReshowingAStepWritesOnlyTheAlwaysWrittenBoxes) {
     EXPECT_GT(p.Writes(), 3);
     p.CountWrites();
     Show(p, changed);
-    // The step counter, the TIME box and the Activity List.
-    EXPECT_EQ(p.Writes(), 3);
-    EXPECT_EQ(p.hosted.host.callCounts["Shape.put_Text"], 3);
+    // The step counter, the TIME box, the Activity List and the Port Probe's output.
+    EXPECT_EQ(p.Writes(), 4);
+    EXPECT_EQ(p.hosted.host.callCounts["Shape.put_Text"], 4);
 }
 
 TEST(StepDisplay, SegmentNumbersComeFromTheNames) {
