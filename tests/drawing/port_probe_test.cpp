@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "drawing/display_bindings.h"
+#include "drawing/drawn_page.h"
 #include "drawing/page_context.h"
+#include "drawing/step_display.h"
 #include "engine/rst_bridge.h"
 #include "engine/rst_port.h"
 #include "engine/sim_scenario.h"
@@ -248,6 +250,30 @@ TEST_F(ProbePageTest, NoScenarioOrNoOutputShape) {
     host_.Find("ProbeOutput")->text = "old";
     ShowPortProbe(page_);
     EXPECT_EQ(Output(), "old");
+}
+
+// The demo drawing calculated to stability: the probe on port 10 of Bridge.1, the root (the
+// lowest bridge number), reads designated and forwarding at the last step, and the header names
+// bridge 1 and port a.
+TEST(ProbeOnCalculatedDrawing, RootPortAtTheLastStep) {
+    DrawnPage p(drawn::Network::Demo().Setting("StabilitySecs", "20"));
+    ASSERT_EQ(p.hosted.host.app.Glue(p.Shape("QuenbyPortProbe"), "BeginX",
+                                     p.Shape("Bridge.1/IBridge"), "Connections.X10"),
+              vhost::Status::Ok);
+    ASSERT_EQ(p.BuildAndCalculate(), 0);
+    ASSERT_EQ(FindBridgeByShape(*p.Scenario().GetBuiltWorld(), p.hosted.Wrap("Bridge.1"))->number,
+              1u);  // its bridge-ID box asks for number 1
+    Redisplay(p.page);
+    const std::vector<std::string> lines = Lines(p.Text("ProbeOutput"));
+    ASSERT_EQ(lines.size(), 21u);
+    EXPECT_EQ(lines[0].substr(0, 27), "Bridge, port =" + Blanks(9) + " 1,a");
+    EXPECT_EQ(lines[0].substr(66), "portEnabled =" + Blanks(9) + " true");
+    EXPECT_EQ(lines[5].substr(0, 27), "role =" + Blanks(6) + " DesignatedPort");
+    EXPECT_EQ(lines[9].substr(0, 27), "forwarding =" + Blanks(10) + " true");
+    // At the first step nothing has been selected yet.
+    p.Scenario().SetDisplayPosition(p.Scenario().GetFirstStep());
+    Redisplay(p.page);
+    EXPECT_NE(Lines(p.Text("ProbeOutput")).at(9).substr(0, 27), "forwarding =" + Blanks(10) + " true");
 }
 
 }  // namespace
