@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "drawing/calculation.h"
 #include "drawing/change_list_page.h"
+#include "drawing/drawn_page.h"
+#include "drawing/step_display.h"
 #include "engine/sim_scenario.h"
 #include "engine/sim_world.h"
 #include "engine/sys_timer.h"
@@ -300,6 +303,49 @@ TEST_F(RecordModeTest, NothingIsRecordedWithoutAStepOnDisplay) {
     EXPECT_EQ(RecordEdit([&] { Glue("EndX", "Hub.4", "Connections.X2"); }),
               (std::vector<O>{O::Unchanged, O::Refused}));
     EXPECT_EQ(page_.changeList.GetSize(), 0);
+}
+
+// A line recorded at a step of a calculated drawing is replayed by the next calculation from
+// the checkpoint before it: a step at its time (a line is due at the next millisecond), a step
+// and a checkpoint at the millisecond after (the applied change).
+TEST(RecordedLine, ReplaysInTheNextCalculation) {
+    DrawnPage p(drawn::Network::Demo().Setting("StabilitySecs", "20"));
+    ASSERT_EQ(p.BuildAndCalculate(), 0);
+    SimScenario& s = p.Scenario();
+    ASSERT_GT(s.GetSnapshotCount(), 3);
+    SimWorld* shown = s.GetStep(3);
+    const int32_t t = shown->Clock();
+    ASSERT_GT(t, 0);
+    s.SetDisplayPosition(shown);
+    s.TruncateAfter(t);  // what entering record mode does
+
+    const CVisioShape seg = p.hosted.Wrap("Seg.8");
+    SnapshotSegmentEnds(seg, p.page.beforeBegin, p.page.beforeEnd);
+    ASSERT_EQ(p.hosted.host.app.Glue(p.Shape("Seg.8"), "EndX", p.Shape("Hub.4"), "Connections.X2"),
+              vhost::Status::Ok);
+    SnapshotSegmentEnds(seg, p.page.afterBegin, p.page.afterEnd);
+    ASSERT_EQ(RecordSegmentEndChange(p.page, p.page.beforeEnd, p.page.afterEnd, "Quorin"),
+              RecordOutcome::Recorded);
+    SaveChangeList(p.page);
+
+    s.ReplaceLiveWorld(s.FindCheckpointAt(t));
+    s.TruncateAfter(s.GetLiveWorld()->Clock());
+    ASSERT_EQ(Calculate(p.page, CalcMode_ToTime, t + 1000), 0);
+    EXPECT_EQ(s.FindSnapshotAt(t)->Clock(), t);
+    EXPECT_EQ(s.FindSnapshotAt(t + 1)->Clock(), t + 1);
+    EXPECT_EQ(s.FindCheckpointAt(t + 1)->Clock(), t + 1);
+
+    // Played back and forth, the drawing shows the old end before the edit, the new one from the
+    // step of the edit on (where it was recorded).
+    auto hubPoint = [&] {
+        const vhost::Connect* c = p.hosted.ModelPage()->GlueOf(p.Shape("Seg.8"), "EndX");
+        return c ? c->to->name + " " + c->toCell : std::string();
+    };
+    for (int32_t at : {t + 1, 0, t, 0, t + 1}) {
+        s.SetDisplayPosition(s.FindSnapshotAt(at));
+        Redisplay(p.page);
+        EXPECT_EQ(hubPoint(), at >= t ? "Hub.4 Connections.X2" : "Hub.4 Connections.X1") << at;
+    }
 }
 
 }  // namespace
