@@ -57,7 +57,8 @@ HRESULT ReadSubShapes(PageContext& page, const CVisioShape& group, VisPortInfoAy
             VisPortInfo& entry = boxes.entries[static_cast<size_t>(n)];
             entry.portBox = member;
             const int64_t requested = LeadingHex(ShapeData1(member).Str());
-            entry.requestedNumber = requested >= 0 && requested <= 255 ? static_cast<int32_t>(requested) : 0;
+            entry.requestedNumber =
+                requested >= 0 && requested <= 255 ? static_cast<int32_t>(requested) : 0;
         } else if (StartsWith(name, names::IdOfBridge)) {
             idBox = member;
         } else if (StartsWith(name, names::RootId_PathCost)) {
@@ -77,7 +78,8 @@ int32_t BridgeNumber(PageContext& page, const CVisioShape& idBox) {
     }
     int64_t requested = LeadingHex(ShapeData1(idBox).Str());
     if (requested < 1 || requested > kMaxRequestedBridge) requested = 0;
-    const uint32_t v = live->AllocateBridgeId(static_cast<uint32_t>(requested), &page.nextBridgeNumber);
+    const uint32_t v =
+        live->AllocateBridgeId(static_cast<uint32_t>(requested), &page.nextBridgeNumber);
     if (v < 1 || v > 0x7FFFFFFF) return ERR_DRAW_BRIDGE_NOT_ALLOCATED;
     char text[16];
     std::snprintf(text, sizeof text, "%x", v);
@@ -93,7 +95,8 @@ int32_t PowerFromLinePattern(const CString& formula) {
     return pow_ON;
 }
 
-HRESULT BuildBridge(PageContext& page, const CVisioShape& body, const CVisioShape& group, RstBridge*& bridge) {
+HRESULT BuildBridge(PageContext& page, const CVisioShape& body, const CVisioShape& group,
+                    RstBridge*& bridge) {
     bridge = nullptr;
     std::unique_ptr<VisPortInfoAy> boxes(new VisPortInfoAy());
     CVisioShape idBox;
@@ -106,8 +109,8 @@ HRESULT BuildBridge(PageContext& page, const CVisioShape& body, const CVisioShap
 
     const PageSettings& s = page.settings;
     try {
-        bridge = new RstBridge(page.scenario->GetLiveWorld(), static_cast<uint32_t>(number), s.txHoldCount,
-                               s.maxAgeMs, s.helloTimeMs, s.fwdDelayMs);
+        bridge = new RstBridge(page.scenario->GetLiveWorld(), static_cast<uint32_t>(number),
+                               s.txHoldCount, s.maxAgeMs, s.helloTimeMs, s.fwdDelayMs);
     } catch (const std::bad_alloc&) {
         return ERR_DRAW_BRIDGE_NOT_CREATED;
     }
@@ -140,7 +143,8 @@ HRESULT BuildBridge(PageContext& page, const CVisioShape& body, const CVisioShap
 
 RstPort& MakePort(PageContext& page, RstBridge& bridge, int32_t n, SimLan& lan) {
     VisPortInfo& entry = VisPortInfoAy::Of(bridge)->entries[static_cast<size_t>(n)];
-    RstPort* port = new RstPort(&bridge, entry.assignedNumber, nullptr, page.settings.autoEdge != 0 ? 1 : 0, 0, Auto);
+    RstPort* port = new RstPort(&bridge, entry.assignedNumber, nullptr,
+                                page.settings.autoEdge != 0 ? 1 : 0, 0, Auto);
     if (page.firstPass) {
         auto display = std::make_unique<RstPortDisplay>();
         display->numberBox = entry.portBox;

@@ -47,7 +47,9 @@ void ShowFormula(const CVisioCell& cell, std::string& cache, const char* formula
 }
 
 std::string RootText(const PageContext& page, const RstBridge& bridge) {
-    if (!page.settings.showRootBridgePathCost || bridge.power != pow_ON || bridge.rootPort == nullptr) return {};
+    if (!page.settings.showRootBridgePathCost || bridge.power != pow_ON ||
+        bridge.rootPort == nullptr)
+        return {};
     const RstPort& root = *bridge.rootPort;
     const RstPriVect& v = root.portPriority;
     char cost[24];
@@ -92,9 +94,10 @@ void Redisplay(PageContext& page) {
     SimScenario* scenario = page.scenario;
     const SimWorld* display = scenario->GetDisplayPosition();
     if (display == nullptr) return;
-    PutShapeText(page.Slot(SlotStepNumb),
-                 CString(Format("%lld  of  %lld", StepNumber(*display), scenario->GetSnapshotCount())));
-    PutShapeText(page.Slot(SlotTime), CString(Format("%lld.%03lld", display->Clock() / 1000, display->Clock() % 1000)));
+    PutShapeText(page.Slot(SlotStepNumb), CString(Format("%lld  of  %lld", StepNumber(*display),
+                                                         scenario->GetSnapshotCount())));
+    PutShapeText(page.Slot(SlotTime),
+                 CString(Format("%lld.%03lld", display->Clock() / 1000, display->Clock() % 1000)));
     ApplyChangesToTarget(page);
     scenario->SetShownPosition(scenario->GetDisplayPosition());
     ShowBridges(page);
