@@ -1,5 +1,3 @@
-# The folder convention of the build, shared by the main build and the fuzz targets' build.
-
 # Adds each of the folders (below the current source folder) that exists; folders appear as
 # the system grows. A folder that exists must carry its CMakeLists.
 function(quorin_add_folders)
