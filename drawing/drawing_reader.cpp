@@ -1,12 +1,12 @@
 // The drawing walk; see drawing_reader.h.
 #include "drawing/drawing_reader.h"
 
-#include <cstdio>
 #include <memory>
 
 #include "drawing/bridge_builder.h"
 #include "drawing/display_bindings.h"
 #include "drawing/display_tables.h"
+#include "drawing/number_text.h"
 #include "drawing/port_boxes.h"
 #include "drawing/shape_access.h"
 #include "engine/ring.h"
@@ -21,24 +21,6 @@
 #include "shared/prefix.h"
 
 namespace {
-
-CString Hex(int64_t value) {
-    char text[24];
-    std::snprintf(text, sizeof text, "%llx", static_cast<unsigned long long>(value));
-    return CString(text);
-}
-
-// The decimal number right after prefix in text ("Connections.X10", "PortNumb3"): digits up
-// to the first non-digit; -1 when there are none.
-int32_t NumberAfter(const CString& text, const CString& prefix) {
-    int32_t value = -1;
-    for (int32_t i = prefix.GetLength(); i < text.GetLength(); ++i) {
-        const char c = text[i];
-        if (c < '0' || c > '9') break;
-        value = value < 0 ? c - '0' : (value > 100000 ? value : value * 10 + (c - '0'));
-    }
-    return value;
-}
 
 // Calls visit(connect) for connection 1..n of a list; a failed item ends with its status.
 template <class Visit>
@@ -271,7 +253,8 @@ HRESULT WalkBridgePorts(PageContext& page, const CVisioShape& body) {
             if (FAILED(r)) return r;
             const CString toName = CellName(toCell);
             if (!StartsWith(toName, names::ConnectionsX)) return ERR_DRAW_NOT_CONNECTION_POINT;
-            const int32_t n = NumberAfter(toName, names::ConnectionsX);
+            const int32_t n =
+                DigitsAfter(toName.Str(), static_cast<size_t>(names::ConnectionsX.GetLength()));
             if (n < 1 || n > VisPortInfoAy::kPorts) return ERR_DRAW_CONNECTION_POINT_RANGE;
             VisPortInfo& entry = boxes.entries[static_cast<size_t>(n)];
             if (!entry.portBox.IsSet()) return ERR_DRAW_PORTNUMB_MISSING;
@@ -307,7 +290,7 @@ HRESULT WalkSegment(PageContext& page, const CVisioShape& segment, int32_t lanNu
             const int32_t n = page.nextLanNumber++;
             lan = new SimLan(page.scenario->GetLiveWorld(), n);
             page.lanArray.SetAtGrow(n, lan);
-            hr = PutShapeData1(segment, Hex(n));
+            hr = PutShapeData1(segment, HexText(static_cast<uint32_t>(n)));
         } else {
             lan = WalkedLan(page, LeadingHex(ShapeData1(segment).Str()));
             if (lan == nullptr) return ERR_DRAW_LAN_NOT_ALLOCATED;
@@ -317,7 +300,7 @@ HRESULT WalkSegment(PageContext& page, const CVisioShape& segment, int32_t lanNu
         hr = PutShapeData2(segment, page.hubMark);
         lan = WalkedLan(page, lanNumber);
         if (lan == nullptr) return ERR_DRAW_LAN_NOT_ALLOCATED;
-        hr = PutShapeData1(segment, Hex(lanNumber));
+        hr = PutShapeData1(segment, HexText(static_cast<uint32_t>(lanNumber)));
     }
     const int32_t n = lan->id;
 

@@ -38,11 +38,6 @@ struct VisPortInfoAy final : BridgeReadSide {
     void MakeUniquePortNumbers();
 };
 
-// The hexadecimal number at the start of text: leading blanks and one sign allowed, read to
-// the first character that is not a hexadecimal digit, saturated to 32 bits. found tells
-// whether any digit was read (0 when none).
-int64_t LeadingHex(std::string_view text, bool* found = nullptr);
-
 // Longest path cost the protocol allows (IEEE 802.1D-2004, 17.14).
 inline constexpr int32_t kMaxPortPathCost = 200000000;
 

@@ -9,6 +9,7 @@
 #include "drawing/display_bindings.h"
 #include "drawing/display_tables.h"
 #include "drawing/drawing_reader.h"
+#include "drawing/number_text.h"
 #include "drawing/shape_access.h"
 #include "drawing/step_view.h"
 #include "engine/rst_print.h"
@@ -23,12 +24,6 @@ namespace {
 std::string Format(const char* format, long long a, long long b) {
     char text[64];
     std::snprintf(text, sizeof text, format, a, b);
-    return text;
-}
-
-std::string Hex(unsigned value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%x", value);
     return text;
 }
 
@@ -60,7 +55,7 @@ std::string RootText(const PageContext& page, const RstBridge& bridge) {
 
 void ShowPort(const PageContext& page, const RstPort& shown, RstPortDisplay& d) {
     const PageSettings& s = page.settings;
-    ShowText(d.numberBox, d.shownNumber, s.showPortIds ? Hex(shown.number) : std::string());
+    ShowText(d.numberBox, d.shownNumber, s.showPortIds ? HexText(shown.number) : std::string());
     const ArrowLook near = PortEndArrow(PortEndRow(shown), s.lineEndSize);
     ShowFormula(d.nearArrow, d.shownNearArrow, near.arrow);
     ShowFormula(d.nearArrowSize, d.shownNearArrowSize, near.size);
@@ -72,7 +67,7 @@ void ShowPort(const PageContext& page, const RstPort& shown, RstPortDisplay& d) 
     if (page.showSegmentNumbers)
         segmentText = SegmentNumberText(ShapeName(d.segment)).Str();
     else if (s.showLanIds)
-        segmentText = Hex(static_cast<unsigned>(shown.lanId));
+        segmentText = HexText(static_cast<uint32_t>(shown.lanId));
     ShowText(d.segment, d.shownSegment, segmentText);
     if (!d.farArrow.IsSet()) return;  // the far end is on a bridge, whose port draws it
     const Pdu* sent = NewestSentBpdu(shown);
@@ -158,7 +153,7 @@ void ShowBridges(PageContext& page) {
     ForEachBridgePair(*shown, *built, [&](const RstBridge& bridge, const RstBridge& twin) {
         RstBridgeDisplay* d = BridgeDisplay(twin);
         if (d == nullptr) return;
-        ShowText(d->idBox, d->shownId, s.showBridgeIds ? Hex(bridge.number) : std::string());
+        ShowText(d->idBox, d->shownId, s.showBridgeIds ? HexText(bridge.number) : std::string());
         ShowText(d->rootIdBox, d->shownRoot, RootText(page, bridge));
         ShowFormula(d->lineWeight, d->shownWeight, BridgeLineWeight(s.lineEndSize));
         ForEachPortPair(bridge, twin, [&](const RstPort& port, const RstPort& portTwin) {
@@ -175,7 +170,8 @@ void ShowLans(PageContext& page) {
     for (const SimLan* lan : world->Lans()) {
         const LanLook look = LanLookFor(lan->id, s.lanColourMode);
         std::string text;
-        if (!page.showSegmentNumbers && s.showLanIds) text = Hex(static_cast<unsigned>(lan->id));
+        if (!page.showSegmentNumbers && s.showLanIds)
+            text = HexText(static_cast<uint32_t>(lan->id));
         for (SimSeg* seg : lan->segments) {
             if (seg == nullptr || seg->display == nullptr) continue;
             const SimSegDisplay& d = *seg->display;

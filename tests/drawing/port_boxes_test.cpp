@@ -42,25 +42,6 @@ TEST(PortBoxes, UniqueNumbers) {
     for (const Case& c : cases) EXPECT_EQ(Assign(c.requests), c.expected);
 }
 
-TEST(PortBoxes, LeadingHex) {
-    struct Case {
-        const char* text;
-        int64_t value;
-        bool found;
-    };
-    const Case cases[] = {
-        {"ff", 255, true},     {"  1ff", 511, true},
-        {"A", 10, true},       {"-5", -5, true},
-        {"", 0, false},        {"xyz", 0, false},
-        {"12 ab", 0x12, true}, {"fffffffffff", 0x7FFFFFFF, true},
-    };
-    for (const Case& c : cases) {
-        bool found = false;
-        EXPECT_EQ(LeadingHex(c.text, &found), c.value) << c.text;
-        EXPECT_EQ(found, c.found) << c.text;
-    }
-}
-
 TEST(PortBoxes, OptionsFromDataFields) {
     struct Case {
         const char* data2;
