@@ -31,7 +31,8 @@ void ShowActivityList(PageContext& page) {
         scenario.WriteTableHeader();
         scenario.SetOutput(previous);
         text << '\n';
-        for (int32_t i = window.first; i < window.end && i < lines.GetSize(); ++i) text << lines[i] << '\n';
+        for (int32_t i = window.first; i < window.end && i < lines.GetSize(); ++i)
+            text << lines[i] << '\n';
         lines.ClearMarks();
         PutShapeText(shape, CString(FrameActivityText(text.str(), page.settings.actListWidth)));
     }

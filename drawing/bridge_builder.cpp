@@ -1,11 +1,11 @@
 // Bridges and ports from the drawing; see bridge_builder.h.
 #include "drawing/bridge_builder.h"
 
-#include <cstdio>
 #include <memory>
 #include <new>
 
 #include "drawing/display_bindings.h"
+#include "drawing/number_text.h"
 #include "drawing/port_boxes.h"
 #include "drawing/shape_access.h"
 #include "engine/rst_bridge.h"
@@ -24,16 +24,6 @@ namespace {
 // request would alias another bridge's address.
 constexpr int64_t kMaxRequestedBridge = 0xFFF;
 
-int32_t BoxNumber(const CString& name) {
-    int32_t value = -1;
-    for (int32_t i = names::PortNumb.GetLength(); i < name.GetLength(); ++i) {
-        const char c = name[i];
-        if (c < '0' || c > '9') break;
-        value = value < 0 ? c - '0' : (value > 1000 ? value : value * 10 + (c - '0'));
-    }
-    return value;
-}
-
 // The group's port boxes into boxes, and its bridge-ID and root boxes.
 HRESULT ReadSubShapes(PageContext& page, const CVisioShape& group, VisPortInfoAy& boxes,
                       CVisioShape& idBox, CVisioShape& rootBox) {
@@ -51,13 +41,15 @@ HRESULT ReadSubShapes(PageContext& page, const CVisioShape& group, VisPortInfoAy
         hr = member.getName(wide);
         const CString name = CString::FromWide(wide.Text());
         if (StartsWith(name, names::PortNumb)) {
-            const int32_t n = BoxNumber(name);
+            const int32_t n =
+                DigitsAfter(name.Str(), static_cast<size_t>(names::PortNumb.GetLength()));
             if (n < 1 || n > VisPortInfoAy::kPorts) return ERR_DRAW_PORTNUMB_RANGE;
             if (page.firstPass) PutShapeText(member, CString());
             VisPortInfo& entry = boxes.entries[static_cast<size_t>(n)];
             entry.portBox = member;
             const int64_t requested = LeadingHex(ShapeData1(member).Str());
-            entry.requestedNumber = requested >= 0 && requested <= 255 ? static_cast<int32_t>(requested) : 0;
+            entry.requestedNumber =
+                requested >= 0 && requested <= 255 ? static_cast<int32_t>(requested) : 0;
         } else if (StartsWith(name, names::IdOfBridge)) {
             idBox = member;
         } else if (StartsWith(name, names::RootId_PathCost)) {
@@ -77,11 +69,10 @@ int32_t BridgeNumber(PageContext& page, const CVisioShape& idBox) {
     }
     int64_t requested = LeadingHex(ShapeData1(idBox).Str());
     if (requested < 1 || requested > kMaxRequestedBridge) requested = 0;
-    const uint32_t v = live->AllocateBridgeId(static_cast<uint32_t>(requested), &page.nextBridgeNumber);
+    const uint32_t v =
+        live->AllocateBridgeId(static_cast<uint32_t>(requested), &page.nextBridgeNumber);
     if (v < 1 || v > 0x7FFFFFFF) return ERR_DRAW_BRIDGE_NOT_ALLOCATED;
-    char text[16];
-    std::snprintf(text, sizeof text, "%x", v);
-    PutShapeData3(idBox, text);
+    PutShapeData3(idBox, HexText(v));
     return static_cast<int32_t>(v);
 }
 
@@ -93,7 +84,8 @@ int32_t PowerFromLinePattern(const CString& formula) {
     return pow_ON;
 }
 
-HRESULT BuildBridge(PageContext& page, const CVisioShape& body, const CVisioShape& group, RstBridge*& bridge) {
+HRESULT BuildBridge(PageContext& page, const CVisioShape& body, const CVisioShape& group,
+                    RstBridge*& bridge) {
     bridge = nullptr;
     std::unique_ptr<VisPortInfoAy> boxes(new VisPortInfoAy());
     CVisioShape idBox;
@@ -106,8 +98,8 @@ HRESULT BuildBridge(PageContext& page, const CVisioShape& body, const CVisioShap
 
     const PageSettings& s = page.settings;
     try {
-        bridge = new RstBridge(page.scenario->GetLiveWorld(), static_cast<uint32_t>(number), s.txHoldCount,
-                               s.maxAgeMs, s.helloTimeMs, s.fwdDelayMs);
+        bridge = new RstBridge(page.scenario->GetLiveWorld(), static_cast<uint32_t>(number),
+                               s.txHoldCount, s.maxAgeMs, s.helloTimeMs, s.fwdDelayMs);
     } catch (const std::bad_alloc&) {
         return ERR_DRAW_BRIDGE_NOT_CREATED;
     }
@@ -140,7 +132,8 @@ HRESULT BuildBridge(PageContext& page, const CVisioShape& body, const CVisioShap
 
 RstPort& MakePort(PageContext& page, RstBridge& bridge, int32_t n, SimLan& lan) {
     VisPortInfo& entry = VisPortInfoAy::Of(bridge)->entries[static_cast<size_t>(n)];
-    RstPort* port = new RstPort(&bridge, entry.assignedNumber, nullptr, page.settings.autoEdge != 0 ? 1 : 0, 0, Auto);
+    RstPort* port = new RstPort(&bridge, entry.assignedNumber, nullptr,
+                                page.settings.autoEdge != 0 ? 1 : 0, 0, Auto);
     if (page.firstPass) {
         auto display = std::make_unique<RstPortDisplay>();
         display->numberBox = entry.portBox;

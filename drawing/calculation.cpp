@@ -21,7 +21,9 @@ namespace {
 
 constexpr int64_t kLongestRun = 0x7FFFFFFE;
 
-int32_t ClampedMs(int64_t ms) { return static_cast<int32_t>(std::clamp<int64_t>(ms, 0, kLongestRun)); }
+int32_t ClampedMs(int64_t ms) {
+    return static_cast<int32_t>(std::clamp<int64_t>(ms, 0, kLongestRun));
+}
 
 // The next multiple of interval above step.
 int32_t NextCheckpoint(int32_t step, int32_t interval) {
@@ -43,7 +45,9 @@ class PageSchedule final : public ChangeSchedule {
             if (clock < list.nextChangeTime) return false;
             if (clock == list.nextChangeTime) return true;
             ++list.playCursor;
-            list.nextChangeTime = list.playCursor < list.GetSize() ? list.GetAt(list.playCursor)->time : kNoChangeTime;
+            list.nextChangeTime = list.playCursor < list.GetSize()
+                                      ? list.GetAt(list.playCursor)->time
+                                      : kNoChangeTime;
         }
     }
     int32_t ApplyDue() override {
@@ -59,8 +63,8 @@ class PageSchedule final : public ChangeSchedule {
 }  // namespace
 
 int32_t SaturatingAdd(int32_t a, int64_t b) {
-    return static_cast<int32_t>(std::clamp<int64_t>(int64_t{a} + b, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
+    return static_cast<int32_t>(std::clamp<int64_t>(
+        int64_t{a} + b, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 CalcLimits LimitsFromSettings(const PageSettings& settings) {
@@ -72,15 +76,16 @@ CalcLimits LimitsFromSettings(const PageSettings& settings) {
     return limits;
 }
 
-CalcOutcome RunCalculation(SimScenario& scenario, int32_t mode, int32_t targetMs, const CalcLimits& limits,
-                           ChangeSchedule* schedule) {
+CalcOutcome RunCalculation(SimScenario& scenario, int32_t mode, int32_t targetMs,
+                           const CalcLimits& limits, ChangeSchedule* schedule) {
     CalcOutcome outcome;
     SimWorld* live = scenario.GetLiveWorld();
     int32_t clock = live->Clock();
     if (mode == CalcMode_ToTime && targetMs == clock) return outcome;
     const int32_t interval = std::max(limits.checkpointEvery, 1);
     int32_t lastRoleChange = 0;
-    if (mode == CalcMode_Stable && clock != 0) lastRoleChange = scenario.FindLastRoleChange()->Clock();
+    if (mode == CalcMode_Stable && clock != 0)
+        lastRoleChange = scenario.FindLastRoleChange()->Clock();
     bool due = schedule != nullptr && schedule->Start(clock);
     bool stopAfterNext = mode == CalcMode_ToTime && int64_t{targetMs} == int64_t{clock} + 1;
     int32_t nextCheckpoint = NextCheckpoint(live->stepCounter, interval);
@@ -114,12 +119,26 @@ CalcOutcome RunCalculation(SimScenario& scenario, int32_t mode, int32_t targetMs
                 break;
             }
         } else {
-            if (mode == CalcMode_ToTime && int64_t{clock} == int64_t{targetMs} - 1) stopAfterNext = true;
+            if (mode == CalcMode_ToTime && int64_t{clock} == int64_t{targetMs} - 1)
+                stopAfterNext = true;
             if (clock > limits.longLimitMs) break;
         }
     }
     outcome.lastRoleChange = lastRoleChange;
     return outcome;
+}
+
+void RecordFirstStep(SimScenario& scenario) {
+    scenario.AdoptBuiltWorld();
+    scenario.GetBuiltWorld()->InvalidateDisplay();
+    SimWorld* live = scenario.GetLiveWorld();
+    UpdatePortLinks(*live);
+    live->activity = 0;
+    live->roleChanged = 0;
+    SimWorld* first = scenario.TakeSnapshot();
+    scenario.AddCheckpoint();
+    scenario.SetShownPosition(first);
+    scenario.SetDisplayPosition(first);
 }
 
 int32_t BuildScenario(PageContext& page) {
@@ -155,16 +174,7 @@ int32_t BuildScenario(PageContext& page) {
     read->StartBridges();
     read->InitLinkStates();
     if (page.settings.randomSeed != 0) AddStartupPowerChanges(page);
-    scenario.AdoptBuiltWorld();
-    scenario.GetBuiltWorld()->InvalidateDisplay();
-    SimWorld* live = scenario.GetLiveWorld();
-    UpdatePortLinks(*live);
-    live->activity = 0;
-    live->roleChanged = 0;
-    SimWorld* first = scenario.TakeSnapshot();
-    scenario.AddCheckpoint();
-    scenario.SetShownPosition(first);
-    scenario.SetDisplayPosition(first);
+    RecordFirstStep(scenario);
     ShowChangeList(page);
     return r;
 }
@@ -172,12 +182,13 @@ int32_t BuildScenario(PageContext& page) {
 int32_t Calculate(PageContext& page, int32_t mode, int32_t targetMs) {
     if (page.scenario == nullptr) return 0;
     PageSchedule schedule(page);
-    const CalcOutcome outcome =
-        RunCalculation(*page.scenario, mode, targetMs, LimitsFromSettings(page.settings), &schedule);
+    const CalcOutcome outcome = RunCalculation(*page.scenario, mode, targetMs,
+                                               LimitsFromSettings(page.settings), &schedule);
     if (outcome.result < 0) return outcome.result;
     if (mode == CalcMode_Stable && outcome.stable) {
         char text[32];
-        std::snprintf(text, sizeof text, "%d.%03d", outcome.lastRoleChange / 1000, outcome.lastRoleChange % 1000);
+        std::snprintf(text, sizeof text, "%d.%03d", outcome.lastRoleChange / 1000,
+                      outcome.lastRoleChange % 1000);
         PutShapeText(page.Slot(SlotInterestingTimeStab), text);
     }
     return 0;

@@ -52,14 +52,20 @@ struct CalcOutcome {
 
 // Runs the step loop on the scenario's live world from where it stands. schedule may be
 // none (no change list).
-CalcOutcome RunCalculation(SimScenario& scenario, int32_t mode, int32_t targetMs, const CalcLimits& limits,
-                           ChangeSchedule* schedule);
+CalcOutcome RunCalculation(SimScenario& scenario, int32_t mode, int32_t targetMs,
+                           const CalcLimits& limits, ChangeSchedule* schedule);
 
 // The page's limits from its settings, computed in 64 bits and held to 0..0x7FFFFFFE.
 CalcLimits LimitsFromSettings(const PageSettings& settings);
 
 // a + b, held to the 32-bit range (play times and step numbers edited by hand stay in range).
 int32_t SaturatingAdd(int32_t a, int64_t b);
+
+// The end of every scenario build, once the network read into the live world has been
+// started: the world as read becomes the world as built (its display caches made invalid)
+// and its copy the live world, whose port links follow the drawing's rule; the first step
+// and the first checkpoint are recorded at clock 0 and shown.
+void RecordFirstStep(SimScenario& scenario);
 
 // Discards the page's scenario and builds a new one from the drawing: page objects,
 // settings and change list read, the drawing put back before every change-list line, the

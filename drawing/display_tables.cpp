@@ -30,13 +30,16 @@ struct ArrowRow {
 // Row 4 x role + state; roles Unknown, Disabled, Root, Designated, Alternate, Backup, and
 // 6 for a port that is not enabled.
 const ArrowRow kPortEndArrowTable[28] = {
-    {"0", kSizesPlain},    {"0", kSizesPlain},    {"0", kSizesForwarding},  {"0", kSizesEdge},
-    {"23", kSizesDisabled}, {"23", kSizesDisabled}, {"23", kSizesDisabled}, {"23", kSizesDisabled},
-    {"32", kSizesPlain},   {"31", kSizesPlain},   {"41", kSizesPlain},      {"41", kSizesPlain},
-    {"36", kSizesPlain},   {"35", kSizesPlain},   {"42", kSizesForwarding}, {"38", kSizesEdge},
-    {"25", kSizesPlain},   {"24", kSizesPlain},   {"0", kSizesPlain},       {"0", kSizesPlain},
-    {"26", kSizesPlain},   {"27", kSizesPlain},   {"28", kSizesPlain},      {"28", kSizesPlain},
-    {"9", kSizesNotEnabled}, {"9", kSizesNotEnabled}, {"9", kSizesNotEnabled}, {"9", kSizesNotEnabled},
+    {"0", kSizesPlain},      {"0", kSizesPlain},      {"0", kSizesForwarding},
+    {"0", kSizesEdge},       {"23", kSizesDisabled},  {"23", kSizesDisabled},
+    {"23", kSizesDisabled},  {"23", kSizesDisabled},  {"32", kSizesPlain},
+    {"31", kSizesPlain},     {"41", kSizesPlain},     {"41", kSizesPlain},
+    {"36", kSizesPlain},     {"35", kSizesPlain},     {"42", kSizesForwarding},
+    {"38", kSizesEdge},      {"25", kSizesPlain},     {"24", kSizesPlain},
+    {"0", kSizesPlain},      {"0", kSizesPlain},      {"26", kSizesPlain},
+    {"27", kSizesPlain},     {"28", kSizesPlain},     {"28", kSizesPlain},
+    {"9", kSizesNotEnabled}, {"9", kSizesNotEnabled}, {"9", kSizesNotEnabled},
+    {"9", kSizesNotEnabled},
 };
 
 // By far-end code 0..5.
@@ -49,18 +52,53 @@ constexpr int32_t kNotEnabledRole = 6;
 
 // Rows of the four colour modes; the first three modes use rows 0..7 only.
 const LanLook kLanLookTable[4][15] = {
-    {{"1", "0"}, {"1", "0"}, {"1", "0"}, {"1", "0"}, {"1", "0"}, {"1", "0"}, {"1", "0"}, {"1", "0"}},
-    {{"2", "0"}, {"3", "0"}, {"4", "0"}, {"5", "0"}, {"6", "0"}, {"7", "0"}, {"8", "0"}, {"9", "0"}},
-    {{"1", "2"}, {"1", "3"}, {"1", "4"}, {"1", "6"}, {"1", "8"}, {"1", "9"}, {"1", "10"}, {"1", "12"}},
-    {{"1", "3"}, {"1", "4"}, {"1", "6"}, {"1", "9"}, {"1", "2"},
-     {"2", "3"}, {"2", "4"}, {"2", "6"}, {"2", "9"}, {"2", "2"},
-     {"9", "3"}, {"9", "4"}, {"9", "6"}, {"9", "9"}, {"9", "2"}},
+    {{"1", "0"},
+     {"1", "0"},
+     {"1", "0"},
+     {"1", "0"},
+     {"1", "0"},
+     {"1", "0"},
+     {"1", "0"},
+     {"1", "0"}},
+    {{"2", "0"},
+     {"3", "0"},
+     {"4", "0"},
+     {"5", "0"},
+     {"6", "0"},
+     {"7", "0"},
+     {"8", "0"},
+     {"9", "0"}},
+    {{"1", "2"},
+     {"1", "3"},
+     {"1", "4"},
+     {"1", "6"},
+     {"1", "8"},
+     {"1", "9"},
+     {"1", "10"},
+     {"1", "12"}},
+    {{"1", "3"},
+     {"1", "4"},
+     {"1", "6"},
+     {"1", "9"},
+     {"1", "2"},
+     {"2", "3"},
+     {"2", "4"},
+     {"2", "6"},
+     {"2", "9"},
+     {"2", "2"},
+     {"9", "3"},
+     {"9", "4"},
+     {"9", "6"},
+     {"9", "9"},
+     {"9", "2"}},
 };
 constexpr int32_t kColourModeBoth = 3;
 
 }  // namespace
 
-const char* BridgeLineWeight(int32_t lineEndSize) { return kBridgeLineWeights[SizeIndex(lineEndSize)]; }
+const char* BridgeLineWeight(int32_t lineEndSize) {
+    return kBridgeLineWeights[SizeIndex(lineEndSize)];
+}
 
 const char* SegLineWeight(int32_t lineEndSize) { return kSegLineWeights[SizeIndex(lineEndSize)]; }
 

@@ -1,12 +1,12 @@
 // The drawing walk; see drawing_reader.h.
 #include "drawing/drawing_reader.h"
 
-#include <cstdio>
 #include <memory>
 
 #include "drawing/bridge_builder.h"
 #include "drawing/display_bindings.h"
 #include "drawing/display_tables.h"
+#include "drawing/number_text.h"
 #include "drawing/port_boxes.h"
 #include "drawing/shape_access.h"
 #include "engine/ring.h"
@@ -22,24 +22,6 @@
 
 namespace {
 
-CString Hex(int64_t value) {
-    char text[24];
-    std::snprintf(text, sizeof text, "%llx", static_cast<unsigned long long>(value));
-    return CString(text);
-}
-
-// The decimal number right after prefix in text ("Connections.X10", "PortNumb3"): digits up
-// to the first non-digit; -1 when there are none.
-int32_t NumberAfter(const CString& text, const CString& prefix) {
-    int32_t value = -1;
-    for (int32_t i = prefix.GetLength(); i < text.GetLength(); ++i) {
-        const char c = text[i];
-        if (c < '0' || c > '9') break;
-        value = value < 0 ? c - '0' : (value > 100000 ? value : value * 10 + (c - '0'));
-    }
-    return value;
-}
-
 // Calls visit(connect) for connection 1..n of a list; a failed item ends with its status.
 template <class Visit>
 HRESULT ForEachConnect(const CVisioConnects& connects, Visit&& visit) {
@@ -54,6 +36,34 @@ HRESULT ForEachConnect(const CVisioConnects& connects, Visit&& visit) {
         if (FAILED(hr)) return hr;
     }
     return hr;
+}
+
+// Calls visit(toShape, connect, status) for every glued end of a segment, in order.
+template <class Visit>
+HRESULT ForEachGluedEnd(const CVisioShape& segment, Visit&& visit) {
+    CVisioConnects connects;
+    HRESULT hr = segment.getConnects(connects);
+    if (FAILED(hr)) return hr;
+    return ForEachConnect(connects, [&](const CVisioConnect& c) -> HRESULT {
+        CVisioShape to;
+        HRESULT r = c.getToSheet(to);
+        if (FAILED(r)) return r;
+        return visit(to, c, r);
+    });
+}
+
+// Calls visit(fromShape, connect, status) for every connector end glued to a body or hub.
+template <class Visit>
+HRESULT ForEachGluedTo(const CVisioShape& shape, Visit&& visit) {
+    CVisioConnects connects;
+    HRESULT hr = shape.getFromConnects(connects);
+    if (FAILED(hr)) return hr;
+    return ForEachConnect(connects, [&](const CVisioConnect& c) -> HRESULT {
+        CVisioShape from;
+        HRESULT r = c.getFromSheet(from);
+        if (FAILED(r)) return r;
+        return visit(from, c, r);
+    });
 }
 
 // The segment's first glued end that is not `exceptCell`, as its to-shape (none when the
@@ -76,17 +86,12 @@ HRESULT FarEnd(const CVisioShape& segment, const CString& exceptCell, CVisioShap
 // First pass: a segment glued to no bridge body gets the plain look of no LAN, its number
 // text when segment numbers are shown, and a record of its own.
 HRESULT ResetLooseSegment(PageContext& page, const CVisioShape& segment, const CString& name) {
-    CVisioConnects connects;
-    HRESULT hr = segment.getConnects(connects);
-    if (FAILED(hr)) return hr;
     bool onBridge = false;
-    hr = ForEachConnect(connects, [&](const CVisioConnect& c) -> HRESULT {
-        CVisioShape to;
-        HRESULT r = c.getToSheet(to);
-        if (FAILED(r)) return r;
-        if (StartsWith(ShapeName(to), names::IBridge)) onBridge = true;
-        return r;
-    });
+    const HRESULT hr =
+        ForEachGluedEnd(segment, [&](const CVisioShape& to, const CVisioConnect&, HRESULT r) {
+            if (StartsWith(ShapeName(to), names::IBridge)) onBridge = true;
+            return r;
+        });
     if (FAILED(hr) || onBridge) return hr;
     auto display = std::make_shared<SimSegDisplay>();
     display->shape = segment;
@@ -112,7 +117,8 @@ HRESULT ResetLooseSegment(PageContext& page, const CVisioShape& segment, const C
 
 // The port's segment end, its far end and the segment's line cells become the port's
 // display bindings.
-void BindPortSegment(RstPort& port, const CVisioShape& segment, bool nearIsBegin, bool farOnBridge) {
+void BindPortSegment(RstPort& port, const CVisioShape& segment, bool nearIsBegin,
+                     bool farOnBridge) {
     RstPortDisplay* d = PortDisplay(port);
     if (d == nullptr) return;
     d->segment = segment;
@@ -233,47 +239,45 @@ HRESULT WalkBridgePorts(PageContext& page, const CVisioShape& body) {
     if (FAILED(hr)) return hr;
     VisPortInfoAy& boxes = *VisPortInfoAy::Of(*bridge);
 
-    CVisioConnects connects;
-    hr = body.getFromConnects(connects);
-    if (FAILED(hr)) return hr;
-    return ForEachConnect(connects, [&](const CVisioConnect& c) -> HRESULT {
-        CVisioShape segment;
-        HRESULT r = c.getFromSheet(segment);
-        if (FAILED(r)) return r;
-        if (!StartsWith(ShapeName(segment), names::Seg)) return r;
-        r = WalkSegment(page, segment, 0);
-        if (FAILED(r)) return r;
-        // Data1 is read back from the drawing, where anything may stand: only a LAN of this
-        // walk is taken.
-        SimLan* lan = WalkedLan(page, LeadingHex(ShapeData1(segment).Str()));
-        if (lan == nullptr) return ERR_DRAW_LAN_NOT_ALLOCATED;
-        CVisioCell toCell;
-        r = c.getToCell(toCell);
-        if (FAILED(r)) return r;
-        const CString toName = CellName(toCell);
-        if (!StartsWith(toName, names::ConnectionsX)) return ERR_DRAW_NOT_CONNECTION_POINT;
-        const int32_t n = NumberAfter(toName, names::ConnectionsX);
-        if (n < 1 || n > VisPortInfoAy::kPorts) return ERR_DRAW_CONNECTION_POINT_RANGE;
-        VisPortInfo& entry = boxes.entries[static_cast<size_t>(n)];
-        if (!entry.portBox.IsSet()) return ERR_DRAW_PORTNUMB_MISSING;
-        if (entry.port != nullptr) return ERR_PORT_TWO_SEGMENTS;
-        RstPort& port = MakePort(page, *bridge, n, *lan);
-        if (page.firstPass)
-            ApplyPortBoxOptions(ReadPortBoxOptions(ShapeData2(entry.portBox).Str(), ShapeData3(entry.portBox).Str()),
-                                port);
-        CVisioCell fromCell;
-        r = c.getFromCell(fromCell);
-        if (FAILED(r)) return r;
-        const CString fromName = CellName(fromCell);
-        CVisioShape far;
-        r = FarEnd(segment, fromName, far);
-        if (FAILED(r)) return r;
-        const CString farName = ShapeName(far);
-        const bool farOnBridge = far.IsSet() && StartsWith(farName, names::IBridge);
-        if (page.firstPass) BindPortSegment(port, segment, fromName == "BeginX", farOnBridge);
-        port.farEndFree = !far.IsSet() || StartsWith(farName, names::Hub) || StartsWith(farName, names::EndStation);
-        return r;
-    });
+    return ForEachGluedTo(
+        body, [&](const CVisioShape& segment, const CVisioConnect& c, HRESULT r) -> HRESULT {
+            if (!StartsWith(ShapeName(segment), names::Seg)) return r;
+            r = WalkSegment(page, segment, 0);
+            if (FAILED(r)) return r;
+            // Data1 is read back from the drawing, where anything may stand: only a LAN of this
+            // walk is taken.
+            SimLan* lan = WalkedLan(page, LeadingHex(ShapeData1(segment).Str()));
+            if (lan == nullptr) return ERR_DRAW_LAN_NOT_ALLOCATED;
+            CVisioCell toCell;
+            r = c.getToCell(toCell);
+            if (FAILED(r)) return r;
+            const CString toName = CellName(toCell);
+            if (!StartsWith(toName, names::ConnectionsX)) return ERR_DRAW_NOT_CONNECTION_POINT;
+            const int32_t n =
+                DigitsAfter(toName.Str(), static_cast<size_t>(names::ConnectionsX.GetLength()));
+            if (n < 1 || n > VisPortInfoAy::kPorts) return ERR_DRAW_CONNECTION_POINT_RANGE;
+            VisPortInfo& entry = boxes.entries[static_cast<size_t>(n)];
+            if (!entry.portBox.IsSet()) return ERR_DRAW_PORTNUMB_MISSING;
+            if (entry.port != nullptr) return ERR_PORT_TWO_SEGMENTS;
+            RstPort& port = MakePort(page, *bridge, n, *lan);
+            if (page.firstPass)
+                ApplyPortBoxOptions(ReadPortBoxOptions(ShapeData2(entry.portBox).Str(),
+                                                       ShapeData3(entry.portBox).Str()),
+                                    port);
+            CVisioCell fromCell;
+            r = c.getFromCell(fromCell);
+            if (FAILED(r)) return r;
+            const CString fromName = CellName(fromCell);
+            CVisioShape far;
+            r = FarEnd(segment, fromName, far);
+            if (FAILED(r)) return r;
+            const CString farName = ShapeName(far);
+            const bool farOnBridge = far.IsSet() && StartsWith(farName, names::IBridge);
+            if (page.firstPass) BindPortSegment(port, segment, fromName == "BeginX", farOnBridge);
+            port.farEndFree = !far.IsSet() || StartsWith(farName, names::Hub) ||
+                              StartsWith(farName, names::EndStation);
+            return r;
+        });
 }
 
 HRESULT WalkSegment(PageContext& page, const CVisioShape& segment, int32_t lanNumber) {
@@ -286,7 +290,7 @@ HRESULT WalkSegment(PageContext& page, const CVisioShape& segment, int32_t lanNu
             const int32_t n = page.nextLanNumber++;
             lan = new SimLan(page.scenario->GetLiveWorld(), n);
             page.lanArray.SetAtGrow(n, lan);
-            hr = PutShapeData1(segment, Hex(n));
+            hr = PutShapeData1(segment, HexText(static_cast<uint32_t>(n)));
         } else {
             lan = WalkedLan(page, LeadingHex(ShapeData1(segment).Str()));
             if (lan == nullptr) return ERR_DRAW_LAN_NOT_ALLOCATED;
@@ -296,41 +300,34 @@ HRESULT WalkSegment(PageContext& page, const CVisioShape& segment, int32_t lanNu
         hr = PutShapeData2(segment, page.hubMark);
         lan = WalkedLan(page, lanNumber);
         if (lan == nullptr) return ERR_DRAW_LAN_NOT_ALLOCATED;
-        hr = PutShapeData1(segment, Hex(lanNumber));
+        hr = PutShapeData1(segment, HexText(static_cast<uint32_t>(lanNumber)));
     }
     const int32_t n = lan->id;
 
-    CVisioConnects connects;
-    hr = segment.getConnects(connects);
-    if (FAILED(hr)) return hr;
     bool onBridge = false;
-    hr = ForEachConnect(connects, [&](const CVisioConnect& c) -> HRESULT {
-        CVisioShape to;
-        HRESULT r = c.getToSheet(to);
-        if (FAILED(r)) return r;
-        const CString name = ShapeName(to);
-        if (StartsWith(name, names::EndStation)) {
-            lan->endStation = 1;
-        } else if (StartsWith(name, names::IBridge)) {
-            onBridge = true;
-        } else if (StartsWith(name, names::Hub)) {
-            if (!StartsWith(name, names::Hublet)) lan->sharedHub = 1;
-            r = WalkHub(page, to, n);
-        }
-        return r;
-    });
+    hr = ForEachGluedEnd(segment,
+                         [&](const CVisioShape& to, const CVisioConnect&, HRESULT r) -> HRESULT {
+                             const CString name = ShapeName(to);
+                             if (StartsWith(name, names::EndStation)) {
+                                 lan->endStation = 1;
+                             } else if (StartsWith(name, names::IBridge)) {
+                                 onBridge = true;
+                             } else if (StartsWith(name, names::Hub)) {
+                                 if (!StartsWith(name, names::Hublet)) lan->sharedHub = 1;
+                                 r = WalkHub(page, to, n);
+                             }
+                             return r;
+                         });
     if (FAILED(hr)) return hr;
     if (lanNumber == 0) {
         // Across the segment to the bridges and hubs at its other end.
-        hr = ForEachConnect(connects, [&](const CVisioConnect& c) -> HRESULT {
-            CVisioShape to;
-            HRESULT r = c.getToSheet(to);
-            if (FAILED(r)) return r;
-            const CString name = ShapeName(to);
-            if (StartsWith(name, names::IBridge)) return WalkBridgePorts(page, to);
-            if (StartsWith(name, names::Hub)) return WalkHub(page, to, 0);
-            return r;
-        });
+        hr = ForEachGluedEnd(
+            segment, [&](const CVisioShape& to, const CVisioConnect&, HRESULT r) -> HRESULT {
+                const CString name = ShapeName(to);
+                if (StartsWith(name, names::IBridge)) return WalkBridgePorts(page, to);
+                if (StartsWith(name, names::Hub)) return WalkHub(page, to, 0);
+                return r;
+            });
     } else if (!onBridge) {
         SimSeg* record = page.scenario->FindSimSeg(ShapeName(segment).Str());
         if (record != nullptr) lan->segments.Add(record);
@@ -348,14 +345,7 @@ HRESULT WalkHub(PageContext& page, const CVisioShape& hub, int32_t lanNumber) {
         hr = PutShapeData2(hub, page.hubMark);
     }
     if (FAILED(hr)) return hr;
-    CVisioConnects connects;
-    hr = hub.getFromConnects(connects);
-    if (FAILED(hr)) return hr;
-    return ForEachConnect(connects, [&](const CVisioConnect& c) -> HRESULT {
-        CVisioShape from;
-        HRESULT r = c.getFromSheet(from);
-        if (FAILED(r)) return r;
-        if (StartsWith(ShapeName(from), names::Seg)) return WalkSegment(page, from, lanNumber);
-        return r;
+    return ForEachGluedTo(hub, [&](const CVisioShape& from, const CVisioConnect&, HRESULT r) {
+        return StartsWith(ShapeName(from), names::Seg) ? WalkSegment(page, from, lanNumber) : r;
     });
 }

@@ -118,9 +118,9 @@ struct PageContext {
     PageContext(const PageContext&) = delete;
     PageContext& operator=(const PageContext&) = delete;
 
-    CVisioPage page;                  // its interface identity is the page's identity
-    PageServices* services = nullptr;  // the page object above the drawing side; none in tests of parts
-    SimScenario* scenario = nullptr;  // owned by the page object; none without a scenario
+    CVisioPage page;                   // its interface identity is the page's identity
+    PageServices* services = nullptr;  // the page object above the drawing side
+    SimScenario* scenario = nullptr;   // owned by the page object; none without a scenario
     std::array<CVisioShape, kPageSlotCount> slots;
     PageSettings settings;
     bool showSegmentNumbers = false;  // flipped by the Change List menu; read by walk and display

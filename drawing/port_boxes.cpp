@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <limits>
 #include <string>
 
+#include "drawing/number_text.h"
 #include "engine/class_pool.h"
 #include "engine/rst_port.h"
 
@@ -42,25 +42,11 @@ constexpr OptionWord kOptionWords[] = {
     {"adminptpm_forcefalse", &PortBoxOptions::adminPointToPointMAC, ForceFalse},
 };
 
-// The decimal number at the start of text (blanks and one sign allowed), saturated.
-int64_t LeadingDecimalNumber(std::string_view text) {
-    size_t i = 0;
-    while (i < text.size() && text[i] == ' ') ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    int64_t value = 0;
-    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i)
-        value = std::min<int64_t>(value * 10 + (text[i] - '0'), int64_t{1} << 40);
-    return negative ? -value : value;
-}
-
-}  // namespace
-
-namespace {
 ClassPool& PortBoxPool() {
     static ClassPool pool("VisPortInfoAy", sizeof(VisPortInfoAy));
     return pool;
 }
+
 }  // namespace
 
 void* VisPortInfoAy::operator new(size_t size) { return PortBoxPool().Alloc(size); }
@@ -84,26 +70,9 @@ void VisPortInfoAy::MakeUniquePortNumbers() {
     }
 }
 
-int64_t LeadingHex(std::string_view text, bool* found) {
-    size_t i = 0;
-    while (i < text.size() && text[i] == ' ') ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    int64_t value = 0;
-    const size_t digits = i;
-    for (; i < text.size() && std::isxdigit(static_cast<unsigned char>(text[i])); ++i) {
-        const int d = std::isdigit(static_cast<unsigned char>(text[i]))
-                          ? text[i] - '0'
-                          : std::tolower(static_cast<unsigned char>(text[i])) - 'a' + 10;
-        value = std::min<int64_t>(value * 16 + d, std::numeric_limits<int32_t>::max());
-    }
-    if (found != nullptr) *found = i > digits;
-    return negative ? -value : value;
-}
-
 PortBoxOptions ReadPortBoxOptions(std::string_view data2, std::string_view data3) {
     PortBoxOptions o;
-    const int64_t cost = LeadingDecimalNumber(data2);
+    const int64_t cost = LeadingInteger(data2);
     if (cost >= 1 && cost <= kMaxPortPathCost) o.pathCost = static_cast<int32_t>(cost);
     if (!data2.empty()) {
         std::string lower(data2);

@@ -38,22 +38,17 @@ struct VisPortInfoAy final : BridgeReadSide {
     void MakeUniquePortNumbers();
 };
 
-// The hexadecimal number at the start of text: leading blanks and one sign allowed, read to
-// the first character that is not a hexadecimal digit, saturated to 32 bits. found tells
-// whether any digit was read (0 when none).
-int64_t LeadingHex(std::string_view text, bool* found = nullptr);
-
 // Longest path cost the protocol allows (IEEE 802.1D-2004, 17.14).
 inline constexpr int32_t kMaxPortPathCost = 200000000;
 
 // A port box's settings as its data fields give them. Each value is -1 where the box leaves
 // the port's own value alone.
 struct PortBoxOptions {
-    int32_t pathCost = -1;            // from Data2's leading decimal number, 1..kMaxPortPathCost
-    int32_t adminEdge = -1;           // option words of Data2
+    int32_t pathCost = -1;   // from Data2's leading decimal number, 1..kMaxPortPathCost
+    int32_t adminEdge = -1;  // option words of Data2
     int32_t autoEdge = -1;
     int32_t adminPointToPointMAC = -1;
-    int32_t priority = 128;           // from Data3
+    int32_t priority = 128;  // from Data3
 };
 // data2: the path cost (its leading decimal number, used when in range) and the option
 // words, found anywhere in the lower-cased text, a later word of the table winning;

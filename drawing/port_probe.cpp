@@ -188,9 +188,9 @@ CString VectorLines(const RstPort& port) {
 // The number n of a connection-point cell name "Connections.X" n; 0 for any other name.
 std::int32_t ConnectionPointNumber(const CString& cellName) {
     if (!StartsWith(cellName, names::ConnectionsX)) return 0;
-    std::int32_t n = 0;
-    const std::string rest = cellName.Mid(names::ConnectionsX.GetLength()).Str();
-    return ParseWholeInteger(rest, &n) && n > 0 ? n : 0;
+    const std::int32_t n =
+        DigitsAfter(cellName.Str(), static_cast<std::size_t>(names::ConnectionsX.GetLength()));
+    return n > 0 ? n : 0;
 }
 
 }  // namespace

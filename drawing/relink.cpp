@@ -32,7 +32,8 @@ struct PortPair {
 // Pairs the re-read bridges with the live ones by number and their ports by connection
 // point, one to one both ways; false when the two worlds do not pair (the drawing's bridge
 // numbers or ports changed since the build).
-bool PairWorlds(const SimWorld& temporary, const SimWorld& live, std::vector<std::pair<RstBridge*, RstBridge*>>& bridges,
+bool PairWorlds(const SimWorld& temporary, const SimWorld& live,
+                std::vector<std::pair<RstBridge*, RstBridge*>>& bridges,
                 std::vector<PortPair>& ports) {
     if (temporary.BridgeCount() != live.BridgeCount()) return false;
     // Both rings are sorted by number, so equal numbers at every position pair them one to
@@ -133,7 +134,8 @@ HRESULT UpdatePortLinks(SimWorld& world) {
         for (RstPort* p : b->Ports()) {
             const SimLan* lan = LanOf(*p);
             if (lan == nullptr) continue;
-            const bool up = b->power == pow_ON && (lan->powered > 1 || lan->endStation != 0 || lan->sharedHub != 0);
+            const bool up = b->power == pow_ON &&
+                            (lan->powered > 1 || lan->endStation != 0 || lan->sharedHub != 0);
             if ((p->portEnabled != 0) != up) RstPort::UpdateLink(p->node, up);
         }
     }

@@ -64,7 +64,8 @@ int32_t CalculateWithResultsFile(PageContext& page) {
     if (!page.settings.makeResultsFile) return Calculate(page, CalcMode_Stable, 0);
     SimScenario& scenario = *page.scenario;
     std::ostream* previous = scenario.GetOutput();
-    const std::string path = ResultsFilePath(page.settings.resultsPath.Str(), page.settings.scenarioTitle.Str());
+    const std::string path =
+        ResultsFilePath(page.settings.resultsPath.Str(), page.settings.scenarioTitle.Str());
     ResultsFileStream file(path);
     if (!file.IsOpen()) {
         const int32_t result = Calculate(page, CalcMode_Stable, 0);

@@ -17,8 +17,9 @@ bool IsReserved(unsigned char c) {
 bool EndsWithTxt(const std::string& name) {
     static constexpr std::string_view kTxt = ".txt";
     if (name.size() < kTxt.size()) return false;
-    return std::equal(kTxt.begin(), kTxt.end(), name.end() - static_cast<std::ptrdiff_t>(kTxt.size()),
-                      [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+    return std::equal(
+        kTxt.begin(), kTxt.end(), name.end() - static_cast<std::ptrdiff_t>(kTxt.size()),
+        [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
 }
 
 }  // namespace

@@ -56,11 +56,17 @@ CString ShapeData2(const CVisioShape& shape) { return ReadText(shape, &CVisioSha
 
 CString ShapeData3(const CVisioShape& shape) { return ReadText(shape, &CVisioShape::getData3); }
 
-HRESULT PutShapeData1(const CVisioShape& shape, const CString& text) { return shape.putData1(Wide(text)); }
+HRESULT PutShapeData1(const CVisioShape& shape, const CString& text) {
+    return shape.putData1(Wide(text));
+}
 
-HRESULT PutShapeData2(const CVisioShape& shape, const CString& text) { return shape.putData2(Wide(text)); }
+HRESULT PutShapeData2(const CVisioShape& shape, const CString& text) {
+    return shape.putData2(Wide(text));
+}
 
-HRESULT PutShapeData3(const CVisioShape& shape, const CString& text) { return shape.putData3(Wide(text)); }
+HRESULT PutShapeData3(const CVisioShape& shape, const CString& text) {
+    return shape.putData3(Wide(text));
+}
 
 CString CellName(const CVisioCell& cell) { return ReadText(cell, &CVisioCell::getName); }
 

@@ -18,7 +18,8 @@ void AddStartupPowerChanges(PageContext& page) {
         bridge->power = pow_Starting;
         const int32_t time = StartupPowerTime(crt_rand());
         const RstBridgeDisplay* d = BridgeDisplay(*bridge);
-        auto* line = new CPowChg(time, true, d != nullptr ? d->group : CVisioShape(), pow_Starting, pow_ON);
+        auto* line =
+            new CPowChg(time, true, d != nullptr ? d->group : CVisioShape(), pow_Starting, pow_ON);
         line->Fill();
         page.changeList.AddSorted(line);
     }

@@ -9,6 +9,7 @@
 #include "drawing/display_bindings.h"
 #include "drawing/display_tables.h"
 #include "drawing/drawing_reader.h"
+#include "drawing/number_text.h"
 #include "drawing/port_probe.h"
 #include "drawing/shape_access.h"
 #include "drawing/step_view.h"
@@ -27,12 +28,6 @@ std::string Format(const char* format, long long a, long long b) {
     return text;
 }
 
-std::string Hex(unsigned value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%x", value);
-    return text;
-}
-
 // The write-if-different rule: the cache takes the new value even when the write fails, so a
 // failed write is tried again only when the value changes.
 void ShowText(const CVisioShape& shape, std::string& cache, const std::string& text) {
@@ -48,7 +43,9 @@ void ShowFormula(const CVisioCell& cell, std::string& cache, const char* formula
 }
 
 std::string RootText(const PageContext& page, const RstBridge& bridge) {
-    if (!page.settings.showRootBridgePathCost || bridge.power != pow_ON || bridge.rootPort == nullptr) return {};
+    if (!page.settings.showRootBridgePathCost || bridge.power != pow_ON ||
+        bridge.rootPort == nullptr)
+        return {};
     const RstPort& root = *bridge.rootPort;
     const RstPriVect& v = root.portPriority;
     char cost[24];
@@ -59,7 +56,7 @@ std::string RootText(const PageContext& page, const RstBridge& bridge) {
 
 void ShowPort(const PageContext& page, const RstPort& shown, RstPortDisplay& d) {
     const PageSettings& s = page.settings;
-    ShowText(d.numberBox, d.shownNumber, s.showPortIds ? Hex(shown.number) : std::string());
+    ShowText(d.numberBox, d.shownNumber, s.showPortIds ? HexText(shown.number) : std::string());
     const ArrowLook near = PortEndArrow(PortEndRow(shown), s.lineEndSize);
     ShowFormula(d.nearArrow, d.shownNearArrow, near.arrow);
     ShowFormula(d.nearArrowSize, d.shownNearArrowSize, near.size);
@@ -71,7 +68,7 @@ void ShowPort(const PageContext& page, const RstPort& shown, RstPortDisplay& d) 
     if (page.showSegmentNumbers)
         segmentText = SegmentNumberText(ShapeName(d.segment)).Str();
     else if (s.showLanIds)
-        segmentText = Hex(static_cast<unsigned>(shown.lanId));
+        segmentText = HexText(static_cast<uint32_t>(shown.lanId));
     ShowText(d.segment, d.shownSegment, segmentText);
     if (!d.farArrow.IsSet()) return;  // the far end is on a bridge, whose port draws it
     const Pdu* sent = NewestSentBpdu(shown);
@@ -93,9 +90,10 @@ void Redisplay(PageContext& page) {
     SimScenario* scenario = page.scenario;
     const SimWorld* display = scenario->GetDisplayPosition();
     if (display == nullptr) return;
-    PutShapeText(page.Slot(SlotStepNumb),
-                 CString(Format("%lld  of  %lld", StepNumber(*display), scenario->GetSnapshotCount())));
-    PutShapeText(page.Slot(SlotTime), CString(Format("%lld.%03lld", display->Clock() / 1000, display->Clock() % 1000)));
+    PutShapeText(page.Slot(SlotStepNumb), CString(Format("%lld  of  %lld", StepNumber(*display),
+                                                         scenario->GetSnapshotCount())));
+    PutShapeText(page.Slot(SlotTime),
+                 CString(Format("%lld.%03lld", display->Clock() / 1000, display->Clock() % 1000)));
     ApplyChangesToTarget(page);
     scenario->SetShownPosition(scenario->GetDisplayPosition());
     ShowBridges(page);
@@ -150,7 +148,7 @@ void ShowBridges(PageContext& page) {
     ForEachBridgePair(*shown, *built, [&](const RstBridge& bridge, const RstBridge& twin) {
         RstBridgeDisplay* d = BridgeDisplay(twin);
         if (d == nullptr) return;
-        ShowText(d->idBox, d->shownId, s.showBridgeIds ? Hex(bridge.number) : std::string());
+        ShowText(d->idBox, d->shownId, s.showBridgeIds ? HexText(bridge.number) : std::string());
         ShowText(d->rootIdBox, d->shownRoot, RootText(page, bridge));
         ShowFormula(d->lineWeight, d->shownWeight, BridgeLineWeight(s.lineEndSize));
         ForEachPortPair(bridge, twin, [&](const RstPort& port, const RstPort& portTwin) {
@@ -167,7 +165,8 @@ void ShowLans(PageContext& page) {
     for (const SimLan* lan : world->Lans()) {
         const LanLook look = LanLookFor(lan->id, s.lanColourMode);
         std::string text;
-        if (!page.showSegmentNumbers && s.showLanIds) text = Hex(static_cast<unsigned>(lan->id));
+        if (!page.showSegmentNumbers && s.showLanIds)
+            text = HexText(static_cast<uint32_t>(lan->id));
         for (SimSeg* seg : lan->segments) {
             if (seg == nullptr || seg->display == nullptr) continue;
             const SimSegDisplay& d = *seg->display;

@@ -35,7 +35,10 @@ void RevertAllChanges(PageContext& page);
 void ShowBridges(PageContext& page);
 void ShowLans(PageContext& page);
 
-// Every segment's text for the page's segment-number toggle (its number, or empty).
+// Every segment's text for the page's segment-number toggle (its number, or empty). With a
+// scenario, the caller also makes the ports' segment texts invalid in the world as built
+// (SimWorld::InvalidatePortMarks), so that the next display rewrites the texts of segments
+// at ports.
 void ToggleSegmentNumbers(PageContext& page);
 
 // A bridge's power on the drawing: its body's "LinePattern" formula "1", "2" or "3".

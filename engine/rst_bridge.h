@@ -82,7 +82,7 @@ class RstBridge : public RstBridgeVars {
     RstPort* rootPort = nullptr;      // the sentinel while this bridge is root
     SysTimer* tickTimer = nullptr;    // owned; none for the sentinel and step copies
     Task task;
-    DisplaySide* display = nullptr;  // owned drawing bindings and caches; none in copies
+    DisplaySide* display = nullptr;      // owned drawing bindings and caches; none in copies
     BridgeReadSide* portInfo = nullptr;  // owned; only while the drawing is read
 
     // Ports in ring order, without the sentinel: for (RstPort* p : Ports()) ...

@@ -69,7 +69,8 @@ TEST(DemoCalculation, BuildWritesTheNumbersAndTheFirstStep) {
     EXPECT_EQ(p.Data("Bridge.3/IdOfBridge", 3), "3");
     EXPECT_EQ(p.Data("Seg.6", 1), "1");
     EXPECT_EQ(p.Data("Seg.7", 1), "2");
-    for (const char* seg : {"Seg.8", "Seg.9", "Seg.10", "Seg.11"}) EXPECT_EQ(p.Data(seg, 1), "3") << seg;
+    for (const char* seg : {"Seg.8", "Seg.9", "Seg.10", "Seg.11"})
+        EXPECT_EQ(p.Data(seg, 1), "3") << seg;
     EXPECT_EQ(p.Scenario().GetSnapshotCount(), 1);
     EXPECT_EQ(p.Scenario().GetCheckpointCount(), 1);
 
@@ -113,7 +114,8 @@ TEST(DemoCalculation, ResultsFileAndActivityListMatchTheEngine) {
     // all: two header lines, an empty line, the display lines, a last empty line.
     std::vector<std::string> display(all.begin() + 3, all.end() - 1);
     size_t lastStepStart = display.size() - 1;
-    while (lastStepStart > 0 && display[lastStepStart].substr(1, 13) == std::string(13, ' ')) --lastStepStart;
+    while (lastStepStart > 0 && display[lastStepStart].substr(1, 13) == std::string(13, ' '))
+        --lastStepStart;
     for (size_t i = lastStepStart; i < display.size(); ++i) display[i][0] = '#';
     std::vector<std::string> expected = {all[0], all[1], ""};
     expected.insert(expected.end(), display.end() - 1 - 38, display.end() - 1);
@@ -144,13 +146,15 @@ TEST(DemoCalculation, AFileThatCannotBeOpenedChangesNothingButAMessage) {
     DrawnPage plain(Demo(folder.path).Setting("MakeResultsFile", "No"));
     ASSERT_GE(BuildScenario(plain.page), 0);
     ASSERT_EQ(CalculateWithResultsFile(plain.page), 0);
-    EXPECT_EQ(access((folder.path + "/results.txt").c_str(), F_OK), -1);  // no file without the setting
+    EXPECT_EQ(access((folder.path + "/results.txt").c_str(), F_OK),
+              -1);  // no file without the setting
 
     DrawnPage p(Demo(folder.path + "/missing"));
     ASSERT_GE(BuildScenario(p.page), 0);
     ASSERT_EQ(CalculateWithResultsFile(p.page), 0);
     ASSERT_EQ(p.hosted.boxes.size(), 1u);
-    EXPECT_EQ(p.hosted.boxes[0].text, "The results file cannot be opened: " + folder.path + "/missing/results.txt");
+    EXPECT_EQ(p.hosted.boxes[0].text,
+              "The results file cannot be opened: " + folder.path + "/missing/results.txt");
     EXPECT_EQ(AllLines(p.Scenario()), AllLines(plain.Scenario()));
 }
 

@@ -47,17 +47,19 @@ Network ReplayNetwork() {
         .Segment("Seg.7", Port("Bridge.4", 1), Port("Bridge.3", 2));
     n.UniqueId("Hub.A", kHubA).UniqueId("Hub.B", kHubB).UniqueId("Hublet.C", kHubletC);
     n.UniqueId("Seg.1", kSeg1).UniqueId("Seg.2", kSeg2).UniqueId("Bridge.4/IBridge", kBody4);
-    n.ChangeRow(std::string("1 1 5000 ") + kSeg2 + " EndX 1 " + kHubletC + " Connections.X1 1 " + kHubB +
-                " Connections.X2");
+    n.ChangeRow(std::string("1 1 5000 ") + kSeg2 + " EndX 1 " + kHubletC + " Connections.X1 1 " +
+                kHubB + " Connections.X2");
     n.ChangeRow(std::string("2 1 8000 ") + kBody4 + " 1 3");
-    n.ChangeRow(std::string("1 1 9000 ") + kSeg1 + " EndX 1 " + kHubA + " Connections.X1 2 9#in 1#in");
+    n.ChangeRow(std::string("1 1 9000 ") + kSeg1 + " EndX 1 " + kHubA +
+                " Connections.X1 2 9#in 1#in");
     n.Setting("StabilitySecs", "20").Setting("BackstopSecs", "120");
     return n;
 }
 
 const RstPort& PortOf(const SimWorld& step, uint32_t bridge, int32_t connectionIndex) {
     const RstBridge* b = step.FindBridge(bridge);
-    if (b == nullptr || b->FindPort(connectionIndex) == nullptr) throw std::runtime_error("no such port");
+    if (b == nullptr || b->FindPort(connectionIndex) == nullptr)
+        throw std::runtime_error("no such port");
     return *b->FindPort(connectionIndex);
 }
 
@@ -74,7 +76,8 @@ void Show(DrawnPage& p, int32_t clock) {
 
 // The number a build gave a bridge group (its bridge-ID box's Data3).
 uint32_t NumberOf(const DrawnPage& p, int32_t bridge) {
-    return static_cast<uint32_t>(std::stoul(p.Data("Bridge." + std::to_string(bridge) + "/IdOfBridge", 3), nullptr, 16));
+    return static_cast<uint32_t>(
+        std::stoul(p.Data("Bridge." + std::to_string(bridge) + "/IdOfBridge", 3), nullptr, 16));
 }
 
 TEST(ChangeReplay, LinesMovePortsAndPowerAtTheirTimes) {
@@ -83,10 +86,12 @@ TEST(ChangeReplay, LinesMovePortsAndPowerAtTheirTimes) {
     ASSERT_TRUE(p.hosted.boxes.empty());
     SimScenario& s = p.Scenario();
     ASSERT_EQ(p.page.changeList.GetSize(), 3);
-    const uint32_t kB1 = NumberOf(p, 1), kB2 = NumberOf(p, 2), kB3 = NumberOf(p, 3), kB4 = NumberOf(p, 4);
+    const uint32_t kB1 = NumberOf(p, 1), kB2 = NumberOf(p, 2), kB3 = NumberOf(p, 3),
+                   kB4 = NumberOf(p, 4);
 
     // A step just before each line's time and one just after it.
-    for (int32_t t : {5000, 5001, 8000, 8001, 9000, 9001}) ASSERT_EQ(s.FindSnapshotAt(t)->Clock(), t) << t;
+    for (int32_t t : {5000, 5001, 8000, 8001, 9000, 9001})
+        ASSERT_EQ(s.FindSnapshotAt(t)->Clock(), t) << t;
 
     const SimWorld& before = *s.FindSnapshotAt(5000);
     const SimWorld& after = *s.FindSnapshotAt(5001);
@@ -174,12 +179,17 @@ TEST(ChangeReplay, ADrawingThatNoLongerMatchesIsRefused) {
         bool refused;
     };
     const Edit edits[] = {
-        {"bridge number in Data3", [](DrawnPage& p) { p.Shape("Bridge.3/IdOfBridge")->data[2] = "999"; }, true},
+        {"bridge number in Data3",
+         [](DrawnPage& p) { p.Shape("Bridge.3/IdOfBridge")->data[2] = "999"; }, true},
         {"Data3 emptied", [](DrawnPage& p) { p.Shape("Bridge.3/IdOfBridge")->data[2] = ""; }, true},
         {"two bridges with one number",
-         [](DrawnPage& p) { p.Shape("Bridge.3/IdOfBridge")->data[2] = p.Data("Bridge.2/IdOfBridge", 3); }, true},
+         [](DrawnPage& p) {
+             p.Shape("Bridge.3/IdOfBridge")->data[2] = p.Data("Bridge.2/IdOfBridge", 3);
+         },
+         true},
         // The port keeps its number in the scenario; it is found by its connection point.
-        {"a port box's requested number", [](DrawnPage& p) { p.Shape("Bridge.2/PortNumb6")->data[0] = "3"; }, false},
+        {"a port box's requested number",
+         [](DrawnPage& p) { p.Shape("Bridge.2/PortNumb6")->data[0] = "3"; }, false},
     };
     for (const Edit& e : edits) {
         SCOPED_TRACE(e.name);
@@ -196,14 +206,17 @@ TEST(ChangeReplay, ADrawingThatNoLongerMatchesIsRefused) {
         if (e.refused) {
             EXPECT_EQ(r, ERR_DRAW_BRIDGE_NOT_IN_DATA3);
             ASSERT_EQ(p.hosted.boxes.size(), 1u);
-            EXPECT_EQ(p.hosted.boxes[0].text, "Sys err, Bridge Number not in data3 on subsequent walk");
+            EXPECT_EQ(p.hosted.boxes[0].text,
+                      "Sys err, Bridge Number not in data3 on subsequent walk");
             // The steps so far stay, up to the line's own time; the live world keeps its LANs.
             EXPECT_EQ(s.GetNewestStep()->Clock(), 5000);
-            EXPECT_EQ(PortOf(*s.GetLiveWorld(), kB2, 6).lanId, PortOf(*s.GetLiveWorld(), kB4, 6).lanId);
+            EXPECT_EQ(PortOf(*s.GetLiveWorld(), kB2, 6).lanId,
+                      PortOf(*s.GetLiveWorld(), kB4, 6).lanId);
         } else {
             EXPECT_EQ(r, 0);
             EXPECT_TRUE(p.hosted.boxes.empty());
-            EXPECT_EQ(PortOf(*s.FindSnapshotAt(5001), kB2, 6).lanId, PortOf(*s.FindSnapshotAt(5001), kB3, 6).lanId);
+            EXPECT_EQ(PortOf(*s.FindSnapshotAt(5001), kB2, 6).lanId,
+                      PortOf(*s.FindSnapshotAt(5001), kB3, 6).lanId);
         }
     }
 }

@@ -27,25 +27,25 @@ struct PortCase {
 
 TEST(DisplayTables, PortEndArrowByRoleStateAndSize) {
     const PortCase cases[] = {
-        {RootPort, true, true, true, false, 5, "41", "4"},          // Root forwarding
+        {RootPort, true, true, true, false, 5, "41", "4"},  // Root forwarding
         {RootPort, true, true, true, false, 6, "41", "5"},
-        {RootPort, true, false, false, false, 5, "32", "4"},        // Root discarding
-        {RootPort, true, true, false, false, 5, "31", "4"},         // Root learning
-        {DesignatedPort, true, true, true, false, 5, "42", "4"},    // forwarding: 1 2 3 4 4 5
+        {RootPort, true, false, false, false, 5, "32", "4"},      // Root discarding
+        {RootPort, true, true, false, false, 5, "31", "4"},       // Root learning
+        {DesignatedPort, true, true, true, false, 5, "42", "4"},  // forwarding: 1 2 3 4 4 5
         {DesignatedPort, true, true, true, false, 1, "42", "1"},
-        {DesignatedPort, true, true, true, true, 5, "38", "3"},     // on an edge: 1 1 2 2 3 4
+        {DesignatedPort, true, true, true, true, 5, "38", "3"},  // on an edge: 1 1 2 2 3 4
         {DesignatedPort, true, true, true, true, 2, "38", "1"},
         {DesignatedPort, true, false, false, false, 3, "36", "2"},
         {AlternatePort, true, false, false, false, 5, "25", "4"},
         {AlternatePort, true, true, false, false, 5, "24", "4"},
         {BackupPort, true, false, false, false, 4, "26", "3"},
         {BackupPort, true, true, true, false, 4, "28", "3"},
-        {DisabledPort, true, false, false, false, 6, "23", "4"},   // 0 0 1 1 2 4
+        {DisabledPort, true, false, false, false, 6, "23", "4"},  // 0 0 1 1 2 4
         {DisabledPort, true, false, false, false, 3, "23", "1"},
         {UnknownPort, true, true, true, true, 6, "0", "4"},
-        {RootPort, false, true, true, false, 5, "9", "0"},         // not enabled: 0 0 0 0 0 2
+        {RootPort, false, true, true, false, 5, "9", "0"},  // not enabled: 0 0 0 0 0 2
         {DesignatedPort, false, false, false, false, 6, "9", "2"},
-        {RootPort, true, true, true, false, 9, "41", "5"},         // size held to 1..6
+        {RootPort, true, true, true, false, 9, "41", "5"},  // size held to 1..6
     };
     std::unique_ptr<SimWorld> world(new SimWorld());
     RstBridge* bridge = new RstBridge(world.get(), 0x111, 6, 20000, 2000, 15000);
@@ -101,10 +101,10 @@ TEST(DisplayTables, LanLooksRepeatByMode) {
         const char* color;
     };
     const Case cases[] = {
-        {1, 0, "1", "0"},  {5, 0, "1", "0"},   {1, 1, "3", "0"},  {8, 1, "2", "0"},
-        {7, 1, "9", "0"},  {9, 2, "1", "3"},   {8, 2, "1", "2"},  {6, 2, "1", "10"},
-        {15, 3, "1", "3"}, {16, 3, "1", "4"},  {5, 3, "2", "3"},  {14, 3, "9", "2"},
-        {10, 3, "9", "3"}, {-4, 2, "1", "2"},  {3, 7, "1", "0"},
+        {1, 0, "1", "0"},  {5, 0, "1", "0"},  {1, 1, "3", "0"}, {8, 1, "2", "0"},
+        {7, 1, "9", "0"},  {9, 2, "1", "3"},  {8, 2, "1", "2"}, {6, 2, "1", "10"},
+        {15, 3, "1", "3"}, {16, 3, "1", "4"}, {5, 3, "2", "3"}, {14, 3, "9", "2"},
+        {10, 3, "9", "3"}, {-4, 2, "1", "2"}, {3, 7, "1", "0"},
     };
     for (const Case& c : cases) {
         const LanLook look = LanLookFor(c.lanId, c.mode);

@@ -26,7 +26,8 @@ constexpr int32_t kStabilitySecs = 20;
 constexpr int32_t kBackstopSecs = 120;
 
 Network WithSettings(Network net) {
-    net.Setting("StabilitySecs", std::to_string(kStabilitySecs)).Setting("BackstopSecs", std::to_string(kBackstopSecs));
+    net.Setting("StabilitySecs", std::to_string(kStabilitySecs))
+        .Setting("BackstopSecs", std::to_string(kBackstopSecs));
     return net;
 }
 
@@ -57,8 +58,10 @@ std::vector<int32_t> PowerUpTimes(uint32_t seed, int32_t bridges) {
 // by number: the live world is a copy of the one the network was built into.
 class PowerUpSchedule final : public ChangeSchedule {
   public:
-    PowerUpSchedule(NetHarness& net, std::vector<std::pair<int32_t, uint32_t>> ups) : net_(net), ups_(std::move(ups)) {
-        std::stable_sort(ups_.begin(), ups_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    PowerUpSchedule(NetHarness& net, std::vector<std::pair<int32_t, uint32_t>> ups)
+        : net_(net), ups_(std::move(ups)) {
+        std::stable_sort(ups_.begin(), ups_.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
     }
     bool Start(int32_t clock) override { return Advance(clock); }
     bool Advance(int32_t clock) override {
@@ -112,7 +115,9 @@ const Case kCases[] = {
     {"two bridges, one segment",
      [] {
          Network n;
-         n.Bridge("Bridge.1").Bridge("Bridge.2").Segment("Seg.1", Port("Bridge.1", 1), Port("Bridge.2", 6));
+         n.Bridge("Bridge.1")
+             .Bridge("Bridge.2")
+             .Segment("Seg.1", Port("Bridge.1", 1), Port("Bridge.2", 6));
          return n;
      },
      [](NetHarness& net) {
@@ -157,7 +162,8 @@ const Case kCases[] = {
      [] {
          Network n;
          n.Bridge("Bridge.1", "a").Bridge("Bridge.2");
-         n.PortBox("Bridge.1", 1, "5", "30 AdminEdge_False autoedge_false adminptpm_forcefalse", "40");
+         n.PortBox("Bridge.1", 1, "5", "30 AdminEdge_False autoedge_false adminptpm_forcefalse",
+                   "40");
          n.PortBox("Bridge.2", 6, "", "2000 adminedge_true", "f0");
          n.Segment("Seg.1", Port("Bridge.1", 1), Port("Bridge.2", 6));
          return n;
@@ -216,8 +222,8 @@ TEST(DrawingEquivalence, DrawnAndCodedNetworksCalculateAlike) {
         limits.stabilityMs = kStabilitySecs * 1000;
         limits.backstopMs = kBackstopSecs * 1000;
         limits.longLimitMs = kBackstopSecs * 2000;
-        const CalcOutcome outcome =
-            RunCalculation(coded.scenario, CalcMode_Stable, 0, limits, ups.empty() ? nullptr : &schedule);
+        const CalcOutcome outcome = RunCalculation(coded.scenario, CalcMode_Stable, 0, limits,
+                                                   ups.empty() ? nullptr : &schedule);
         EXPECT_TRUE(outcome.stable);
 
         EXPECT_EQ(RolesAndStates(*drawn.Scenario().GetNewestStep()),

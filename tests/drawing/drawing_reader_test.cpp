@@ -76,7 +76,8 @@ TEST(DrawingReader, NumbersFromTheBoxes) {
     n.Bridge("Bridge.1", "1000").Bridge("Bridge.2", "1ab");
     // Two boxes asking for ff: 255, then 256, whose port keeps its low 8 bits, 0.
     n.PortBox("Bridge.1", 1, "ff").PortBox("Bridge.1", 2, "ff");
-    n.Segment("Seg.1", Port("Bridge.1", 1), Port("Bridge.2", 6)).Segment("Seg.2", Port("Bridge.1", 2), Port("Bridge.2", 7));
+    n.Segment("Seg.1", Port("Bridge.1", 1), Port("Bridge.2", 6))
+        .Segment("Seg.2", Port("Bridge.1", 2), Port("Bridge.2", 7));
     DrawnPage p(n);
     ASSERT_GE(BuildScenario(p.page), 0);
     EXPECT_EQ(p.Data("Bridge.1/IdOfBridge", 3), "111");
@@ -99,13 +100,19 @@ TEST(DrawingReader, RefusedDrawings) {
     twoAtOnePoint.Segment("Seg.1", Port("Bridge.1", 1), Port("Bridge.2", 6))
         .Segment("Seg.2", Port("Bridge.3", 1), Port("Bridge.2", 6));
     Network noBox;
-    noBox.Bridge("Bridge.1").Bridge("Bridge.2").Segment("Seg.1", Port("Bridge.1", 7), Port("Bridge.2", 6));
+    noBox.Bridge("Bridge.1")
+        .Bridge("Bridge.2")
+        .Segment("Seg.1", Port("Bridge.1", 7), Port("Bridge.2", 6));
     Network noBody;
     noBody.Bridge("Bridge.1");
     Network badBox;
-    badBox.Bridge("Bridge.1").Bridge("Bridge.2").Segment("Seg.1", Port("Bridge.1", 1), Port("Bridge.2", 6));
+    badBox.Bridge("Bridge.1")
+        .Bridge("Bridge.2")
+        .Segment("Seg.1", Port("Bridge.1", 1), Port("Bridge.2", 6));
     Network notAPoint;
-    notAPoint.Bridge("Bridge.1").Bridge("Bridge.2").Segment("Seg.1", Port("Bridge.1", 1), Port("Bridge.2", 6));
+    notAPoint.Bridge("Bridge.1")
+        .Bridge("Bridge.2")
+        .Segment("Seg.1", Port("Bridge.1", 1), Port("Bridge.2", 6));
     const Case cases[] = {
         {"two segments at one point", twoAtOnePoint, ERR_PORT_TWO_SEGMENTS},
         {"no port box for the point", noBox, ERR_DRAW_PORTNUMB_MISSING},
@@ -133,7 +140,9 @@ TEST(DrawingReader, AStaleLanNumberIsRefused) {
     // The walk's write of a segment's LAN number fails, so Data1 still holds what the file
     // gave it: a LAN this walk never made.
     Network n;
-    n.Bridge("Bridge.1").Bridge("Bridge.2").Segment("Seg.1", Port("Bridge.1", 1), Port("Bridge.2", 6));
+    n.Bridge("Bridge.1")
+        .Bridge("Bridge.2")
+        .Segment("Seg.1", Port("Bridge.1", 1), Port("Bridge.2", 6));
     n.SetPageObject("Seg.1", "data1", "ff");
     DrawnPage p(n);
     p.hosted.host.app.injections["Shape.put_Data1"] = {-1, 0};
@@ -144,8 +153,11 @@ TEST(DrawingReader, AStaleLanNumberIsRefused) {
 TEST(DrawingReader, PowerAndVersionFromTheBody) {
     Network n;
     n.Bridge("Bridge.1").Bridge("Bridge.2").Bridge("Bridge.3");
-    n.Body("Bridge.1", "LinePattern", "3").Body("Bridge.2", "LinePattern", "7").Body("Bridge.2", "LineColor", "");
-    n.Segment("Seg.1", Port("Bridge.1", 1), Port("Bridge.2", 6)).Segment("Seg.2", Port("Bridge.2", 1), Port("Bridge.3", 6));
+    n.Body("Bridge.1", "LinePattern", "3")
+        .Body("Bridge.2", "LinePattern", "7")
+        .Body("Bridge.2", "LineColor", "");
+    n.Segment("Seg.1", Port("Bridge.1", 1), Port("Bridge.2", 6))
+        .Segment("Seg.2", Port("Bridge.2", 1), Port("Bridge.3", 6));
     {
         DrawnPage p(n);
         ASSERT_GE(BuildScenario(p.page), 0);

@@ -14,13 +14,15 @@
 #include "engine/rst_bridge.h"
 #include "engine/rst_port.h"
 #include "engine/sim_scenario.h"
+#include "engine/scenario_harness.h"
 #include "engine/sim_world.h"
 #include "support/demo_page.h"
 #include "support/drawn_network.h"
 
 class DrawnPage {
   public:
-    explicit DrawnPage(const drawn::Network& net) : hosted(net.Text()), page(nullptr, hosted.page) {}
+    explicit DrawnPage(const drawn::Network& net)
+        : hosted(net.Text()), page(nullptr, hosted.page) {}
     ~DrawnPage() { ForgetVisioApplication(); }
     DrawnPage(const DrawnPage&) = delete;
     DrawnPage& operator=(const DrawnPage&) = delete;
@@ -63,27 +65,15 @@ class DrawnPage {
     CMoxPage page;
 };
 
-// Every display line of a scenario with its column header, as the results file lists them.
-inline std::string AllLines(SimScenario& scenario) {
-    std::ostringstream text;
-    std::ostream* previous = scenario.GetOutput();
-    scenario.SetOutput(&text);
-    scenario.BuildDisplayLines(-1, nullptr, nullptr);
-    scenario.WriteAllLines();
-    scenario.SetOutput(previous);
-    scenario.GetDisplayLines().RemoveAll();
-    return text.str();
-}
-
 // The role and state of every port of a step, by bridge and port number: "111.1 R f".
 inline std::vector<std::string> RolesAndStates(const SimWorld& step) {
     std::vector<std::string> out;
     for (const RstBridge* b : step.Bridges()) {
         for (const RstPort* p : b->Ports()) {
             std::ostringstream s;
-            s << std::hex << b->number << '.' << int(p->number) << std::dec << " role " << p->selectedRole
-              << " learning " << int(p->learning) << " forwarding " << int(p->forwarding) << " enabled "
-              << int(p->portEnabled);
+            s << std::hex << b->number << '.' << int(p->number) << std::dec << " role "
+              << p->selectedRole << " learning " << int(p->learning) << " forwarding "
+              << int(p->forwarding) << " enabled " << int(p->portEnabled);
             out.push_back(s.str());
         }
     }

@@ -14,10 +14,12 @@ using Numbers = std::array<int32_t, 10>;
 
 Numbers Assign(const std::vector<std::pair<int32_t, int32_t>>& requests) {
     VisPortInfoAy boxes;
-    for (const auto& [box, requested] : requests) boxes.entries[static_cast<size_t>(box)].requestedNumber = requested;
+    for (const auto& [box, requested] : requests)
+        boxes.entries[static_cast<size_t>(box)].requestedNumber = requested;
     boxes.MakeUniquePortNumbers();
     Numbers n{};
-    for (int32_t i = 1; i <= 10; ++i) n[static_cast<size_t>(i - 1)] = boxes.entries[static_cast<size_t>(i)].assignedNumber;
+    for (int32_t i = 1; i <= 10; ++i)
+        n[static_cast<size_t>(i - 1)] = boxes.entries[static_cast<size_t>(i)].assignedNumber;
     return n;
 }
 
@@ -38,23 +40,6 @@ TEST(PortBoxes, UniqueNumbers) {
         {{{1, 0xFF}, {2, 0xFF}, {3, 0xFF}, {4, 0x1}}, {255, 256, 1, 2, 5, 6, 7, 8, 9, 10}},
     };
     for (const Case& c : cases) EXPECT_EQ(Assign(c.requests), c.expected);
-}
-
-TEST(PortBoxes, LeadingHex) {
-    struct Case {
-        const char* text;
-        int64_t value;
-        bool found;
-    };
-    const Case cases[] = {
-        {"ff", 255, true},   {"  1ff", 511, true},  {"A", 10, true},      {"-5", -5, true},
-        {"", 0, false},      {"xyz", 0, false},     {"12 ab", 0x12, true}, {"fffffffffff", 0x7FFFFFFF, true},
-    };
-    for (const Case& c : cases) {
-        bool found = false;
-        EXPECT_EQ(LeadingHex(c.text, &found), c.value) << c.text;
-        EXPECT_EQ(found, c.found) << c.text;
-    }
 }
 
 TEST(PortBoxes, OptionsFromDataFields) {

@@ -17,7 +17,9 @@ namespace {
 
 using drawn::Network;
 
-Network Demo() { return Network::Demo().Setting("StabilitySecs", "20").Setting("BackstopSecs", "120"); }
+Network Demo() {
+    return Network::Demo().Setting("StabilitySecs", "20").Setting("BackstopSecs", "120");
+}
 
 void Show(DrawnPage& p, SimWorld* step) {
     p.Scenario().SetDisplayPosition(step);
@@ -29,8 +31,8 @@ std::string ExpectedNearArrow(const RstPort& port) {
     if (!port.portEnabled) return "9";
     const int32_t state = port.forwarding ? (port.operEdge ? 3 : 2) : port.learning ? 1 : 0;
     static const std::map<int32_t, std::array<const char*, 4>> arrows = {
-        {UnknownPort, {{"0", "0", "0", "0"}}},   {DisabledPort, {{"23", "23", "23", "23"}}},
-        {RootPort, {{"32", "31", "41", "41"}}},  {DesignatedPort, {{"36", "35", "42", "38"}}},
+        {UnknownPort, {{"0", "0", "0", "0"}}},     {DisabledPort, {{"23", "23", "23", "23"}}},
+        {RootPort, {{"32", "31", "41", "41"}}},    {DesignatedPort, {{"36", "35", "42", "38"}}},
         {AlternatePort, {{"25", "24", "0", "0"}}}, {BackupPort, {{"26", "27", "28", "28"}}},
     };
     return arrows.at(port.selectedRole)[state];
@@ -44,7 +46,7 @@ struct PortEnd {
     int32_t port;
 };
 const PortEnd kPortEnds[] = {
-    {"Seg.6", "BeginArrow", 1, 10}, {"Seg.6", "EndArrow", 3, 1},  {"Seg.7", "BeginArrow", 2, 6},
+    {"Seg.6", "BeginArrow", 1, 10}, {"Seg.6", "EndArrow", 3, 1},   {"Seg.7", "BeginArrow", 2, 6},
     {"Seg.7", "EndArrow", 3, 5},    {"Seg.8", "BeginArrow", 1, 7}, {"Seg.9", "BeginArrow", 2, 9},
     {"Seg.10", "BeginArrow", 3, 8},
 };
@@ -88,9 +90,12 @@ TEST(StepDisplay, FarEndShowsTheBpduSentInTheStep) {
         if (const Pdu* sent = port.txRecord.Last()) {
             ++sentSteps;
             const uint8_t role = (sent->flags >> 2) & 3;
-            if (role == 3) expected = (sent->flags & 0x02) ? "39" : "4";
-            else if (role == 1 || role == 2) expected = (sent->flags & 0x40) ? "40" : "16";
-            else expected = "19";
+            if (role == 3)
+                expected = (sent->flags & 0x02) ? "39" : "4";
+            else if (role == 1 || role == 2)
+                expected = (sent->flags & 0x40) ? "40" : "16";
+            else
+                expected = "19";
         }
         EXPECT_EQ(p.Formula("Seg.8", "EndArrow"), expected) << "step " << n;
     }

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <sstream>
+#include <string>
 
 #include "drawing/calculation.h"
 #include "engine/sim_scenario.h"
@@ -28,26 +30,8 @@ class ScenarioNet {
         net.CountPoweredPorts();
         read->StartBridges();
         read->InitLinkStates();
-        scenario.AdoptBuiltWorld();
-        SimWorld* live = scenario.GetLiveWorld();
-        net.world = live;
-        // The live rule: up when the bridge is ON and the LAN has more than one powered
-        // port, an end station or a shared hub.
-        for (SimLan* lan : live->Lans()) {
-            if (lan->hub == nullptr) continue;
-            for (Node* n = lan->hub->next; n != lan->hub; n = n->next) {
-                RstPort* p = static_cast<RstPort*>(n->owner);
-                const bool up = p->bridge->power == pow_ON &&
-                                (lan->powered > 1 || lan->endStation != 0 || lan->sharedHub != 0);
-                if ((p->portEnabled != 0) != up) RstPort::UpdateLink(n, up);
-            }
-        }
-        live->activity = 0;
-        live->roleChanged = 0;
-        SimWorld* first = scenario.TakeSnapshot();
-        scenario.AddCheckpoint();
-        scenario.SetShownPosition(first);
-        scenario.SetDisplayPosition(first);
+        RecordFirstStep(scenario);
+        net.world = scenario.GetLiveWorld();
     }
 
     // Restarts from the newest checkpoint at or before time, as a calculation started while
@@ -75,3 +59,15 @@ class ScenarioNet {
     SimScenario scenario;
     NetHarness net;
 };
+
+// Every display line of a scenario with its column header, as the results file lists them.
+inline std::string AllLines(SimScenario& scenario) {
+    std::ostringstream text;
+    std::ostream* previous = scenario.GetOutput();
+    scenario.SetOutput(&text);
+    scenario.BuildDisplayLines(-1, nullptr, nullptr);
+    scenario.WriteAllLines();
+    scenario.SetOutput(previous);
+    scenario.GetDisplayLines().RemoveAll();
+    return text.str();
+}
