@@ -4,17 +4,13 @@
 // restarts the live world from the newest checkpoint at or before the TIME box's time and drops
 // the later steps. Whatever a calculation returns, the steps it made are shown.
 #include "addon/page.h"
+#include "drawing/calculation.h"
 #include "drawing/shape_access.h"
 #include "engine/sim_scenario.h"
 #include "engine/sim_world.h"
 #include "shared/names.h"
 
 namespace {
-
-// The calculation modes of the driver.
-constexpr std::int32_t CalcMode_Stable = 0;
-constexpr std::int32_t CalcMode_ToTime = 1;
-constexpr std::int32_t CalcMode_OneStep = 2;
 
 // When the live world is replaced relative to dropping the later steps.
 enum class Order { ReplaceThenTruncate, TruncateThenReplace };

@@ -6,7 +6,9 @@
 #include "engine/sim_scenario.h"
 
 CMoxPage::CMoxPage(CMoxDoc* ownerDoc, const CVisioPage& visioPage)
-    : PageContext(visioPage), owner(ownerDoc) {}
+    : PageContext(visioPage), owner(ownerDoc) {
+    services = this;
+}
 
 CMoxPage::~CMoxPage() {
     delete scenario;  // SimScenario's own operator delete returns it to its pool

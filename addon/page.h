@@ -9,6 +9,7 @@
 
 #include "addon/event_subscriptions.h"
 #include "drawing/page_context.h"
+#include "drawing/page_services.h"
 #include "platform/win/win_crt.h"
 
 class CMoxDoc;
@@ -76,7 +77,7 @@ char GetSettingLetter(const CVisioShape& box);
 // Its leading base-10 integer (saturated to 32 bits); 0 when there is none.
 std::int32_t GetSettingNumber(const CVisioShape& box);
 
-class CMoxPage : public PageContext {
+class CMoxPage : public PageContext, public PageServices {
   public:
     // Binds the Visio page; every slot, text, list and snapshot starts empty, the settings at
     // their defaults, the state S0_NoScenario, no scenario.
@@ -90,13 +91,15 @@ class CMoxPage : public PageContext {
     // Binds every page object by its name prefix, resets the settings to their defaults, reads
     // the random seed, writes the version text, checks the activation icon and rewrites its
     // User row. 0 on success; a negative code (its message shown) or -1 for the icon checks.
-    std::int32_t FindPageObjects();
+    std::int32_t FindPageObjects() override;
     // The code's message in a message box captioned with the add-on name.
-    void ShowErrorBox(std::int32_t code) const;
+    void ShowErrorBox(std::int32_t code) const override;
+    // A message box owned by the active window, captioned with the add-on name.
+    void ShowMessage(const CString& text) const override;
 
     // --- settings and readouts (settings.cpp) ---
     // Reads, normalises and rewrites every bound settings box.
-    void ReadSettings();
+    void ReadSettings() override;
     // The shown step number from the step counter box; 0 when unbound or unreadable.
     std::int32_t GetDisplayedStep() const;
     static std::int32_t ParseTimeText(const CString& text);
@@ -118,7 +121,7 @@ class CMoxPage : public PageContext {
     // --- the change list in the drawing (forwards to the drawing side) ---
     void SaveChangeList();
     void LoadChangeList();
-    HRESULT RelinkChangeList();
+    HRESULT RelinkChangeList() override;
     void ShowChangeList();
     bool AcceptChangeListTimes();
     void WriteChangeLinesAt(std::int32_t time, std::ostream& stream) const;

@@ -1,8 +1,13 @@
-// The page's ways into the drawing side: the right-click menus, and (once the drawing reader and
-// the display exist) the build, the calculation and the display of a step.
+// The page's ways into the drawing side: the right-click menus, the build, the calculation, the
+// display of a step, the Port Probe and record mode's snapshot of a segment's ends.
 #include "addon/host_services.h"
 #include "addon/page.h"
+#include "drawing/calculation.h"
+#include "drawing/port_probe.h"
+#include "drawing/record_mode.h"
+#include "drawing/results_file.h"
 #include "drawing/right_click_menus.h"
+#include "drawing/step_display.h"
 
 void CMoxPage::InstallBridgeMenu(const CVisioShape& bridge) const {
     ::InstallBridgeMenu(bridge, AddonName);
@@ -14,13 +19,21 @@ void CMoxPage::InstallChangeListMenu(const CVisioShape& changeList) const {
 
 void CMoxPage::InstallAllMenus() const { ::InstallAllMenus(page, AddonName); }
 
-// Interim: the drawing reader is not in the tree yet, so no scenario can be built.
-std::int32_t CMoxPage::BuildScenario() { return -1; }
-std::int32_t CMoxPage::Calculate(std::int32_t, std::int32_t) { return 0; }
-std::int32_t CMoxPage::CalculateWithResultsFile() { return 0; }
-void CMoxPage::Redisplay() {}
-void CMoxPage::ApplyChangesToTarget() {}
-void CMoxPage::ShowPortProbe() {}
+std::int32_t CMoxPage::BuildScenario() { return ::BuildScenario(*this); }
 
-// Record mode's hook: the segment's ends are snapshotted once record mode exists.
-void CMoxPage::SnapshotSegmentEnds(const CVisioShape&, CSegTermMov&, CSegTermMov&) {}
+std::int32_t CMoxPage::Calculate(std::int32_t mode, std::int32_t targetMs) {
+    return ::Calculate(*this, mode, targetMs);
+}
+
+std::int32_t CMoxPage::CalculateWithResultsFile() { return ::CalculateWithResultsFile(*this); }
+
+void CMoxPage::Redisplay() { ::Redisplay(*this); }
+
+void CMoxPage::ApplyChangesToTarget() { ::ApplyChangesToTarget(*this); }
+
+void CMoxPage::ShowPortProbe() { ::ShowPortProbe(*this); }
+
+void CMoxPage::SnapshotSegmentEnds(const CVisioShape& segment, CSegTermMov& begin,
+                                   CSegTermMov& end) {
+    ::SnapshotSegmentEnds(segment, begin, end);
+}

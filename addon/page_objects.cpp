@@ -156,6 +156,10 @@ void RewriteIconUserRow(const CVisioShape& icon) {
 
 void CMoxPage::ShowErrorBox(std::int32_t code) const { ShowErrorCodeBox(code, AddonName); }
 
+void CMoxPage::ShowMessage(const CString& text) const {
+    MessageBoxA(GetActiveWindow(), text, AddonName, MB_OK);
+}
+
 std::int32_t CMoxPage::FindPageObjects() {
     CVisioShapes shapes;
     HRESULT status = page.getShapes(shapes);

@@ -241,3 +241,11 @@ CString& CPowChg::Describe(CString& text) const {
            PowerStateName(powerAfter);
     return text;
 }
+
+HRESULT PutSegmentEnd(const SegEndCells& cells, const SegEndState& end) {
+    if (end.kind == kEndGlued) return cells.xCell.GlueTo(end.toCell);
+    if (end.kind != kEndFree) return E_FAIL;
+    const HRESULT x = PutCellFormula(cells.xCell, end.xFormula);
+    const HRESULT y = PutCellFormula(cells.yCell, end.yFormula);
+    return FAILED(x) ? x : y;
+}

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/rst_power.h"
 #include "platform/mfc/mfc_string.h"
 #include "platform/visio/visiwrap.h"
 
@@ -21,8 +22,6 @@ constexpr std::int32_t kEndUnset = 0;
 constexpr std::int32_t kEndGlued = 1;  // glued to a connection point of another shape
 constexpr std::int32_t kEndFree = 2;   // free, at the coordinates of its X and Y formulas
 
-// Bridge power states.
-enum PowerState : std::int32_t { pow_notused = 0, pow_ON = 1, pow_Starting = 2, pow_OFF = 3 };
 // "pow_notused" ... "pow_OFF"; the empty text for a value outside 0..3.
 const char* PowerStateName(std::int32_t state);
 
@@ -127,3 +126,9 @@ class CPowChg : public CLine {
     std::int32_t powerBefore = pow_notused;
     std::int32_t powerAfter = pow_notused;
 };
+
+// Puts the segment end of `cells` where `end` says: glued to its to-cell, or free at its X and Y
+// formulas. The states come from this drawing's snapshots or from rows that passed the reading
+// check above, so the formulas are written as they are. E_FAIL for an unset end; otherwise the
+// status of the first write that failed, or S_OK.
+HRESULT PutSegmentEnd(const SegEndCells& cells, const SegEndState& end);

@@ -62,6 +62,14 @@ struct RstPortDisplay final : DisplaySide {
     std::string shownFarArrowSize;
 };
 
+// The shape and cells of a drawn segment that no port draws (its record's display side).
+struct SimSegDisplay {
+    CVisioShape shape;
+    CVisioCell linePattern;  // "LinePattern"
+    CVisioCell lineColor;    // "LineColor"
+    CVisioCell lineWeight;   // "LineWeight"
+};
+
 // The display side objects of a bridge and a port, or none (copies, or unbound objects).
 RstBridgeDisplay* BridgeDisplay(const RstBridge& bridge);
 RstPortDisplay* PortDisplay(const RstPort& port);

@@ -50,6 +50,42 @@ std::int32_t LeadingInteger(std::string_view text) {
     return Saturate(sign * value);
 }
 
+std::int32_t LeadingHex(std::string_view text, bool* found) {
+    std::size_t at = 0;
+    const int sign = ReadSign(text, &at);
+    const std::size_t start = at;
+    std::int64_t value = 0;
+    for (; at < text.size(); ++at) {
+        const char c = text[at];
+        int digit = -1;
+        if (IsDigit(c)) digit = c - '0';
+        if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+        if (digit < 0) break;
+        if (value < kDigitsCap) value = value * 16 + digit;
+    }
+    if (found != nullptr) *found = at > start;
+    return Saturate(sign * value);
+}
+
+std::int32_t DigitsAfter(std::string_view text, std::size_t prefixLength) {
+    if (prefixLength > text.size()) return -1;
+    std::size_t at = prefixLength;
+    std::int64_t value = 0;
+    if (ReadDigits(text, &at, &value) == 0) return -1;
+    return Saturate(value);
+}
+
+std::string HexText(std::uint32_t value) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string text;
+    do {
+        text.insert(text.begin(), kDigits[value % 16]);
+        value /= 16;
+    } while (value != 0);
+    return text;
+}
+
 double LeadingDecimal(std::string_view text) {
     std::size_t at = 0;
     int sign = ReadSign(text, &at);

@@ -3,13 +3,29 @@
 // never overflows and never reads past the text.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 // The base-10 integer at the start of `text`: leading white space and one sign allowed, reading
 // stops at the first character that is not a digit; 0 when there is no number. A number beyond
 // the 32-bit range gives the nearest 32-bit bound.
 std::int32_t LeadingInteger(std::string_view text);
+
+// The hexadecimal number at the start of `text` (the drawing's numbers in data fields: LAN,
+// bridge and port numbers, port priorities): leading white space and one sign allowed,
+// reading stops at the first character that is not a hexadecimal digit; 0 when there is
+// none, and `found` (when given) tells whether there was. Saturated to 32 bits.
+std::int32_t LeadingHex(std::string_view text, bool* found = nullptr);
+
+// The decimal digits right after the first `prefixLength` characters of `text`, up to the
+// first other character ("Connections.X10" after "Connections.X" gives 10); -1 when no digit
+// follows. Saturated to 32 bits.
+std::int32_t DigitsAfter(std::string_view text, std::size_t prefixLength);
+
+// "%x" of value: lower-case hexadecimal without leading zeros, as the drawing holds numbers.
+std::string HexText(std::uint32_t value);
 
 // The decimal number at the start of `text` (white space, sign, digits, an optional point and
 // fraction); 0.0 when the text does not begin with one. A unit after the number is not looked at,

@@ -19,6 +19,7 @@
 #include "platform/visio/visiwrap.h"
 #include "shared/names.h"
 
+class PageServices;
 class SimScenario;
 
 // The page-object slots, bound by page-object discovery to the page's shapes by name prefix.
@@ -117,8 +118,9 @@ struct PageContext {
     PageContext(const PageContext&) = delete;
     PageContext& operator=(const PageContext&) = delete;
 
-    CVisioPage page;                  // its interface identity is the page's identity
-    SimScenario* scenario = nullptr;  // owned by the page object; none without a scenario
+    CVisioPage page;                   // its interface identity is the page's identity
+    PageServices* services = nullptr;  // the page object above the drawing side
+    SimScenario* scenario = nullptr;   // owned by the page object; none without a scenario
     std::array<CVisioShape, kPageSlotCount> slots;
     PageSettings settings;
     bool showSegmentNumbers = false;  // flipped by the Change List menu; read by walk and display

@@ -50,7 +50,25 @@ HRESULT PutShapeText(const CVisioShape& shape, const CString& text) {
     return shape.putText(Wide(text));
 }
 
+CString ShapeData1(const CVisioShape& shape) { return ReadText(shape, &CVisioShape::getData1); }
+
+CString ShapeData2(const CVisioShape& shape) { return ReadText(shape, &CVisioShape::getData2); }
+
 CString ShapeData3(const CVisioShape& shape) { return ReadText(shape, &CVisioShape::getData3); }
+
+HRESULT PutShapeData1(const CVisioShape& shape, const CString& text) {
+    return shape.putData1(Wide(text));
+}
+
+HRESULT PutShapeData2(const CVisioShape& shape, const CString& text) {
+    return shape.putData2(Wide(text));
+}
+
+HRESULT PutShapeData3(const CVisioShape& shape, const CString& text) {
+    return shape.putData3(Wide(text));
+}
+
+CString CellName(const CVisioCell& cell) { return ReadText(cell, &CVisioCell::getName); }
 
 CString ShapeUniqueId(const CVisioShape& shape) {
     VBstr text;

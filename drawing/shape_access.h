@@ -13,7 +13,14 @@
 CString ShapeName(const CVisioShape& shape);
 CString ShapeText(const CVisioShape& shape);
 HRESULT PutShapeText(const CVisioShape& shape, const CString& text);
+CString ShapeData1(const CVisioShape& shape);
+CString ShapeData2(const CVisioShape& shape);
 CString ShapeData3(const CVisioShape& shape);
+HRESULT PutShapeData1(const CVisioShape& shape, const CString& text);
+HRESULT PutShapeData2(const CVisioShape& shape, const CString& text);
+HRESULT PutShapeData3(const CVisioShape& shape, const CString& text);
+// The name of a cell (a connection's from-cell or to-cell); empty when it cannot be read.
+CString CellName(const CVisioCell& cell);
 // The shape's unique identifier, made by the host when the shape has none.
 CString ShapeUniqueId(const CVisioShape& shape);
 CString CellFormula(const CVisioCell& cell);

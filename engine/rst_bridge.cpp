@@ -82,6 +82,7 @@ RstBridge::~RstBridge() {
     DeletePorts();
     delete tickTimer;
     delete display;  // releases the shape and cell bindings
+    delete portInfo;
 }
 
 void RstBridge::DeletePorts() {

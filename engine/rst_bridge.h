@@ -8,6 +8,7 @@
 
 #include "engine/ring.h"
 #include "engine/rst_port.h"
+#include "engine/rst_power.h"
 #include "engine/task.h"
 
 class ClassPool;
@@ -15,12 +16,11 @@ class SimWorld;
 class SysTimer;
 class DisplaySide;
 
-// Power states; only pow_ON counts as powered.
-enum RstPower : int32_t {
-    pow_notused = 0,
-    pow_ON = 1,
-    pow_Starting = 2,
-    pow_OFF = 3,
+// What the drawing reader keeps of a bridge while it reads the drawing (the bridge's port
+// boxes): owned by the bridge and deleted with it; none outside a walk and in copies.
+class BridgeReadSide {
+  public:
+    virtual ~BridgeReadSide() = default;
 };
 
 // The plain values of a bridge, each once: a step copy and a checkpoint copy take them
@@ -82,7 +82,8 @@ class RstBridge : public RstBridgeVars {
     RstPort* rootPort = nullptr;      // the sentinel while this bridge is root
     SysTimer* tickTimer = nullptr;    // owned; none for the sentinel and step copies
     Task task;
-    DisplaySide* display = nullptr;  // owned drawing bindings and caches; none in copies
+    DisplaySide* display = nullptr;      // owned drawing bindings and caches; none in copies
+    BridgeReadSide* portInfo = nullptr;  // owned; only while the drawing is read
 
     // Ports in ring order, without the sentinel: for (RstPort* p : Ports()) ...
     RingRange<RstPort> Ports() const;

@@ -377,6 +377,11 @@ inline constexpr const char* kPointToPointWarning =
 // Counts a timer down by one second, never below zero.
 void DecrementTimer(int32_t& timer);
 
+// operPointToPointMAC from the port's admin setting and the LAN it is attached to: Auto
+// is point to point on a LAN of at most two ports without a shared hub. Every link change
+// applies it; so does moving a port to another LAN.
+void UpdateOperPointToPoint(RstPort& port, const SimLan& lan);
+
 // Links a node into the LAN ring of hub (at the tail) and out of it again.
 void AttachNodeToLan(Node* node, Node* hub, bool quiet);
 void DetachNodeFromLan(Node* node, bool quiet);

@@ -30,19 +30,7 @@ void UpdateLinkOnLan(Node* node, const SimLan* lan, bool up) {
     RstBridge* bridge = port->bridge;
     if (bridge->power != pow_ON) bridge->ResetPorts();
     if (lan != nullptr) {
-        switch (port->AdminPointToPointMAC) {
-            case Auto:
-                port->operPointToPointMAC = (lan->attached <= 2 && lan->sharedHub == 0) ? 1 : 0;
-                break;
-            case ForceTrue:
-                port->operPointToPointMAC = 1;
-                break;
-            case ForceFalse:
-                port->operPointToPointMAC = 0;
-                break;
-            default:
-                break;
-        }
+        UpdateOperPointToPoint(*port, *lan);
         if (lan->attached >= 3 && lan->sharedHub == 0 && PointToPointWarningHook != nullptr)
             PointToPointWarningHook(kPointToPointWarning);
     }
@@ -54,6 +42,22 @@ const SimLan* LanOfHub(const Node* hub) {
 }
 
 }  // namespace
+
+void UpdateOperPointToPoint(RstPort& port, const SimLan& lan) {
+    switch (port.AdminPointToPointMAC) {
+        case Auto:
+            port.operPointToPointMAC = (lan.attached <= 2 && lan.sharedHub == 0) ? 1 : 0;
+            break;
+        case ForceTrue:
+            port.operPointToPointMAC = 1;
+            break;
+        case ForceFalse:
+            port.operPointToPointMAC = 0;
+            break;
+        default:
+            break;
+    }
+}
 
 void AttachNodeToLan(Node* node, Node* hub, bool quiet) {
     node->JoinRing(hub);

@@ -57,10 +57,11 @@ struct SimSeg {
     // Shape and cell bindings of the segment (line weight, pattern, colour); filled by the
     // drawing reader, empty in the ring's head record.
     std::shared_ptr<SimSegDisplay> display;
-    // Texts last written by the display, in this order: line pattern, colour, weight.
+    // Texts last written by the display, in this order: line pattern, colour, weight, text.
     std::string shownPattern;
     std::string shownColor;
     std::string shownWeight;
+    std::string shownText;
 };
 
 using CSimSegPtrArray = EnginePtrArray<SimSeg>;

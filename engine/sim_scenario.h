@@ -80,6 +80,14 @@ class SimScenario {
     // The record added last with exactly that name (bytes compared), or none.
     SimSeg* FindSimSeg(const std::string& name) const;
     SimSeg* GetSegHead() const { return segHead_; }
+    // Puts another scenario's segment ring in place of this one's and returns this one's:
+    // a re-walk of the drawing lends the scenario's records to a temporary scenario. The
+    // ring in place when the scenario goes is the one it deletes.
+    SimSeg* ExchangeSegRing(SimSeg* head) {
+        SimSeg* own = segHead_;
+        segHead_ = head;
+        return own;
+    }
 
     // --- text (written to the output stream; nothing happens while it is none) ---
     // Empty line, 66 asterisks, "*", the title, empty line.

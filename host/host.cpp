@@ -223,6 +223,7 @@ bool Host::EvaluateFormula(const std::string& formula) {
 }
 
 bool Host::Injected(const char* method, HRESULT* hr) {
+    if (countCalls) ++callCounts[method];
     int32_t status = 0;
     assert(IsInjectableMethod(method));  // every checked method is one inject-fail accepts
     if (!app.TakeInjection(method, &status)) return false;

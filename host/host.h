@@ -71,8 +71,14 @@ class Host {
     // the add-on; anything else has no effect. Returns whether an add-on ran.
     bool EvaluateFormula(const std::string& formula);
 
-    // Failure injection: true when `method` is to fail now, with its status.
+    // Failure injection: true when `method` is to fail now, with its status. Every
+    // interface method passes here, so this is also where calls are counted.
     bool Injected(const char* method, HRESULT* hr);
+
+    // Calls by method name ("Shape.put_Text", "Cell.put_Formula"), counted while
+    // countCalls is set (tests and benchmarks count what a display writes).
+    bool countCalls = false;
+    std::map<std::string, int64_t> callCounts;
 
     std::shared_ptr<UIObject> builtInUI;
 

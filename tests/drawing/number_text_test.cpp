@@ -63,4 +63,37 @@ TEST(NumberText, LeadingNumbers) {
     EXPECT_TRUE(ParseWholeInteger("-2147483648", &v));
 }
 
+// Numbers in the drawing's data fields: LAN, bridge and port numbers, port priorities.
+TEST(NumberText, LeadingHex) {
+    struct Case {
+        const char* text;
+        int64_t value;
+        bool found;
+    };
+    const Case cases[] = {
+        {"ff", 255, true},      {"  1ff", 511, true},
+        {"A", 10, true},        {"-5", -5, true},
+        {"", 0, false},         {"xyz", 0, false},
+        {"12 ab", 0x12, true},  {"fffffffffff", 0x7FFFFFFF, true},
+        {" \t-ff", -255, true}, {"+", 0, false},
+    };
+    for (const Case& c : cases) {
+        bool found = false;
+        EXPECT_EQ(LeadingHex(c.text, &found), c.value) << c.text;
+        EXPECT_EQ(found, c.found) << c.text;
+    }
+}
+
+TEST(NumberText, DigitsAfterAPrefixAndHexText) {
+    EXPECT_EQ(DigitsAfter("Connections.X10", 13), 10);
+    EXPECT_EQ(DigitsAfter("PortNumb3x", 8), 3);
+    EXPECT_EQ(DigitsAfter("PortNumb", 8), -1);
+    EXPECT_EQ(DigitsAfter("PortNumb 3", 8), -1);
+    EXPECT_EQ(DigitsAfter("Port", 8), -1);
+    EXPECT_EQ(HexText(0), "0");
+    EXPECT_EQ(HexText(0x1ab), "1ab");
+    EXPECT_EQ(HexText(16), "10");
+    EXPECT_EQ(HexText(0xFFFFFFFFu), "ffffffff");
+}
+
 }  // namespace

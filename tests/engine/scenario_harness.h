@@ -1,10 +1,13 @@
 // A scenario around a network built with NetHarness, built as a scenario build does (start
 // rules on the world as built, its complete copy as the live world, first step and first
-// checkpoint at time 0), and a plain calculation loop that records steps and checkpoints.
+// checkpoint at time 0), calculated by the drawing side's calculation driver.
 #pragma once
 
 #include <cstdint>
+#include <sstream>
+#include <string>
 
+#include "drawing/calculation.h"
 #include "engine/sim_scenario.h"
 #include "engine/sim_world.h"
 #include "net_harness.h"
@@ -27,26 +30,8 @@ class ScenarioNet {
         net.CountPoweredPorts();
         read->StartBridges();
         read->InitLinkStates();
-        scenario.AdoptBuiltWorld();
-        SimWorld* live = scenario.GetLiveWorld();
-        net.world = live;
-        // The live rule: up when the bridge is ON and the LAN has more than one powered
-        // port, an end station or a shared hub.
-        for (SimLan* lan : live->Lans()) {
-            if (lan->hub == nullptr) continue;
-            for (Node* n = lan->hub->next; n != lan->hub; n = n->next) {
-                RstPort* p = static_cast<RstPort*>(n->owner);
-                const bool up = p->bridge->power == pow_ON &&
-                                (lan->powered > 1 || lan->endStation != 0 || lan->sharedHub != 0);
-                if ((p->portEnabled != 0) != up) RstPort::UpdateLink(n, up);
-            }
-        }
-        live->activity = 0;
-        live->roleChanged = 0;
-        SimWorld* first = scenario.TakeSnapshot();
-        scenario.AddCheckpoint();
-        scenario.SetShownPosition(first);
-        scenario.SetDisplayPosition(first);
+        RecordFirstStep(scenario);
+        net.world = scenario.GetLiveWorld();
     }
 
     // Restarts from the newest checkpoint at or before time, as a calculation started while
@@ -59,29 +44,30 @@ class ScenarioNet {
         net.world = scenario.GetLiveWorld();
     }
 
-    // Ticks the live world, recording a step in every tick in which something happened and
-    // a checkpoint every `interval` steps, until the roles have been quiet for stableMs or
-    // the clock passes limitMs.
+    // Runs the calculation driver's step loop to stability: a step in every tick in which
+    // something happened and a checkpoint every `interval` steps, until the roles have been
+    // quiet for more than stableMs or the clock reaches limitMs.
     void Calculate(int32_t stableMs, int32_t limitMs, int32_t interval = 50) {
-        SimWorld* live = scenario.GetLiveWorld();
-        int32_t lastRoleChange = live->Clock() == 0 ? 0 : scenario.FindLastRoleChange()->Clock();
-        int32_t nextCheckpoint = (live->stepCounter + interval) / interval * interval;
-        for (;;) {
-            live->Tick();
-            if (live->activity || live->roleChanged) {
-                scenario.SetShownPosition(scenario.GetNewestStep());
-                SimWorld* step = scenario.TakeSnapshot();
-                if (step->stepCounter == nextCheckpoint) {
-                    nextCheckpoint = (step->stepCounter + interval) / interval * interval;
-                    scenario.AddCheckpoint();
-                }
-                if (step->roleChanged) lastRoleChange = step->Clock();
-            }
-            if (live->Clock() >= limitMs || live->Clock() - lastRoleChange > stableMs) break;
-        }
+        CalcLimits limits;
+        limits.stabilityMs = stableMs;
+        limits.backstopMs = limitMs - 1;  // the driver stops once the clock is past it
+        limits.checkpointEvery = interval;
+        RunCalculation(scenario, CalcMode_Stable, 0, limits, nullptr);
         scenario.SetDisplayPosition(scenario.GetNewestStep());
     }
 
     SimScenario scenario;
     NetHarness net;
 };
+
+// Every display line of a scenario with its column header, as the results file lists them.
+inline std::string AllLines(SimScenario& scenario) {
+    std::ostringstream text;
+    std::ostream* previous = scenario.GetOutput();
+    scenario.SetOutput(&text);
+    scenario.BuildDisplayLines(-1, nullptr, nullptr);
+    scenario.WriteAllLines();
+    scenario.SetOutput(previous);
+    scenario.GetDisplayLines().RemoveAll();
+    return text.str();
+}

@@ -623,16 +623,6 @@ constexpr int32_t kStableMs = 16000;  // longer than the forward delay
 constexpr int32_t kLimitMs = 120000;
 constexpr int32_t kInterval = 20;
 
-std::string AllLines(SimScenario& s) {
-    std::ostringstream os;
-    std::ostream* saved = s.GetOutput();
-    s.SetOutput(&os);
-    s.BuildDisplayLines(-1, nullptr, nullptr);
-    s.WriteAllLines();
-    s.SetOutput(saved);
-    return os.str();
-}
-
 // Every step, checkpoint and the live world of a run as text, and its whole-run lines.
 struct RunText {
     std::vector<std::string> steps;

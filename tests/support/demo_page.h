@@ -164,9 +164,11 @@ struct ShownBox {
 // running application, and message boxes recorded.
 class HostedPage {
   public:
-    explicit HostedPage(const DemoDrawing& drawing) {
+    explicit HostedPage(const DemoDrawing& drawing) : HostedPage(drawing.Text()) {}
+    // Any drawing file's text.
+    explicit HostedPage(const std::string& drawingText) {
         std::string error;
-        auto doc = vhost::ParseDrawing(drawing.Text(), "quorin-test.json", &error);
+        auto doc = vhost::ParseDrawing(drawingText, "quorin-test.json", &error);
         if (!doc) throw std::runtime_error(error);
         model = doc.get();
         host.app.documents.push_back(std::move(doc));

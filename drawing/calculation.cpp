@@ -1,0 +1,195 @@
+// Scenario build and the step loop; see calculation.h.
+#include "drawing/calculation.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+#include <new>
+
+#include "drawing/change_list_page.h"
+#include "drawing/drawing_reader.h"
+#include "drawing/page_services.h"
+#include "drawing/relink.h"
+#include "drawing/shape_access.h"
+#include "drawing/startup_power.h"
+#include "drawing/step_display.h"
+#include "engine/sim_scenario.h"
+#include "engine/sim_world.h"
+#include "shared/error_codes.h"
+
+namespace {
+
+constexpr int64_t kLongestRun = 0x7FFFFFFE;
+
+int32_t ClampedMs(int64_t ms) {
+    return static_cast<int32_t>(std::clamp<int64_t>(ms, 0, kLongestRun));
+}
+
+// The next multiple of interval above step.
+int32_t NextCheckpoint(int32_t step, int32_t interval) {
+    return static_cast<int32_t>((int64_t{step} + interval) / interval * interval);
+}
+
+// The page's change list: its play cursor, and the lines due put on the drawing and the
+// live world re-read from it.
+class PageSchedule final : public ChangeSchedule {
+  public:
+    explicit PageSchedule(PageContext& page) : page_(page) {}
+    bool Start(int32_t clock) override {
+        page_.changeList.ResetCursor();
+        return Advance(clock);
+    }
+    bool Advance(int32_t clock) override {
+        CLinePtrArray& list = page_.changeList;
+        for (;;) {
+            if (clock < list.nextChangeTime) return false;
+            if (clock == list.nextChangeTime) return true;
+            ++list.playCursor;
+            list.nextChangeTime = list.playCursor < list.GetSize()
+                                      ? list.GetAt(list.playCursor)->time
+                                      : kNoChangeTime;
+        }
+    }
+    int32_t ApplyDue() override {
+        SimScenario& scenario = *page_.scenario;
+        scenario.SetDisplayPosition(scenario.GetLiveWorld());
+        return RebuildAfterChanges(page_, ApplyChangesToTarget(page_));
+    }
+
+  private:
+    PageContext& page_;
+};
+
+}  // namespace
+
+int32_t SaturatingAdd(int32_t a, int64_t b) {
+    return static_cast<int32_t>(std::clamp<int64_t>(
+        int64_t{a} + b, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
+CalcLimits LimitsFromSettings(const PageSettings& settings) {
+    CalcLimits limits;
+    limits.backstopMs = ClampedMs(int64_t{settings.backstopSecs} * 1000);
+    limits.longLimitMs = ClampedMs(int64_t{settings.backstopSecs} * 2000);
+    limits.stabilityMs = ClampedMs(int64_t{settings.stabilitySecs} * 1000);
+    limits.checkpointEvery = settings.checkpointEvery;
+    return limits;
+}
+
+CalcOutcome RunCalculation(SimScenario& scenario, int32_t mode, int32_t targetMs,
+                           const CalcLimits& limits, ChangeSchedule* schedule) {
+    CalcOutcome outcome;
+    SimWorld* live = scenario.GetLiveWorld();
+    int32_t clock = live->Clock();
+    if (mode == CalcMode_ToTime && targetMs == clock) return outcome;
+    const int32_t interval = std::max(limits.checkpointEvery, 1);
+    int32_t lastRoleChange = 0;
+    if (mode == CalcMode_Stable && clock != 0)
+        lastRoleChange = scenario.FindLastRoleChange()->Clock();
+    bool due = schedule != nullptr && schedule->Start(clock);
+    bool stopAfterNext = mode == CalcMode_ToTime && int64_t{targetMs} == int64_t{clock} + 1;
+    int32_t nextCheckpoint = NextCheckpoint(live->stepCounter, interval);
+
+    for (;;) {
+        if (due) {
+            outcome.result = schedule->ApplyDue();
+            if (outcome.result < 0) break;
+        }
+        live->Tick();
+        clock = live->Clock();
+        const bool applied = due;
+        due = schedule != nullptr && schedule->Advance(clock);
+
+        if (applied || due || live->roleChanged || live->activity || stopAfterNext) {
+            scenario.SetShownPosition(scenario.GetNewestStep());
+            SimWorld* step = scenario.TakeSnapshot();
+            if (step->stepCounter == nextCheckpoint) {
+                nextCheckpoint = NextCheckpoint(step->stepCounter, interval);
+                scenario.AddCheckpoint();
+            } else if (applied) {
+                scenario.AddCheckpoint();
+            }
+            if (mode == CalcMode_Stable && step->roleChanged) lastRoleChange = clock;
+            if (mode == CalcMode_OneStep || stopAfterNext) break;
+        }
+        if (mode == CalcMode_Stable) {
+            if (clock > limits.backstopMs) break;
+            if (int64_t{clock} - lastRoleChange > limits.stabilityMs) {
+                outcome.stable = true;
+                break;
+            }
+        } else {
+            if (mode == CalcMode_ToTime && int64_t{clock} == int64_t{targetMs} - 1)
+                stopAfterNext = true;
+            if (clock > limits.longLimitMs) break;
+        }
+    }
+    outcome.lastRoleChange = lastRoleChange;
+    return outcome;
+}
+
+void RecordFirstStep(SimScenario& scenario) {
+    scenario.AdoptBuiltWorld();
+    scenario.GetBuiltWorld()->InvalidateDisplay();
+    SimWorld* live = scenario.GetLiveWorld();
+    UpdatePortLinks(*live);
+    live->activity = 0;
+    live->roleChanged = 0;
+    SimWorld* first = scenario.TakeSnapshot();
+    scenario.AddCheckpoint();
+    scenario.SetShownPosition(first);
+    scenario.SetDisplayPosition(first);
+}
+
+int32_t BuildScenario(PageContext& page) {
+    delete page.scenario;
+    page.scenario = nullptr;
+    PageServices* services = page.services;
+    if (services == nullptr) return ERR_DRAW_BRIDGE_NOT_CREATED;
+    int32_t r = services->FindPageObjects();
+    if (r < 0) return r;
+    services->ReadSettings();
+    LoadChangeList(page);
+    r = services->RelinkChangeList();
+    if (r < 0) {
+        services->ShowErrorBox(r);
+        return r;
+    }
+    ShowChangeList(page);
+    RevertAllChanges(page);
+    try {
+        page.scenario = new SimScenario(nullptr, page.settings.scenarioTitle);
+    } catch (const std::bad_alloc&) {
+        services->ShowErrorBox(ERR_DRAW_BRIDGE_NOT_CREATED);
+        return ERR_DRAW_BRIDGE_NOT_CREATED;
+    }
+    SimScenario& scenario = *page.scenario;
+    scenario.SetPage(&page);
+    r = WalkDrawing(page, true);
+    if (r < 0) {
+        services->ShowErrorBox(r);
+        return r;
+    }
+    SimWorld* read = scenario.GetLiveWorld();
+    read->StartBridges();
+    read->InitLinkStates();
+    if (page.settings.randomSeed != 0) AddStartupPowerChanges(page);
+    RecordFirstStep(scenario);
+    ShowChangeList(page);
+    return r;
+}
+
+int32_t Calculate(PageContext& page, int32_t mode, int32_t targetMs) {
+    if (page.scenario == nullptr) return 0;
+    PageSchedule schedule(page);
+    const CalcOutcome outcome = RunCalculation(*page.scenario, mode, targetMs,
+                                               LimitsFromSettings(page.settings), &schedule);
+    if (outcome.result < 0) return outcome.result;
+    if (mode == CalcMode_Stable && outcome.stable) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%d.%03d", outcome.lastRoleChange / 1000,
+                      outcome.lastRoleChange % 1000);
+        PutShapeText(page.Slot(SlotInterestingTimeStab), text);
+    }
+    return 0;
+}

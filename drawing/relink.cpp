@@ -1,0 +1,143 @@
+// Re-reading the drawing after changes; see relink.h.
+#include "drawing/relink.h"
+
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "drawing/bridge_builder.h"
+#include "drawing/display_bindings.h"
+#include "drawing/drawing_reader.h"
+#include "drawing/page_services.h"
+#include "drawing/shape_access.h"
+#include "engine/ring.h"
+#include "engine/rst_bridge.h"
+#include "engine/rst_port.h"
+#include "engine/sim_lan.h"
+#include "engine/sim_scenario.h"
+#include "engine/sim_world.h"
+#include "shared/error_codes.h"
+
+namespace {
+
+void ShowCode(const PageContext& page, int32_t code) {
+    if (page.services != nullptr) page.services->ShowErrorBox(code);
+}
+
+struct PortPair {
+    RstPort* temporary;
+    RstPort* live;
+};
+
+// Pairs the re-read bridges with the live ones by number and their ports by connection
+// point, one to one both ways; false when the two worlds do not pair (the drawing's bridge
+// numbers or ports changed since the build).
+bool PairWorlds(const SimWorld& temporary, const SimWorld& live,
+                std::vector<std::pair<RstBridge*, RstBridge*>>& bridges,
+                std::vector<PortPair>& ports) {
+    if (temporary.BridgeCount() != live.BridgeCount()) return false;
+    // Both rings are sorted by number, so equal numbers at every position pair them one to
+    // one (a number met twice in one ring fails at some position).
+    auto l = live.Bridges().begin();
+    for (RstBridge* t : temporary.Bridges()) {
+        RstBridge* b = *l;
+        ++l;
+        if (t->number != b->number) return false;
+        for (RstPort* tp : t->Ports()) {
+            RstPort* p = b->FindPort(tp->connectionIndex);
+            if (p == nullptr) return false;
+            ports.push_back({tp, p});
+        }
+        // Connection points are unique within a bridge in both worlds, so equal counts and
+        // every temporary port found make the pairing one to one.
+        if (RingCount(t->sentinelPort) != RingCount(b->sentinelPort)) return false;
+        bridges.emplace_back(t, b);
+    }
+    return true;
+}
+
+}  // namespace
+
+HRESULT RebuildAfterChanges(PageContext& page, bool segmentsMoved) {
+    return segmentsMoved ? RelinkAfterSegmentMoves(page) : RereadBridgePower(page);
+}
+
+HRESULT RelinkAfterSegmentMoves(PageContext& page) {
+    SimScenario* old = page.scenario;
+    SimScenario* temporary = nullptr;
+    try {
+        temporary = new SimScenario(nullptr, page.settings.scenarioTitle);
+    } catch (const std::bad_alloc&) {
+        ShowCode(page, ERR_DRAW_BRIDGE_NOT_CREATED);
+        return ERR_DRAW_BRIDGE_NOT_CREATED;
+    }
+    // The re-walk runs in the temporary scenario and finds the scenario's own segment records.
+    page.scenario = temporary;
+    SimSeg* ownRing = temporary->ExchangeSegRing(old->GetSegHead());
+    HRESULT r = WalkDrawing(page, false);
+    temporary->ExchangeSegRing(ownRing);
+    page.scenario = old;
+
+    SimWorld* live = old->GetLiveWorld();
+    SimWorld* read = temporary->GetLiveWorld();
+    std::vector<std::pair<RstBridge*, RstBridge*>> bridges;
+    std::vector<PortPair> ports;
+    if (!FAILED(r) && !PairWorlds(*read, *live, bridges, ports)) r = ERR_DRAW_BRIDGE_NOT_IN_DATA3;
+    if (FAILED(r)) {
+        delete temporary;
+        ShowCode(page, r);
+        return r;
+    }
+    for (auto [t, b] : bridges) b->power = t->power;
+    for (const PortPair& pair : ports) {
+        SimLan* lan = LanOf(*pair.temporary);
+        DetachNodeFromLan(pair.temporary->node, true);
+        DetachNodeFromLan(pair.live->node, true);
+        pair.live->AttachToLan(lan, true);
+        pair.live->lanId = lan->id;
+        // A port moved to a LAN of another kind takes that LAN's point-to-point state even
+        // when its link stays as it was (and no link change would set it).
+        UpdateOperPointToPoint(*pair.live, *lan);
+    }
+    // The live world takes the new LANs, which now hold its ports; the old ones go with the
+    // temporary scenario.
+    std::swap(live->lanRing, read->lanRing);
+    delete temporary;
+    UpdatePortLinks(*live);
+    return r;
+}
+
+HRESULT RereadBridgePower(PageContext& page) {
+    SimWorld* live = page.scenario->GetLiveWorld();
+    const SimWorld* built = page.scenario->GetBuiltWorld();
+    if (built != nullptr) {
+        auto w = built->Bridges().begin();
+        const auto wEnd = built->Bridges().end();
+        for (RstBridge* b : live->Bridges()) {
+            if (!(w != wEnd)) break;
+            const RstBridgeDisplay* d = BridgeDisplay(**w);
+            b->power = PowerFromLinePattern(d != nullptr ? CellFormula(d->linePattern) : CString());
+            ++w;
+        }
+    }
+    for (SimLan* lan : live->Lans()) {
+        if (lan->hub == nullptr) continue;
+        lan->powered = 0;
+        for (Node* n = lan->hub->next; n != lan->hub; n = n->next)
+            if (static_cast<RstPort*>(n->owner)->bridge->power == pow_ON) ++lan->powered;
+    }
+    return UpdatePortLinks(*live);
+}
+
+HRESULT UpdatePortLinks(SimWorld& world) {
+    for (RstBridge* b : world.Bridges()) {
+        for (RstPort* p : b->Ports()) {
+            const SimLan* lan = LanOf(*p);
+            if (lan == nullptr) continue;
+            const bool up = b->power == pow_ON &&
+                            (lan->powered > 1 || lan->endStation != 0 || lan->sharedHub != 0);
+            if ((p->portEnabled != 0) != up) RstPort::UpdateLink(p->node, up);
+        }
+    }
+    return 0;
+}

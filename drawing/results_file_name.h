@@ -1,0 +1,25 @@
+// Where a calculation's results file goes: the page's results folder and a file name made
+// from the scenario title. The title is the user's free text, so the name made from it
+// can never leave the folder: it is one path component without separators, reserved or
+// control characters, never "." or "..", and of bounded length.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Longest file name made from a title, ".txt" included.
+inline constexpr size_t kMaxResultsFileName = 200;
+
+// The file name for a title: blanks and control characters trimmed from both ends; "/",
+// "\", ":", the characters * ? " < > | and control characters replaced by "_"; an empty
+// result, "." and ".." give "results"; cut to its bound; ".txt" appended unless the name
+// ends in ".txt" in any case. Ordinary titles keep their name ("run 3" gives "run 3.txt").
+std::string ResultsFileName(std::string_view title);
+
+// The folder from the page's results path, which ends in one backslash: the path without
+// it, backslashes read as path separators; an empty path is the current directory.
+std::string ResultsFolder(std::string_view resultsPath);
+
+// The folder followed by "/" and the file name for the title.
+std::string ResultsFilePath(std::string_view resultsPath, std::string_view title);

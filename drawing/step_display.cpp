@@ -1,0 +1,194 @@
+// Showing a step on the drawing; see step_display.h.
+#include "drawing/step_display.h"
+
+#include <cstdio>
+#include <string>
+
+#include "drawing/activity_list_display.h"
+#include "drawing/change_line.h"
+#include "drawing/display_bindings.h"
+#include "drawing/display_tables.h"
+#include "drawing/drawing_reader.h"
+#include "drawing/number_text.h"
+#include "drawing/port_probe.h"
+#include "drawing/shape_access.h"
+#include "drawing/step_view.h"
+#include "engine/rst_print.h"
+#include "engine/sim_lan.h"
+#include "engine/sim_scenario.h"
+#include "platform/visio/vvariant.h"
+#include "shared/names.h"
+#include "shared/prefix.h"
+
+namespace {
+
+std::string Format(const char* format, long long a, long long b) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, a, b);
+    return text;
+}
+
+// The write-if-different rule: the cache takes the new value even when the write fails, so a
+// failed write is tried again only when the value changes.
+void ShowText(const CVisioShape& shape, std::string& cache, const std::string& text) {
+    if (cache == text) return;
+    PutShapeText(shape, CString(text));
+    cache = text;
+}
+
+void ShowFormula(const CVisioCell& cell, std::string& cache, const char* formula) {
+    if (cache == formula) return;
+    PutCellFormula(cell, formula);
+    cache = formula;
+}
+
+std::string RootText(const PageContext& page, const RstBridge& bridge) {
+    if (!page.settings.showRootBridgePathCost || bridge.power != pow_ON ||
+        bridge.rootPort == nullptr)
+        return {};
+    const RstPort& root = *bridge.rootPort;
+    const RstPriVect& v = root.portPriority;
+    char cost[24];
+    std::snprintf(cost, sizeof cost, ", %d",
+                  static_cast<int32_t>(v.rootPathCost + static_cast<uint32_t>(root.PortPathCost)));
+    return GetShortText(v.rootId.address) + cost;
+}
+
+void ShowPort(const PageContext& page, const RstPort& shown, RstPortDisplay& d) {
+    const PageSettings& s = page.settings;
+    ShowText(d.numberBox, d.shownNumber, s.showPortIds ? HexText(shown.number) : std::string());
+    const ArrowLook near = PortEndArrow(PortEndRow(shown), s.lineEndSize);
+    ShowFormula(d.nearArrow, d.shownNearArrow, near.arrow);
+    ShowFormula(d.nearArrowSize, d.shownNearArrowSize, near.size);
+    const LanLook look = LanLookFor(shown.lanId, s.lanColourMode);
+    ShowFormula(d.linePattern, d.shownPattern, look.pattern);
+    ShowFormula(d.lineColor, d.shownColor, look.color);
+    ShowFormula(d.lineWeight, d.shownWeight, SegLineWeight(s.lineEndSize));
+    std::string segmentText;
+    if (page.showSegmentNumbers)
+        segmentText = SegmentNumberText(ShapeName(d.segment)).Str();
+    else if (s.showLanIds)
+        segmentText = HexText(static_cast<uint32_t>(shown.lanId));
+    ShowText(d.segment, d.shownSegment, segmentText);
+    if (!d.farArrow.IsSet()) return;  // the far end is on a bridge, whose port draws it
+    const Pdu* sent = NewestSentBpdu(shown);
+    const ArrowLook far = LookupKeyedRow(sent != nullptr ? PortStateCode(*sent) : 0, s.lineEndSize);
+    ShowFormula(d.farArrow, d.shownFarArrow, far.arrow);
+    ShowFormula(d.farArrowSize, d.shownFarArrowSize, far.size);
+}
+
+}  // namespace
+
+void SetBridgePower(const CVisioShape& body, int32_t power) {
+    static const char* const kPatterns[] = {"1", "1", "2", "3"};
+    CVisioCell cell;
+    GetNamedCell(body, "LinePattern", cell);
+    PutCellFormula(cell, kPatterns[power >= pow_ON && power <= pow_OFF ? power : pow_ON]);
+}
+
+void Redisplay(PageContext& page) {
+    SimScenario* scenario = page.scenario;
+    const SimWorld* display = scenario->GetDisplayPosition();
+    if (display == nullptr) return;
+    PutShapeText(page.Slot(SlotStepNumb), CString(Format("%lld  of  %lld", StepNumber(*display),
+                                                         scenario->GetSnapshotCount())));
+    PutShapeText(page.Slot(SlotTime),
+                 CString(Format("%lld.%03lld", display->Clock() / 1000, display->Clock() % 1000)));
+    ApplyChangesToTarget(page);
+    scenario->SetShownPosition(scenario->GetDisplayPosition());
+    ShowBridges(page);
+    ShowLans(page);
+    ShowActivityList(page);
+    ShowPortProbe(page);
+}
+
+bool ApplyChangesToTarget(PageContext& page) {
+    SimScenario* scenario = page.scenario;
+    const SimWorld* shown = scenario->GetShownPosition();
+    const SimWorld* display = scenario->GetDisplayPosition();
+    if (shown == display || shown == nullptr || display == nullptr) return true;
+    const CLinePtrArray& list = page.changeList;
+    const int32_t i = list.UpperBound(shown->Clock());
+    const int32_t j = list.UpperBound(display->Clock());
+    if (i == j) return true;
+    bool moved = false;
+    if (StepNumber(*shown) < StepNumber(*display)) {
+        for (int32_t k = i; k < j; ++k) moved |= ApplyChangeLine(page, true, *list.GetAt(k));
+    } else {
+        for (int32_t k = i - 1; k >= j; --k) moved |= ApplyChangeLine(page, false, *list.GetAt(k));
+    }
+    return moved;
+}
+
+bool ApplyChangeLine(PageContext&, bool forward, const CLine& line) {
+    if (const auto* move = dynamic_cast<const CSegTermMov*>(&line)) {
+        PutSegmentEnd(move->cells, forward ? move->movedTo : move->firstAt);
+        return true;
+    }
+    if (const auto* power = dynamic_cast<const CPowChg*>(&line)) {
+        SetBridgePower(power->ibridge, forward ? power->powerAfter : power->powerBefore);
+    }
+    return false;
+}
+
+void RevertAllChanges(PageContext& page) {
+    for (int32_t k = page.changeList.GetSize() - 1; k >= 0; --k)
+        ApplyChangeLine(page, false, *page.changeList.GetAt(k));
+    if (page.scenario == nullptr) return;
+    page.scenario->SetShownPosition(page.scenario->GetFirstStep());
+    page.scenario->SetDisplayPosition(page.scenario->GetFirstStep());
+}
+
+void ShowBridges(PageContext& page) {
+    const SimScenario* scenario = page.scenario;
+    const SimWorld* shown = scenario->GetShownPosition();
+    const SimWorld* built = scenario->GetBuiltWorld();
+    if (shown == nullptr || built == nullptr) return;
+    const PageSettings& s = page.settings;
+    ForEachBridgePair(*shown, *built, [&](const RstBridge& bridge, const RstBridge& twin) {
+        RstBridgeDisplay* d = BridgeDisplay(twin);
+        if (d == nullptr) return;
+        ShowText(d->idBox, d->shownId, s.showBridgeIds ? HexText(bridge.number) : std::string());
+        ShowText(d->rootIdBox, d->shownRoot, RootText(page, bridge));
+        ShowFormula(d->lineWeight, d->shownWeight, BridgeLineWeight(s.lineEndSize));
+        ForEachPortPair(bridge, twin, [&](const RstPort& port, const RstPort& portTwin) {
+            if (RstPortDisplay* pd = PortDisplay(portTwin)) ShowPort(page, port, *pd);
+        });
+    });
+}
+
+void ShowLans(PageContext& page) {
+    const SimScenario* scenario = page.scenario;
+    const SimWorld* world = scenario->FindCheckpointAt(scenario->GetDisplayPosition()->Clock());
+    if (world == nullptr) return;
+    const PageSettings& s = page.settings;
+    for (const SimLan* lan : world->Lans()) {
+        const LanLook look = LanLookFor(lan->id, s.lanColourMode);
+        std::string text;
+        if (!page.showSegmentNumbers && s.showLanIds)
+            text = HexText(static_cast<uint32_t>(lan->id));
+        for (SimSeg* seg : lan->segments) {
+            if (seg == nullptr || seg->display == nullptr) continue;
+            const SimSegDisplay& d = *seg->display;
+            ShowFormula(d.linePattern, seg->shownPattern, look.pattern);
+            ShowFormula(d.lineColor, seg->shownColor, look.color);
+            ShowFormula(d.lineWeight, seg->shownWeight, SegLineWeight(s.lineEndSize));
+            ShowText(d.shape, seg->shownText,
+                     page.showSegmentNumbers ? SegmentNumberText(CString(seg->name)).Str() : text);
+        }
+    }
+}
+
+void ToggleSegmentNumbers(PageContext& page) {
+    CVisioShapes shapes;
+    if (FAILED(page.page.getShapes(shapes))) return;
+    std::int16_t count = 0;
+    shapes.getCount(count);
+    for (std::int16_t i = 1; i <= count; ++i) {
+        CVisioShape shape;
+        if (FAILED(shapes.getItem(VVariant::MakeI2(i), shape))) return;
+        const CString name = ShapeName(shape);
+        if (!StartsWith(name, names::Seg)) continue;
+        PutShapeText(shape, page.showSegmentNumbers ? SegmentNumberText(name) : CString());
+    }
+}

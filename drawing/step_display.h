@@ -1,0 +1,45 @@
+// Showing a step on the drawing: the step counter and TIME box, the change-list state of the
+// drawing at the step's time (segment ends and bridge power), every bridge's identifier and
+// root texts and body weight, every port's number and the arrows and looks of its segment,
+// the looks of the segments no port draws, the Activity List and the Port Probe.
+//
+// Bridge, port and segment values are written only when they differ from the value last
+// written there (the display caches of the world as built and of the segment records); the
+// step counter, the TIME box, the Activity List and the probe are written every time.
+#pragma once
+
+#include <cstdint>
+
+#include "drawing/page_context.h"
+
+class CLine;
+
+// Shows the step at the display position; the shown position becomes the display position.
+void Redisplay(PageContext& page);
+
+// Puts the drawing from the shown position's change-list state into the display position's:
+// the lines between the two steps' times, forward or back (last first). True when a segment
+// end moved, or when no line lay between the two; false when only power changed. Moves
+// neither position.
+bool ApplyChangesToTarget(PageContext& page);
+
+// One line on the drawing, forward (its after state) or back (its before state); true for
+// a segment-end move, false for a power change.
+bool ApplyChangeLine(PageContext& page, bool forward, const CLine& line);
+
+// Every line's before state on the drawing, last line first; with a scenario, the shown
+// and display positions go to its first step.
+void RevertAllChanges(PageContext& page);
+
+// The bridge and port pass and the LAN pass of a redisplay.
+void ShowBridges(PageContext& page);
+void ShowLans(PageContext& page);
+
+// Every segment's text for the page's segment-number toggle (its number, or empty). With a
+// scenario, the caller also makes the ports' segment texts invalid in the world as built
+// (SimWorld::InvalidatePortMarks), so that the next display rewrites the texts of segments
+// at ports.
+void ToggleSegmentNumbers(PageContext& page);
+
+// A bridge's power on the drawing: its body's "LinePattern" formula "1", "2" or "3".
+void SetBridgePower(const CVisioShape& body, int32_t power);

@@ -1,0 +1,430 @@
+// Calculating and playing through the add-on, end to end: the real libQuorin.so in the
+// in-process host, driven by toolbar clicks, menu rows and edits. Which step each play command
+// must show is worked out here from the steps' times and role-change flags alone (read from a
+// reference calculation of the same drawing), by the rules the commands follow.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <regex>
+
+#include "addon/page.h"
+#include "drawing/calculation.h"
+#include "engine/sim_scenario.h"
+#include "engine/sim_world.h"
+#include "hosted_addon_page.h"
+#include "user_session.h"
+
+namespace {
+
+using quorin_test::DemoDrawing;
+using quorin_test::kNoScenarioButtons;
+using quorin_test::kPlayingButtons;
+using quorin_test::UserSession;
+
+struct Step {
+    std::int32_t clock;
+    bool roleChanged;
+};
+
+// The steps of the drawing calculated to stability from the start, outside the add-on.
+std::vector<Step> ReferenceSteps(const DemoDrawing& drawing) {
+    quorin_test::HostedAddonPage hosted(drawing);
+    CMoxPage page(nullptr, hosted.page);
+    std::vector<Step> steps;
+    if (BuildScenario(page) < 0) return steps;
+    Calculate(page, CalcMode_Stable, 0);
+    for (std::int32_t i = 1; i <= page.scenario->GetSnapshotCount(); ++i) {
+        const SimWorld* step = page.scenario->GetStep(i);
+        steps.push_back({step->Clock(), step->roleChanged != 0});
+    }
+    return steps;
+}
+
+std::string TimeText(std::int32_t ms) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%d.%03d", ms / 1000, ms % 1000);
+    return text;
+}
+
+std::string StepText(std::size_t n, std::size_t count) {
+    return std::to_string(n) + "  of  " + std::to_string(count);
+}
+
+// The rules by which the play commands choose a step (1-based numbers).
+struct Rules {
+    const std::vector<Step>& steps;
+    std::size_t Count() const { return steps.size(); }
+    std::size_t Clamp(std::int64_t n) const {
+        return n < 1 ? 1 : n > static_cast<std::int64_t>(Count()) ? Count() : n;
+    }
+    // Exact time; else the earlier neighbour up to the integer midpoint, the later after it.
+    std::size_t Nearest(std::int64_t t) const {
+        for (std::size_t i = 0; i + 1 < Count(); ++i) {
+            std::int64_t a = steps[i].clock, b = steps[i + 1].clock;
+            if (t <= a) return i + 1;
+            if (t < b) return t <= (a + b) / 2 ? i + 1 : i + 2;
+        }
+        return Count();
+    }
+    std::size_t FwdMajor(std::size_t shown) const {
+        for (std::size_t n = shown + 1; n <= Count(); ++n) {
+            if (steps[n - 1].roleChanged) return n;
+        }
+        return Count();
+    }
+    std::size_t BackMajor(std::size_t shown) const {
+        std::size_t chosen = 1;
+        for (std::size_t n = 1; n < shown; ++n) {
+            if (steps[n - 1].roleChanged) chosen = n;
+        }
+        return chosen;
+    }
+    // By the play step from the shown time, falling back to one step when that changes nothing.
+    std::size_t Seconds(std::size_t shown, std::int32_t direction, std::int32_t playStep) const {
+        std::int64_t t = std::int64_t{steps[shown - 1].clock} + direction * playStep;
+        std::size_t n = Nearest(t < 0 ? 0 : t);
+        return n == shown ? Clamp(static_cast<std::int64_t>(shown) + direction) : n;
+    }
+};
+
+class Playing : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        steps_ = ReferenceSteps(drawing_);
+        ASSERT_GT(steps_.size(), 3u);
+        user_ = std::make_unique<UserSession>();
+        user_->Open(drawing_);
+        user_->Do("click CmdCalc_StabTime");
+    }
+
+    // The step the page shows, by its step counter and TIME box, and the toolbar of a page
+    // with a scenario.
+    void ExpectShown(std::size_t n) {
+        EXPECT_EQ(user_->Text("StepNumb"), StepText(n, steps_.size()));
+        EXPECT_EQ(user_->Text("Time"), TimeText(steps_[n - 1].clock));
+        EXPECT_EQ(user_->EnabledButtons(), kPlayingButtons);
+    }
+
+    DemoDrawing drawing_;
+    std::vector<Step> steps_;
+    std::unique_ptr<UserSession> user_;
+};
+
+TEST_F(Playing, CalculatingToStabilityShowsTheTargetStepWithThePlayingToolbarAndEvents) {
+    ExpectShown(1);  // the TIME box read 0.000
+    EXPECT_EQ(user_->AdviseCount(), 9u);
+    std::vector<std::string> calc = user_->Lines("dump toolbar", "13: button 11");
+    ASSERT_EQ(calc.size(), 1u);
+    EXPECT_NE(calc[0].find("face 165"), std::string::npos);
+    EXPECT_NE(calc[0].find("Calculate - from the displayed time (now), to stability and re-display "
+                           "the selected TIME"),
+              std::string::npos);
+    EXPECT_TRUE(std::regex_match(user_->Text("RealElapsedTime"), std::regex("[0-9]+\\.[0-9]{2}")))
+        << user_->Text("RealElapsedTime");
+    EXPECT_TRUE(user_->Boxes().empty());
+}
+
+TEST_F(Playing, EveryPlayCommandShowsTheStepItsRuleChooses) {
+    const Rules rules{steps_};
+    const std::size_t last = steps_.size();
+    const std::int32_t playStep = 1000;  // the demo's ButtMillisecsFwd
+    // Each command, and the step it must show given the step shown before it.
+    struct Move {
+        const char* word;
+        std::size_t (*expected)(const Rules&, std::size_t shown, std::int32_t playStep);
+    };
+    const Move moves[] = {
+        {"CmdPlay_FwdToEnd", [](const Rules& r, std::size_t, std::int32_t) { return r.Count(); }},
+        {"CmdPlay_FwdOneStep", [](const Rules& r, std::size_t s, std::int32_t) { return r.Clamp(s + 1); }},
+        {"CmdPlay_FwdMajorStep", [](const Rules& r, std::size_t s, std::int32_t) { return r.FwdMajor(s); }},
+        {"CmdPlay_FwdSeconds", [](const Rules& r, std::size_t s, std::int32_t p) { return r.Seconds(s, 1, p); }},
+        {"CmdPlay_GotoStart", [](const Rules&, std::size_t, std::int32_t) -> std::size_t { return 1; }},
+        {"CmdPlay_BackOneStep", [](const Rules& r, std::size_t s, std::int32_t) { return r.Clamp(static_cast<std::int64_t>(s) - 1); }},
+        {"CmdPlay_BackMajorStep", [](const Rules& r, std::size_t s, std::int32_t) { return r.BackMajor(s); }},
+        {"CmdPlay_BackSeconds", [](const Rules& r, std::size_t s, std::int32_t p) { return r.Seconds(s, -1, p); }},
+    };
+    // From the start, the end and a step in between, every command in turn, and the moving
+    // commands repeated so that they walk the whole scenario.
+    std::size_t shown = 1;
+    auto run = [&](const Move& move) {
+        SCOPED_TRACE(std::string(move.word) + " from step " + std::to_string(shown));
+        user_->Do(std::string("click ") + move.word);
+        shown = move.expected(rules, shown, playStep);
+        ExpectShown(shown);
+    };
+    for (const char* start : {"CmdPlay_GotoStart", "CmdPlay_FwdToEnd"}) {
+        for (const Move& move : moves) {
+            user_->Do(std::string("click ") + start);
+            shown = std::string(start) == "CmdPlay_GotoStart" ? 1 : last;
+            run(move);
+        }
+    }
+    for (const Move& move : moves) {
+        for (std::size_t i = 0; i < last && !::testing::Test::HasFailure(); ++i) run(move);
+    }
+}
+
+TEST_F(Playing, ShowTimeUsesTheRememberedInterestingTimeBoxElseTheTimeBox) {
+    const Rules rules{steps_};
+    std::int32_t t = (steps_[1].clock + steps_.back().clock) / 2 + 1;
+    user_->Do("set-text Time " + TimeText(t));
+    user_->Do("click CmdPlay_ShowTime");
+    ExpectShown(rules.Nearest(t));
+
+    // An InterestingTime box, once selected, is the target, rewritten in the normal form.
+    user_->Do("set-text InterestingTime \"  " + TimeText(steps_[2].clock) + "\"");
+    user_->Do("select InterestingTime");
+    user_->Do("click CmdPlay_ShowTime");
+    EXPECT_EQ(user_->Text("InterestingTime"), TimeText(steps_[2].clock));
+    ExpectShown(3);
+    // Selecting anything else forgets it.
+    user_->Do("select Bridge.1");
+    user_->Do("set-text Time 0.000");
+    user_->Do("click CmdPlay_ShowTime");
+    ExpectShown(1);
+}
+
+TEST_F(Playing, ShowingTheShownStepAgainWritesNoBridgePortOrLanCell) {
+    user_->Do("click CmdPlay_FwdToEnd");
+    user_->host.countCalls = true;
+    user_->Do("click CmdPlay_FwdToEnd");
+    EXPECT_EQ(user_->host.callCounts["Cell.put_Formula"], 0);
+    user_->host.callCounts.clear();
+    user_->Do("click CmdPlay_GotoStart");
+    EXPECT_GT(user_->host.callCounts["Cell.put_Formula"], 0);
+}
+
+// The cells of the page's handler table, driven by host actions: from a page without a
+// scenario or one playing its last step, whether the page ends with a scenario (the playing
+// toolbar and all nine events) or without (the first toolbar and seven events). "run WORD"
+// runs the add-on with WORD from a cell formula, as the menus and the icon do, so that words
+// of disabled buttons reach it too.
+struct EventCase {
+    const char* name;
+    bool startsPlaying;
+    std::vector<std::string> actions;
+    bool endsPlaying;
+};
+
+const EventCase kEventCases[] = {
+    // Without a scenario: only the calculations make one.
+    {"S0: calculate to stability", false, {"click CmdCalc_StabTime"}, true},
+    {"S0: calculate to TIME", false, {"click CmdCalc_MkTime"}, true},
+    {"S0: a shape added", false, {"drop Hub at 1 1"}, false},
+    {"S0: a segment end moved", false, {"drag-end Seg.11 end at 8 1"}, false},
+    {"S0: the play commands", false,
+     {"run CmdPlay_GotoStart", "run CmdPlay_FwdToEnd", "run CmdPlay_FwdOneStep",
+      "run CmdPlay_BackSeconds", "run CmdPlay_ShowTime", "run CmdPlay_FwdMajorStep"},
+     false},
+    {"S0: reset and calculate forward", false, {"run CmdCalc_Reset", "run CmdCalc_ExtendFwd"},
+     false},
+    {"S0: bridge toggles", false, {"rclick Bridge.1 1", "rclick Bridge.1 2"}, false},
+    // Playing: edits discard the scenario, looking and playing keep it.
+    {"S1: a shape added", true, {"drop Hub at 1 1"}, false},
+    {"S1: a shape deleted", true, {"delete Seg.11"}, false},
+    {"S1: a segment end moved", true, {"drag-end Seg.11 end at 8 1"}, false},
+    {"S1: a segment end glued", true, {"drag-end Seg.11 end to Hub.4 3"}, false},
+    {"S1: the probe glued to a port", true,
+     {"drag-end QuenbyPortProbe end to Bridge.1/IBridge 7"}, true},
+    {"S1: selections", true, {"select Bridge.2", "select ChangeList", "select Seg.6"}, true},
+    {"S1: a page turn away and back", true, {"add-page Other", "page Other", "page Page-1"}, true},
+    {"S1: reset", true, {"click CmdCalc_Reset"}, false},
+    {"S1: recalculations", true,
+     {"click CmdCalc_StabTime", "click CmdCalc_MkTime", "click CmdCalc_ExtendFwd"}, true},
+    {"S1: power toggled on a bridge", true, {"rclick Bridge.1 1"}, false},
+    {"S1: protocol toggled on a bridge", true, {"rclick Bridge.2 2"}, false},
+    {"S1: a toggle with no bridge selected", true, {"select-none", "run CmdBridge_TogRstRstp"},
+     false},
+    {"S1: the tick outside continuous play", true, {"run CmdAction_TickFired"}, true},
+    {"S1: record mode (not yet handled)", true, {"click CmdRec_OnOff"}, true},
+    {"S1: continuous play (not yet handled)", true, {"click CmdPlay_ContPlay"}, true},
+    {"S1: a Change List row (not yet handled)", true, {"rclick ChangeList 3"}, true},
+};
+
+TEST_F(Playing, HostEventsAndCommandsDiscardOrKeepTheScenario) {
+    user_.reset();  // one session with the library at a time
+    for (const EventCase& c : kEventCases) {
+        SCOPED_TRACE(c.name);
+        UserSession user;
+        user.Open(drawing_);
+        if (c.startsPlaying) {
+            user.Do("click CmdCalc_StabTime");
+            user.Do("click CmdPlay_FwdToEnd");
+        }
+        for (const std::string& action : c.actions) {
+            if (action.rfind("run ", 0) == 0) {
+                user.Do("set-formula UlvoActivationIcon User.Pavlen \"RUNADDONWARGS(\\\"Quorin\\\",\\\"" +
+                        action.substr(4) + "\\\")\"");
+                user.Do("trigger UlvoActivationIcon User.Pavlen");
+            } else {
+                user.Do(action);
+            }
+        }
+        EXPECT_EQ(user.EnabledButtons(), c.endsPlaying ? kPlayingButtons : kNoScenarioButtons);
+        EXPECT_EQ(user.AdviseCount(), c.endsPlaying ? 9u : 7u);
+        EXPECT_TRUE(user.Boxes().empty());
+        if (c.startsPlaying && c.endsPlaying && c.actions[0].find("CmdCalc") == std::string::npos) {
+            // Still the same scenario, and the step shown is where it was.
+            EXPECT_EQ(user.Text("StepNumb"), StepText(steps_.size(), steps_.size()));
+        }
+    }
+}
+
+TEST_F(Playing, TogglesWhilePlayingChangeTheBridgeAndDiscardEvenWithoutABridgeSelected) {
+    user_->Do("rclick Bridge.1 1");
+    EXPECT_EQ(user_->Formula("Bridge.1/IBridge", "LinePattern"), "3");
+    EXPECT_EQ(user_->EnabledButtons(), kNoScenarioButtons);
+
+    user_.reset();  // one session with the library at a time
+    UserSession user;
+    user.Open(drawing_);
+    user.Do("click CmdCalc_StabTime");
+    user.Do("select-none");
+    user.Do("set-formula UlvoActivationIcon User.Pavlen "
+            "\"RUNADDONWARGS(\\\"Quorin\\\",\\\"CmdBridge_TogPower\\\")\"");
+    user.Do("trigger UlvoActivationIcon User.Pavlen");
+    EXPECT_EQ(user.EnabledButtons(), kNoScenarioButtons);
+    EXPECT_EQ(user.Formula("Bridge.1/IBridge", "LinePattern"), "1");
+}
+
+TEST_F(Playing, UndoWhilePlayingDiscardsTheScenario) {
+    user_.reset();  // one session with the library at a time
+    UserSession user;
+    user.Open(drawing_);
+    user.Do("drop Hub at 1 1");  // without a scenario a new shape changes nothing
+    user.Do("click CmdCalc_StabTime");
+    EXPECT_EQ(user.EnabledButtons(), kPlayingButtons);
+    user.Do("select Bridge.1");
+    user.Do("undo");
+    EXPECT_EQ(user.EnabledButtons(), kNoScenarioButtons);
+    EXPECT_EQ(user.AdviseCount(), 7u);
+}
+
+TEST_F(Playing, RecalculatingWhilePlaying) {
+    const std::size_t last = steps_.size();
+    // To stability again from the shown time: the same steps, the target step shown.
+    user_->Do("click CmdPlay_FwdToEnd");
+    user_->Do("click CmdCalc_StabTime");
+    EXPECT_EQ(user_->Text("StepNumb"), StepText(last, last));
+
+    // One step forward from the last: exactly one more step, shown.
+    user_->Do("click CmdCalc_ExtendFwd");
+    std::string counter = user_->Text("StepNumb");
+    EXPECT_EQ(counter, StepText(last + 1, last + 1));
+
+    // To a TIME beyond the end: the scenario goes on until a step exists at that time, shown.
+    std::int32_t target = steps_.back().clock + 2500;
+    user_->Do("set-text Time " + TimeText(target));
+    user_->Do("click CmdCalc_MkTime");
+    EXPECT_EQ(user_->Text("Time"), TimeText(target));
+    std::string mk = user_->Text("StepNumb");
+    std::size_t of = mk.find("  of  ");
+    ASSERT_NE(of, std::string::npos);
+    EXPECT_EQ(mk.substr(0, of), mk.substr(of + 6));  // the last step is shown
+    EXPECT_EQ(user_->EnabledButtons(), kPlayingButtons);
+}
+
+// A change-list line moves Seg.11's end from the end station to the hub at 3 s: showing a step
+// after it makes the add-on glue the end itself, and the connection events that raises inside
+// its own command are dropped, so the scenario stays.
+TEST(PlayingAcrossAMove, TheAddOnsOwnGluingKeepsTheScenario) {
+    const std::string seg = "{00000000-0000-4000-8000-0000000000A8}";
+    const std::string hub = "{00000000-0000-4000-8000-0000000000A4}";
+    const std::string station = "{00000000-0000-4000-8000-0000000000A5}";
+    DemoDrawing drawing;
+    drawing.Set("Seg.11", "uniqueId", seg);
+    drawing.Set("Hub.4", "uniqueId", hub);
+    drawing.Set("EndStation.5", "uniqueId", station);
+    drawing.Set("ChangeList", "user",
+                quorin_test::Json::array({{{"value", "\"1 1 3000 " + seg + " EndX 1 " + station +
+                                                         " Connections.X1 1 " + hub +
+                                                         " Connections.X3\""}}}));
+    UserSession user;
+    user.Open(drawing);
+    auto segEnd = [&user] {
+        std::vector<std::string> lines = user.Lines("dump connects", "Seg.11 EndX");
+        return lines.empty() ? std::string("free") : lines[0];
+    };
+    const std::string atStation = segEnd();
+    EXPECT_NE(atStation.find("EndStation.5"), std::string::npos) << atStation;
+    user.Do("click CmdCalc_StabTime");
+    user.Do("click CmdPlay_FwdToEnd");
+    EXPECT_NE(segEnd().find("Hub.4"), std::string::npos) << segEnd();
+    EXPECT_EQ(user.EnabledButtons(), kPlayingButtons);
+    EXPECT_EQ(user.AdviseCount(), 9u);
+    user.Do("click CmdPlay_GotoStart");
+    EXPECT_EQ(segEnd(), atStation);
+    EXPECT_EQ(user.EnabledButtons(), kPlayingButtons);
+}
+
+TEST(CalculateToTime, FromNoScenarioShowsTheLastStepAtTheTarget) {
+    UserSession user;
+    user.Open(DemoDrawing{}.Text("Time", "3.25"));
+    user.Do("click CmdCalc_MkTime");
+    EXPECT_EQ(user.Text("Time"), "3.250");
+    std::string counter = user.Text("StepNumb");
+    std::size_t of = counter.find("  of  ");
+    ASSERT_NE(of, std::string::npos);
+    EXPECT_EQ(counter.substr(0, of), counter.substr(of + 6));
+    EXPECT_EQ(user.EnabledButtons(), kPlayingButtons);
+}
+
+// A build that fails shows its message and leaves the page without a scenario, from either
+// calculate button.
+TEST(CalculateFailing, ABuildThatFailsLeavesThePageWithoutAScenario) {
+    for (const char* word : {"CmdCalc_StabTime", "CmdCalc_MkTime"}) {
+        SCOPED_TRACE(word);
+        UserSession user;
+        user.Open(DemoDrawing{}.Remove("StepNumb"));
+        user.Do(std::string("click ") + word);
+        EXPECT_EQ(user.Boxes().size(), 1u);
+        EXPECT_EQ(user.EnabledButtons(), kNoScenarioButtons);
+        EXPECT_EQ(user.AdviseCount(), 7u);
+        // The page works on: with the box back, a calculation succeeds.
+        user.Do("drop StepNumb");
+        user.Do(std::string("click ") + word);
+        EXPECT_EQ(user.EnabledButtons(), kPlayingButtons);
+    }
+}
+
+}  // namespace
+
+// Unloading with a scenario shown frees it with its page and document (the sanitizer build
+// reports anything left), ends the timer thread and leaves nothing behind: the library loads
+// again into the same host and calculates afresh.
+TEST(Unloading, WhilePlayingFreesEverythingAndTheLibraryLoadsAgain) {
+    UserSession user;
+    user.Open(DemoDrawing{});
+    user.Do("click CmdCalc_StabTime");
+    user.Do("click CmdPlay_FwdToEnd");
+    user.addons.UnloadAll();
+    EXPECT_EQ(user.Lines("dump advises", ""), std::vector<std::string>{"advises (0)"});
+
+    std::string error;
+    ASSERT_TRUE(user.addons.Load(QUORIN_TEST_LIBRARY, &error)) << error;
+    user.Do("marker");
+    EXPECT_EQ(user.AdviseCount(), 7u);
+    user.Do("click CmdCalc_StabTime");
+    EXPECT_EQ(user.EnabledButtons(), kPlayingButtons);
+}
+
+// The stability-time box, once selected, is the calculations' target; while it reads 0 (no
+// stable time found yet) the TIME box stands in for it.
+TEST(CalculateTarget, TheStabilityBoxReadingZeroGivesWayToTheTimeBox) {
+    DemoDrawing drawing = DemoDrawing{}.Text("Time", "2.5").Text("InterestingTimeStab", "0.000");
+    const std::vector<Step> steps = ReferenceSteps(drawing);
+    ASSERT_FALSE(steps.empty());
+    const Rules rules{steps};
+    UserSession user;
+    user.Open(drawing);
+    user.Do("select InterestingTimeStab");
+    user.Do("click CmdCalc_StabTime");
+    EXPECT_EQ(user.Text("Time"), TimeText(steps[rules.Nearest(2500) - 1].clock));
+
+    // Now it holds the stable time, and a recalculation shows that step.
+    const std::string stable = user.Text("InterestingTimeStab");
+    EXPECT_NE(stable, "0.000");
+    user.Do("click CmdPlay_GotoStart");
+    user.Do("click CmdCalc_StabTime");
+    EXPECT_EQ(user.Text("Time"), stable);
+}
