@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "engine/sim_scenario.h"
 #include "engine/sim_world.h"
@@ -61,12 +62,14 @@ class ScenarioNet {
 
     // Ticks the live world, recording a step in every tick in which something happened and
     // a checkpoint every `interval` steps, until the roles have been quiet for stableMs or
-    // the clock passes limitMs.
-    void Calculate(int32_t stableMs, int32_t limitMs, int32_t interval = 50) {
+    // the clock passes limitMs. beforeTick, if given, runs before every tick (power-ups).
+    void Calculate(int32_t stableMs, int32_t limitMs, int32_t interval = 50,
+                   const std::function<void()>& beforeTick = {}) {
         SimWorld* live = scenario.GetLiveWorld();
         int32_t lastRoleChange = live->Clock() == 0 ? 0 : scenario.FindLastRoleChange()->Clock();
         int32_t nextCheckpoint = (live->stepCounter + interval) / interval * interval;
         for (;;) {
+            if (beforeTick) beforeTick();
             live->Tick();
             if (live->activity || live->roleChanged) {
                 scenario.SetShownPosition(scenario.GetNewestStep());
