@@ -90,6 +90,7 @@ void RstBridge::DeletePorts() {
 }
 
 void RstBridge::InsertPort(RstPort* port) {
+    if (world != nullptr) world->NotePortOrderChanged();
     RstPort* before = sentinelPort;
     while (before->next != sentinelPort && before->next->number <= port->number)
         before = before->next;
@@ -98,6 +99,7 @@ void RstBridge::InsertPort(RstPort* port) {
 }
 
 void RstBridge::RemovePort(RstPort* port) {
+    if (world != nullptr) world->NotePortOrderChanged();
     for (RstPort* before = sentinelPort; before->next != sentinelPort; before = before->next) {
         if (before->next == port) {
             before->next = port->next;

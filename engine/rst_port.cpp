@@ -155,7 +155,15 @@ void RstPort::ReceiveBpdu(Pdu* bpdu) {
     if (role == DisabledPort) return;
     Pdu* copy = Pdu::Alloc();
     copy->CopyFrom(*bpdu);
-    rxRecord.Append(copy);
+    ReceiveOwnedBpdu(copy);
+}
+
+void RstPort::ReceiveOwnedBpdu(Pdu* bpdu) {
+    if (role == DisabledPort) {
+        Pdu::Free(bpdu);
+        return;
+    }
+    rxRecord.Append(bpdu);
     World()->activity = 1;
     StoreRcvdBpdu(bpdu);
     machineTask.Run();

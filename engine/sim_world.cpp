@@ -1,5 +1,6 @@
 #include "engine/sim_world.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "engine/class_pool.h"
@@ -50,6 +51,7 @@ void SimWorld::AddLan(SimLan* lan) {
 }
 
 void SimWorld::InsertBridge(RstBridge* bridge) {
+    portOrderStale_ = true;
     if (lastBridge == bridgeRing || lastBridge->number <= bridge->number) {
         AppendToRing(lastBridge, bridge, bridgeRing);
         return;
@@ -108,28 +110,41 @@ int32_t SimWorld::Tick() {
     return due;
 }
 
-int32_t SimWorld::SwapRxQueues() {
-    int32_t due = 0;
+void SimWorld::NoteQueued(RstPort* port, bool queueWasEmpty) {
+    if (queueWasEmpty) rxPending.push_back(port);
+    ++queuedNext;
+}
+
+void SimWorld::NumberPorts() {
+    uint32_t position = 0;
     for (RstBridge* bridge : Bridges()) {
-        for (RstPort* port : bridge->Ports()) {
-            std::swap(port->rxQueueCurrent, port->rxQueueNext);
-            if (port->rxQueueCurrent != nullptr) due += port->rxQueueCurrent->Count();
-        }
+        for (RstPort* port : bridge->Ports()) port->ringPosition = ++position;
     }
+    portOrderStale_ = false;
+}
+
+int32_t SimWorld::SwapRxQueues() {
+    if (queuedNext == 0) return 0;
+    if (portOrderStale_) NumberPorts();
+    rxDue_.swap(rxPending);
+    rxPending.clear();
+    // Delivery goes in ring order, as a walk of every port would find them.
+    std::sort(rxDue_.begin(), rxDue_.end(), [](const RstPort* a, const RstPort* b) {
+        return a->ringPosition < b->ringPosition;
+    });
+    for (RstPort* port : rxDue_) std::swap(port->rxQueueCurrent, port->rxQueueNext);
+    const int32_t due = queuedNext;
+    queuedNext = 0;
     return due;
 }
 
 void SimWorld::DeliverPdus() {
-    for (RstBridge* bridge : Bridges()) {
-        for (RstPort* port : bridge->Ports()) {
-            PduList* queue = port->rxQueueCurrent;
-            if (queue == nullptr) continue;
-            while (Pdu* bpdu = queue->PopFront()) {
-                RstPort::DeliverBpdu(port->node, bpdu);
-                Pdu::Free(bpdu);
-            }
-        }
+    for (RstPort* port : rxDue_) {
+        // The queued record itself becomes the port's received record (or goes back to the
+        // pool): delivery copies nothing.
+        while (Pdu* bpdu = port->rxQueueCurrent->PopFront()) RstPort::DeliverBpdu(port->node, bpdu);
     }
+    rxDue_.clear();
 }
 
 void SimWorld::StartBridges() {

@@ -6,11 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
+#include <vector>
 
 #include "engine/ring.h"
 
 class ClassPool;
 class RstBridge;
+class RstPort;
 class SimLan;
 class SimScenario;
 class SysTmrsrv;
@@ -57,13 +59,21 @@ class SimWorld {
     void InvalidatePortMarks();
 
     // --- one tick of the calculation, in this order ---
-    // Advances the clock by one, swaps every port's receive queues, delivers the BPDUs
-    // queued in the previous tick, then fires the timers due at the new clock. Returns the
-    // number of BPDU records delivered.
+    // Advances the clock by one, swaps the receive queues of the ports that were sent
+    // something in the previous tick, delivers those BPDUs, then fires the timers due at
+    // the new clock. Returns the number of BPDU records delivered. A tick in which nothing
+    // was queued touches no port.
     int32_t Tick();
-    // Returns the number of records that are now in the current queues, due for delivery.
+    // Swaps the queues of the ports whose next queue holds records (those of RxPending), in
+    // ring order; returns the number of records now due for delivery. Ports that were sent
+    // nothing keep their queues as they are: both are empty.
     int32_t SwapRxQueues();
+    // Delivers the records of the ports swapped by SwapRxQueues, port by port in ring order.
     void DeliverPdus();
+    // A record joined the next queue of port (the enqueue calls this).
+    void NoteQueued(RstPort* port, bool queueWasEmpty);
+    // The ring order of bridges or ports changed: positions are given again when needed.
+    void NotePortOrderChanged() { portOrderStale_ = true; }
 
     // --- start of a scenario ---
     void StartBridges();
@@ -102,6 +112,18 @@ class SimWorld {
     int32_t stepCounter = 0;
     uint8_t activity = 0;     // a port sent or received a BPDU
     uint8_t roleChanged = 0;  // a selected role, learning or forwarding changed on a bridge ON
+    // Records in the ports' next queues, and the ports holding them (each once, in the
+    // order they were first sent something): the next tick swaps and delivers only those.
+    // Both are kept by the enqueue and copied by the checkpoint copy; a step copy has none.
+    int32_t queuedNext = 0;
+    std::vector<RstPort*> rxPending;
+
+  private:
+    // Gives every port its position in ring order (bridges by ring, then their ports).
+    void NumberPorts();
+
+    std::vector<RstPort*> rxDue_;  // during a tick: the ports being delivered, in ring order
+    bool portOrderStale_ = true;
 };
 
 inline RingRange<RstBridge> SimWorld::Bridges() const { return RingRange<RstBridge>(bridgeRing); }
