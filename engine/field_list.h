@@ -1,5 +1,6 @@
 // Helpers around the Fields lists of the engine's classes: the member-by-member copy of a
-// small class, and the two counts that tie a plain struct to its Fields list.
+// small class, the comparison of two objects, and the two counts that tie a plain struct to
+// its Fields list.
 #pragma once
 
 #include <array>
@@ -26,6 +27,33 @@ void RstCopyFields(T& dst, const T& src) {
         using M = std::remove_reference_t<decltype(member)>;
         member = *static_cast<const M*>(from[i++]);
     });
+}
+
+// The most members FieldsEqual compares for one class.
+inline constexpr size_t kMaxComparedFields = 96;
+
+// True when every member that T::Fields lists holds the same value in a and b; members with
+// Fields lists of their own are compared member by member in turn.
+template <class T>
+bool FieldsEqual(const T& a, const T& b) {
+    std::array<const void*, kMaxComparedFields> theirs{};
+    size_t n = 0;
+    const_cast<T&>(b).Fields([&](const char*, auto& member) {
+        assert(n < theirs.size());
+        theirs[n++] = &member;
+    });
+    bool equal = true;
+    size_t i = 0;
+    const_cast<T&>(a).Fields([&](const char*, auto& member) {
+        using M = std::remove_cvref_t<decltype(member)>;
+        const M& other = *static_cast<const M*>(theirs[i++]);
+        if (!equal) return;
+        if constexpr (requires { member.Fields([](const char*, auto&) {}); })
+            equal = FieldsEqual(member, other);
+        else
+            equal = member == other;
+    });
+    return equal;
 }
 
 namespace field_list {

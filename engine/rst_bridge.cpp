@@ -75,7 +75,6 @@ RstBridge::RstBridge(RstBridge& source, SimWorld* owner)
         DeletePorts();
         throw;
     }
-    world->InsertBridge(this);
 }
 
 RstBridge::~RstBridge() {
@@ -107,6 +106,30 @@ void RstBridge::RemovePort(RstPort* port) {
             return;
         }
     }
+}
+
+namespace {
+bool SentOrReceived(const RstPort& port) {
+    return !port.txRecord.Empty() || !port.rxRecord.Empty();
+}
+bool SamePort(const RstPort& a, const RstPort& b) {
+    return FieldsEqual<RstPortVars>(a, b);
+}
+}  // namespace
+
+bool RstBridge::RecordsSameAs(const RstBridge& live) const {
+    if (!FieldsEqual<RstBridgeVars>(*this, live)) return false;
+    if (!SamePort(*sentinelPort, *live.sentinelPort)) return false;
+    if ((rootPort == sentinelPort) != (live.rootPort == live.sentinelPort)) return false;
+    RstPort* mine = sentinelPort->next;
+    RstPort* theirs = live.sentinelPort->next;
+    for (; mine != sentinelPort && theirs != live.sentinelPort;
+         mine = mine->next, theirs = theirs->next) {
+        if (SentOrReceived(*mine) || SentOrReceived(*theirs) || !SamePort(*mine, *theirs))
+            return false;
+        if ((rootPort == mine) != (live.rootPort == theirs)) return false;
+    }
+    return mine == sentinelPort && theirs == live.sentinelPort;
 }
 
 RstPort* RstBridge::FindPort(int32_t connectionIndex) const {

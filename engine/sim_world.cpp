@@ -25,7 +25,26 @@ SimWorld::SimWorld(SimScenario* scenario) : owner(scenario) {
     lastBridge = bridgeRing;
 }
 
-SimWorld::SimWorld(SimWorld& source, SimScenario* scenario) : owner(scenario) {
+BridgeRange::iterator& BridgeRange::iterator::operator++() {
+    if (at_ != nullptr)
+        ++at_;
+    else
+        item_ = item_->next;
+    return *this;
+}
+
+BridgeRange::iterator BridgeRange::begin() const {
+    if (sentinel_ == nullptr) return iterator(nullptr, first_);
+    return iterator(sentinel_->next, nullptr);
+}
+
+BridgeRange::iterator BridgeRange::end() const {
+    if (sentinel_ == nullptr) return iterator(nullptr, last_);
+    return iterator(sentinel_, nullptr);
+}
+
+SimWorld::SimWorld(SimWorld& source, SimScenario* scenario, const SimWorld* previousStep)
+    : owner(scenario), isStep(true) {
     timers = new SysTmrsrv(*source.timers, this);
     lanRing = new SimLan(this);
     bridgeRing = new RstBridge(this);
@@ -33,11 +52,27 @@ SimWorld::SimWorld(SimWorld& source, SimScenario* scenario) : owner(scenario) {
     stepCounter = source.stepCounter;
     activity = source.activity;
     roleChanged = source.roleChanged;
-    // Each copy links itself in through InsertBridge; in ring order that is an append.
-    for (RstBridge* bridge : source.Bridges()) new RstBridge(*bridge, this);
+    const std::vector<RstBridge*>* before =
+        previousStep != nullptr ? &previousStep->stepBridges : nullptr;
+    for (RstBridge* bridge : source.Bridges()) {
+        const size_t i = stepBridges.size();
+        RstBridge* earlier = before != nullptr && i < before->size() ? (*before)[i] : nullptr;
+        if (earlier != nullptr && earlier->RecordsSameAs(*bridge)) {
+            ++earlier->stepShares;
+            stepBridges.push_back(earlier);
+        } else {
+            stepBridges.push_back(new RstBridge(*bridge, this));
+        }
+    }
+    if (!stepBridges.empty()) lastBridge = stepBridges.back();
 }
 
 SimWorld::~SimWorld() {
+    // A step's bridges go with the last step that holds them.
+    for (RstBridge* bridge : stepBridges) {
+        if (bridge->stepShares-- == 0) delete bridge;
+    }
+    stepBridges.clear();
     // Bridges first: their timers must leave the ring before the timer service goes.
     DeleteRing(bridgeRing);
     DeleteRing(lanRing);
@@ -95,7 +130,10 @@ void SimWorld::InvalidatePortMarks() {
     }
 }
 
-int32_t SimWorld::BridgeCount() const { return RingCount(bridgeRing); }
+int32_t SimWorld::BridgeCount() const {
+    if (isStep) return static_cast<int32_t>(stepBridges.size());
+    return RingCount(bridgeRing);
+}
 
 int32_t SimWorld::LanCount() const { return RingCount(lanRing); }
 

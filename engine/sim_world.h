@@ -12,6 +12,36 @@
 
 class ClassPool;
 class RstBridge;
+
+// The bridges of a world in order: those of its ring, or those a step holds.
+class BridgeRange {
+  public:
+    class iterator {
+      public:
+        iterator(RstBridge* item, RstBridge* const* at) : item_(item), at_(at) {}
+        RstBridge* operator*() const { return at_ != nullptr ? *at_ : item_; }
+        iterator& operator++();
+        bool operator!=(const iterator& other) const {
+            return item_ != other.item_ || at_ != other.at_;
+        }
+
+      private:
+        RstBridge* item_;       // ring walk
+        RstBridge* const* at_;  // a step's bridges
+    };
+    // The ring headed by sentinel.
+    explicit BridgeRange(RstBridge* sentinel) : sentinel_(sentinel) {}
+    // The bridges [first, last).
+    BridgeRange(RstBridge* const* first, RstBridge* const* last) : first_(first), last_(last) {}
+    iterator begin() const;
+    iterator end() const;
+
+  private:
+    RstBridge* sentinel_ = nullptr;
+    RstBridge* const* first_ = nullptr;
+    RstBridge* const* last_ = nullptr;
+};
+class RstBridge;
 class RstPort;
 class SimLan;
 class SimScenario;
@@ -21,15 +51,19 @@ class SimWorld {
   public:
     // Alone in its ring, counters 0, a new timer service (clock 0), new sentinels.
     explicit SimWorld(SimScenario* owner = nullptr);
-    // Step copy: the clock (no timers), the step counter, the flags and a copy of every
-    // bridge with its ports in ring order; no LANs, no queued BPDUs. The copies take over
-    // the BPDU records that the source's ports sent and received since the previous step.
-    SimWorld(SimWorld& source, SimScenario* owner);
+    // Step copy: the clock (no timers), the step counter, the flags and every bridge with
+    // its ports in ring order; no LANs, no queued BPDUs. A bridge whose values, ports and
+    // root port are those it had in the previous step (given or none), and which sent and
+    // received nothing in either step, is that step's bridge, shared; every other bridge is
+    // copied, taking over the BPDU records its ports sent and received since the previous
+    // step. A step's bridges never change once recorded.
+    SimWorld(SimWorld& source, SimScenario* owner, const SimWorld* previousStep = nullptr);
     // Checkpoint copy: a complete, independent copy of the whole world (timers, LANs,
     // bridges, ports, queues), with the same owner and alone in its ring.
     SimWorld* Clone() const;
-    // Deletes the bridges in ring order and the sentinel bridge, then the LANs and the
-    // sentinel LAN, then the timer service.
+    // Deletes the bridges in ring order and the sentinel bridge (a step gives up its share
+    // of each of its bridges instead), then the LANs and the sentinel LAN, then the timer
+    // service.
     ~SimWorld();
     SimWorld(const SimWorld&) = delete;
     SimWorld& operator=(const SimWorld&) = delete;
@@ -88,8 +122,12 @@ class SimWorld {
 
     int32_t Clock() const;
 
-    // Rings of bridges and LANs in order, sentinel excluded: for (RstBridge* b : Bridges())
-    RingRange<RstBridge> Bridges() const;
+    // The bridges in ring order, sentinel excluded: for (RstBridge* b : Bridges()). This is
+    // the one way to a step's bridges: they are shared between steps and not linked in a
+    // ring of the step (their next links and world are those of the step that recorded
+    // them first).
+    BridgeRange Bridges() const;
+    // The LANs in ring order, sentinel excluded.
     RingRange<SimLan> Lans() const;
 
     template <class V>
@@ -117,6 +155,10 @@ class SimWorld {
     // Both are kept by the enqueue and copied by the checkpoint copy; a step copy has none.
     int32_t queuedNext = 0;
     std::vector<RstPort*> rxPending;
+    // A step's bridges in ring order, each shared with the other steps holding it; empty
+    // in a world that has its own ring.
+    std::vector<RstBridge*> stepBridges;
+    bool isStep = false;
 
   private:
     // Gives every port its position in ring order (bridges by ring, then their ports).
@@ -126,5 +168,8 @@ class SimWorld {
     bool portOrderStale_ = true;
 };
 
-inline RingRange<RstBridge> SimWorld::Bridges() const { return RingRange<RstBridge>(bridgeRing); }
+inline BridgeRange SimWorld::Bridges() const {
+    if (isStep) return BridgeRange(stepBridges.data(), stepBridges.data() + stepBridges.size());
+    return BridgeRange(bridgeRing);
+}
 inline RingRange<SimLan> SimWorld::Lans() const { return RingRange<SimLan>(lanRing); }

@@ -758,9 +758,13 @@ TEST(ScenarioRestart, EveryStepHoldsTheProtocolStateOfItsTick) {
         SimWorld* step = sn.scenario.TakeSnapshot();
         ASSERT_EQ(step->Clock(), live->Clock());
         ASSERT_EQ(step->stepCounter, live->stepCounter);
-        RstBridge* copy = step->bridgeRing->next;
+        // A step's bridges are reached through Bridges() only (unchanged ones are shared
+        // with the step before).
+        auto copies = step->Bridges();
+        auto at = copies.begin();
         for (RstBridge* b : live->Bridges()) {
-            ASSERT_NE(copy, step->bridgeRing);
+            ASSERT_TRUE(at != copies.end());
+            RstBridge* copy = *at;
             EXPECT_EQ(WorldDump::FieldsOf(*copy), WorldDump::FieldsOf(*b));
             EXPECT_EQ(copy->rootPort->number, b->rootPort->number);
             RstPort* portCopy = copy->sentinelPort;
@@ -774,8 +778,9 @@ TEST(ScenarioRestart, EveryStepHoldsTheProtocolStateOfItsTick) {
                 ++compared;
             } while (port != b->sentinelPort);
             EXPECT_EQ(portCopy, copy->sentinelPort);
-            copy = copy->next;
+            ++at;
         }
+        EXPECT_FALSE(at != copies.end());
     }
     EXPECT_GT(compared, 100);
 }
