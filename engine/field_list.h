@@ -36,7 +36,7 @@ inline constexpr size_t kMaxComparedFields = 96;
 // Fields lists of their own are compared member by member in turn.
 template <class T>
 bool FieldsEqual(const T& a, const T& b) {
-    std::array<const void*, kMaxComparedFields> theirs{};
+    std::array<const void*, kMaxComparedFields> theirs;  // filled below, up to n
     size_t n = 0;
     const_cast<T&>(b).Fields([&](const char*, auto& member) {
         assert(n < theirs.size());
