@@ -165,9 +165,12 @@ void RstBridge::RunBridgeTask() {
         for (RstPort* p : Ports()) p->tick = 1;
     }
     PortRoleSelection();
-    for (RstPort* p : Ports()) p->RunMachines();
+    bool changed = false;
+    for (RstPort* p : Ports()) changed = p->RunMachines() || changed;
+    // Every port's first run ended at a fixed point; when none changed anything, the second
+    // run would find every port as its first run left it and change nothing.
     for (RstPort* p : Ports()) {
-        p->RunMachines();
+        if (changed) p->RunMachines();
         p->machineTask.Trigger();
     }
 }

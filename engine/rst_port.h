@@ -257,6 +257,9 @@ class RstPort : public RstPortVars {
     DisplaySide* display = nullptr;  // owned drawing bindings and caches; none in copies
     // Position in the world's ring order of ports, given by the world when it delivers.
     uint32_t ringPosition = 0;
+    // Set by every state entry of the port's machines: a pass of the driver that leaves it
+    // clear changed nothing, and another pass would change nothing either.
+    uint8_t entered = 0;
 
     // --- derived values and getters (milliseconds) ---
     int32_t HelloTime() const;
@@ -286,8 +289,10 @@ class RstPort : public RstPortVars {
 
     // --- the machine driver ---
     void Begin();
-    void RunMachinesOnce();
-    void RunMachines();
+    // One pass; true when some machine entered a state.
+    bool RunMachinesOnce();
+    // Passes until one changes nothing; true when some pass changed something.
+    bool RunMachines();
     static void MachineTaskCallback(void* owner);
 
     // --- LAN attachment ---
