@@ -2,6 +2,7 @@
 
 #include "engine/ring.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 
@@ -83,7 +84,7 @@ void SysTmrsrv::AddTimer(SysTimer* timer) {
     head->prev = timer;
     timer->seq = ++lastSeq_;
     // The wheel is made with the first timer: a step copy's service never holds one.
-    if (wheel_.empty()) wheel_.assign(kSlots, TimerList{});
+    if (wheel_.empty()) wheel_.assign(kSlots, nullptr);
     File(timer);  // a copied timer arrives armed
 }
 
@@ -102,38 +103,22 @@ void SysTmrsrv::AdvanceClock() {
     if (clock < std::numeric_limits<int32_t>::max()) ++clock;
 }
 
-void SysTmrsrv::Link(TimerList* list, SysTimer* timer) {
-    SysTimer* before = list->last;
-    while (before != nullptr && before->seq > timer->seq) before = before->listPrev;
-    SysTimer* after = before != nullptr ? before->listNext : list->first;
+void SysTmrsrv::Link(SysTimer** list, SysTimer* timer) {
     timer->list = list;
-    timer->listPrev = before;
-    timer->listNext = after;
-    if (before != nullptr) {
-        before->listNext = timer;
-    } else {
-        list->first = timer;
-    }
-    if (after != nullptr) {
-        after->listPrev = timer;
-    } else {
-        list->last = timer;
-    }
+    timer->listPrev = nullptr;
+    timer->listNext = *list;
+    if (*list != nullptr) (*list)->listPrev = timer;
+    *list = timer;
 }
 
 void SysTmrsrv::Unlink(SysTimer* timer) {
-    TimerList* list = timer->list;
-    if (list == nullptr) return;
+    if (timer->list == nullptr) return;
     if (timer->listPrev != nullptr) {
         timer->listPrev->listNext = timer->listNext;
     } else {
-        list->first = timer->listNext;
+        *timer->list = timer->listNext;
     }
-    if (timer->listNext != nullptr) {
-        timer->listNext->listPrev = timer->listPrev;
-    } else {
-        list->last = timer->listPrev;
-    }
+    if (timer->listNext != nullptr) timer->listNext->listPrev = timer->listPrev;
     timer->list = nullptr;
     timer->listNext = timer->listPrev = nullptr;
 }
@@ -141,9 +126,24 @@ void SysTmrsrv::Unlink(SysTimer* timer) {
 void SysTmrsrv::File(SysTimer* timer) {
     Unlink(timer);
     if (timer->next == nullptr || !IsTime(timer->expiry)) return;  // off the ring, or idle
-    // Due now and after the timer firing: the walk would still reach it in this tick.
     if (ticking_ && timer->expiry == clock && timer->seq > firedSeq_) {
-        Link(&due_, timer);
+        // Due now and after the timer firing: the walk would still reach it in this tick.
+        // The tick's list is in sequence order.
+        SysTimer* before = nullptr;
+        SysTimer* after = due_;
+        while (after != nullptr && after->seq < timer->seq) {
+            before = after;
+            after = after->listNext;
+        }
+        timer->list = &due_;
+        timer->listPrev = before;
+        timer->listNext = after;
+        if (before != nullptr) {
+            before->listNext = timer;
+        } else {
+            due_ = timer;
+        }
+        if (after != nullptr) after->listPrev = timer;
         return;
     }
     Link(SlotOf(timer->expiry), timer);
@@ -152,24 +152,28 @@ void SysTmrsrv::File(SysTimer* timer) {
 void SysTmrsrv::Tick() {
     // 0 and -1 are states (stopped, fired), never times at which a timer is due.
     if (!IsTime(clock) || wheel_.empty() || ticking_) return;
-    // Take the timers due now out of their slot, in the slot's (sequence) order. Stopped
-    // ones leave the wheel here; those due in a later lap stay.
-    TimerList* slot = SlotOf(clock);
-    for (SysTimer* t = slot->first; t != nullptr;) {
+    // Take the timers due now out of their slot. Stopped ones leave the wheel here; those
+    // due in a later lap stay.
+    SysTimer** slot = SlotOf(clock);
+    scratch_.clear();
+    for (SysTimer* t = *slot; t != nullptr;) {
         SysTimer* following = t->listNext;
         if (t->expiry == clock) {
             Unlink(t);
-            Link(&due_, t);  // the largest sequence yet: goes last at once
+            scratch_.push_back(t);
         } else if (!IsTime(t->expiry) || SlotOf(t->expiry) != slot) {
             File(t);
         }
         t = following;
     }
-    if (due_.first == nullptr) return;
+    if (scratch_.empty()) return;
+    std::sort(scratch_.begin(), scratch_.end(),
+              [](const SysTimer* a, const SysTimer* b) { return a->seq < b->seq; });
+    for (auto it = scratch_.rbegin(); it != scratch_.rend(); ++it) Link(&due_, *it);
 
     ticking_ = true;
     firedSeq_ = 0;
-    while (SysTimer* timer = due_.first) {
+    while (SysTimer* timer = due_) {
         Unlink(timer);
         firedSeq_ = timer->seq;
         // Stopped since the tick began (a stop leaves the timer filed): not due any more.

@@ -9,15 +9,7 @@
 
 class ClassPool;
 class SimWorld;
-class SysTimer;
 class SysTmrsrv;
-
-// A list of armed timers in sequence order (first to last), as the wheel's slots and the
-// list of a tick's due timers keep them.
-struct TimerList {
-    SysTimer* first = nullptr;
-    SysTimer* last = nullptr;
-};
 
 class SysTimer {
   public:
@@ -68,8 +60,8 @@ class SysTimer {
     SysTimer(SysTmrsrv* server, SentinelTag);
 
     // The server's index of armed timers by expiry (see SysTmrsrv).
-    uint64_t seq = 0;            // position in the ring: larger is later
-    TimerList* list = nullptr;  // the index list holding the timer, if any
+    uint64_t seq = 0;           // position in the ring: larger is later
+    SysTimer** list = nullptr;  // head of the index list holding the timer, if any
     SysTimer* listNext = nullptr;
     SysTimer* listPrev = nullptr;
 };
@@ -77,12 +69,10 @@ class SysTimer {
 // Besides the ring, the service files every armed timer in a wheel of lists by expiry, so
 // that a tick looks only at the timers that can be due instead of walking the whole ring.
 // Each timer carries a sequence number given when it joins the ring; as timers only ever
-// join at the tail, sequence order is ring order. Every list is kept in sequence order as
-// timers are filed (a timer usually goes last: timers fire in sequence order and are armed
-// again as they fire), so a tick takes the timers due at the clock from their slot in the
-// order it fires them, checking each expiry again when its turn comes; a timer that becomes
-// due during the tick joins the tick's list when it lies after the one firing, as a walk of
-// the ring would find it.
+// join at the tail, sequence order is ring order. A tick takes the timers due at the clock
+// from their list, sorts them by sequence and fires them in that order, checking each
+// expiry again when its turn comes; a timer that becomes due during the tick joins the
+// tick's list when it lies after the one firing, as a walk of the ring would find it.
 class SysTmrsrv {
   public:
     explicit SysTmrsrv(SimWorld* owner);
@@ -124,20 +114,20 @@ class SysTmrsrv {
     static constexpr uint32_t kSlots = 1024;
 
     static bool IsTime(int32_t t) { return t != SysTimer::kStopped && t != SysTimer::kFired; }
-    TimerList* SlotOf(int32_t expiry) {
+    SysTimer** SlotOf(int32_t expiry) {
         return &wheel_[static_cast<uint32_t>(expiry) & (kSlots - 1)];
     }
     // Files the timer by its present expiry (nowhere when stopped or fired).
     void File(SysTimer* timer);
-    // Links the timer into list at its place by sequence, searching from the last.
-    static void Link(TimerList* list, SysTimer* timer);
+    static void Link(SysTimer** list, SysTimer* timer);
     static void Unlink(SysTimer* timer);
 
     uint64_t lastSeq_ = 0;          // sequence number given to the newest timer
-    std::vector<TimerList> wheel_;  // kSlots lists; empty until a timer joins
-    TimerList due_;                 // during a tick: the timers still to fire, in order
+    std::vector<SysTimer*> wheel_;  // kSlots list heads; empty until a timer joins
+    SysTimer* due_ = nullptr;       // during a tick: the timers still to fire, in order
     bool ticking_ = false;
     uint64_t firedSeq_ = 0;  // during a tick: sequence of the timer last fired
+    std::vector<SysTimer*> scratch_;
 };
 
 // "%3d.%03d": seconds, blank filled to 3, then milliseconds.
