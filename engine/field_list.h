@@ -6,6 +6,7 @@
 #include <array>
 #include <cassert>
 #include <cstddef>
+#include <cstring>
 #include <type_traits>
 
 // The most members RstCopyFields copies for one class.
@@ -29,26 +30,23 @@ void RstCopyFields(T& dst, const T& src) {
     });
 }
 
-// The most members FieldsEqual compares for one class.
-inline constexpr size_t kMaxComparedFields = 96;
-
 // True when every member that T::Fields lists holds the same value in a and b; members with
-// Fields lists of their own are compared member by member in turn.
+// Fields lists of their own are compared member by member in turn, members without padding
+// bytes byte for byte. One walk of a's list: b's member is the one at the same place in b,
+// the two being objects of one type.
 template <class T>
 bool FieldsEqual(const T& a, const T& b) {
-    std::array<const void*, kMaxComparedFields> theirs;  // filled below, up to n
-    size_t n = 0;
-    const_cast<T&>(b).Fields([&](const char*, auto& member) {
-        assert(n < theirs.size());
-        theirs[n++] = &member;
-    });
+    const char* const mine = reinterpret_cast<const char*>(&a);
+    const char* const theirs = reinterpret_cast<const char*>(&b);
     bool equal = true;
-    size_t i = 0;
     const_cast<T&>(a).Fields([&](const char*, auto& member) {
         using M = std::remove_cvref_t<decltype(member)>;
-        const M& other = *static_cast<const M*>(theirs[i++]);
         if (!equal) return;
-        if constexpr (requires { member.Fields([](const char*, auto&) {}); })
+        const M& other = *reinterpret_cast<const M*>(
+            theirs + (reinterpret_cast<const char*>(&member) - mine));
+        if constexpr (std::has_unique_object_representations_v<M>)
+            equal = std::memcmp(&member, &other, sizeof(M)) == 0;
+        else if constexpr (requires { member.Fields([](const char*, auto&) {}); })
             equal = FieldsEqual(member, other);
         else
             equal = member == other;

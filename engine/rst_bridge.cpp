@@ -118,6 +118,12 @@ bool SamePort(const RstPort& a, const RstPort& b) {
 }  // namespace
 
 bool RstBridge::RecordsSameAs(const RstBridge& live) const {
+    // The records first: a bridge that sent or received anything is copied whatever its
+    // values, and most such bridges are told apart without comparing any.
+    for (RstPort* p : Ports())
+        if (SentOrReceived(*p)) return false;
+    for (RstPort* p : live.Ports())
+        if (SentOrReceived(*p)) return false;
     if (!FieldsEqual<RstBridgeVars>(*this, live)) return false;
     if (!SamePort(*sentinelPort, *live.sentinelPort)) return false;
     if ((rootPort == sentinelPort) != (live.rootPort == live.sentinelPort)) return false;
@@ -125,8 +131,7 @@ bool RstBridge::RecordsSameAs(const RstBridge& live) const {
     RstPort* theirs = live.sentinelPort->next;
     for (; mine != sentinelPort && theirs != live.sentinelPort;
          mine = mine->next, theirs = theirs->next) {
-        if (SentOrReceived(*mine) || SentOrReceived(*theirs) || !SamePort(*mine, *theirs))
-            return false;
+        if (!SamePort(*mine, *theirs)) return false;
         if ((rootPort == mine) != (live.rootPort == theirs)) return false;
     }
     return mine == sentinelPort && theirs == live.sentinelPort;
