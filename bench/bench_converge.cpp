@@ -67,9 +67,9 @@ void Report(benchmark::State& state, const RunFigures& f) {
     state.counters["steps"] = f.steps;
     state.counters["bytes_per_step"] = f.bytesPerStep;
     state.counters["held_mb"] = f.heldMb;
-    state.counters["ticks_per_s"] = benchmark::Counter(
-        static_cast<double>(f.simMs) * static_cast<double>(state.iterations()),
-        benchmark::Counter::kIsRate);
+    state.counters["ticks_per_s"] =
+        benchmark::Counter(static_cast<double>(f.simMs) * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate);
     if (f.simMs >= kBackstopMs) state.SetLabel("backstop");
 }
 

@@ -42,8 +42,8 @@ bool FieldsEqual(const T& a, const T& b) {
     const_cast<T&>(a).Fields([&](const char*, auto& member) {
         using M = std::remove_cvref_t<decltype(member)>;
         if (!equal) return;
-        const M& other = *reinterpret_cast<const M*>(
-            theirs + (reinterpret_cast<const char*>(&member) - mine));
+        const M& other =
+            *reinterpret_cast<const M*>(theirs + (reinterpret_cast<const char*>(&member) - mine));
         if constexpr (std::has_unique_object_representations_v<M>)
             equal = std::memcmp(&member, &other, sizeof(M)) == 0;
         else if constexpr (requires { member.Fields([](const char*, auto&) {}); })

@@ -112,9 +112,7 @@ namespace {
 bool SentOrReceived(const RstPort& port) {
     return !port.txRecord.Empty() || !port.rxRecord.Empty();
 }
-bool SamePort(const RstPort& a, const RstPort& b) {
-    return FieldsEqual<RstPortVars>(a, b);
-}
+bool SamePort(const RstPort& a, const RstPort& b) { return FieldsEqual<RstPortVars>(a, b); }
 }  // namespace
 
 bool RstBridge::RecordsSameAs(const RstBridge& live) const {

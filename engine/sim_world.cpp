@@ -167,9 +167,8 @@ int32_t SimWorld::SwapRxQueues() {
     rxDue_.swap(rxPending);
     rxPending.clear();
     // Delivery goes in ring order, as a walk of every port would find them.
-    std::sort(rxDue_.begin(), rxDue_.end(), [](const RstPort* a, const RstPort* b) {
-        return a->ringPosition < b->ringPosition;
-    });
+    std::sort(rxDue_.begin(), rxDue_.end(),
+              [](const RstPort* a, const RstPort* b) { return a->ringPosition < b->ringPosition; });
     for (RstPort* port : rxDue_) std::swap(port->rxQueueCurrent, port->rxQueueNext);
     const int32_t due = queuedNext;
     queuedNext = 0;

@@ -291,9 +291,7 @@ struct ShapeCase {
     int32_t limitMs;  // the calculation's backstop
 };
 
-std::string ShapeCaseName(const testing::TestParamInfo<ShapeCase>& info) {
-    return info.param.name;
-}
+std::string ShapeCaseName(const testing::TestParamInfo<ShapeCase>& info) { return info.param.name; }
 
 class GoldenShapes : public testing::TestWithParam<ShapeCase> {};
 
@@ -309,8 +307,7 @@ TEST_P(GoldenShapes, StepHashes) {
     PowerUpPlan plan;
     if (c.staggered) plan.Draw(run.net, rng);
     run.Build();
-    run.Calculate(kStableMs, c.limitMs, kDemoCheckpointEvery,
-                  [&] { plan.BeforeTick(run.net); });
+    run.Calculate(kStableMs, c.limitMs, kDemoCheckpointEvery, [&] { plan.BeforeTick(run.net); });
     ExpectGolden(std::string("shape-") + c.name + ".txt", CompactStepHashes(run.scenario));
     EXPECT_EQ(RstMachineCounters.guardTrips, tripsBefore);
 }
