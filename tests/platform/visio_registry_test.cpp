@@ -373,7 +373,8 @@ TEST_F(VisioRegistry, ClientsThatNeverReadCannotStopTheHost) {
         serving.Stop();
         // A silent client is dropped once its unread replies pass the bound.
         const int left = c.dropped ? 0 : c.clients;
-        for (int i = 0; i < 100 && server.ConnectionCount() != left; ++i) server.Poll(10);
+        // Bounded generously: under the sanitizers on a loaded machine the drop can take seconds.
+        for (int i = 0; i < 1000 && server.ConnectionCount() != left; ++i) server.Poll(10);
         EXPECT_EQ(server.ConnectionCount(), left) << c.clients;
         for (int fd : silent) close(fd);
         server.Stop();
