@@ -1,121 +1,122 @@
-// Calculates networks of 10, 100 and 500 bridges (a ring, a grid and a random mesh) from
-// power-up to stability, the way a calculation does: one world tick per millisecond, and a
-// step copy of the world for every tick with BPDU activity or a role change.
+// Calculates rings, grids and random meshes of 10 to 1,000 bridges as a scenario does: one
+// world tick per millisecond, a step recorded for every tick with BPDU activity or a role
+// change, a checkpoint every 200 steps.
 //
-// Counters: sim_ms (simulated time at stability), ticks_per_s, steps, bytes_per_step (the
-// bridges and ports a step copy holds). "staggered" powers each bridge on at a random time
-// below 2 s (seed 0), as the automatic power-ups of a drawing do. A run that reports
-// sim_ms = 120k hit the backstop without becoming stable.
+//  - Converge: from power-up to stability (no role change for 20 s) or the 120 s backstop;
+//    "staggered" powers each bridge on at a random time below 2 s (seed 0), as the
+//    automatic power-ups of a drawing do. Runs that never become stable (rings and grids
+//    deeper than Max Age allows) are labelled "backstop".
+//  - Protocol30s: 30 s of protocol time, all bridges powered at once.
+//  - ScenarioMemory: a staggered scenario to stability, the backstop or the given seconds,
+//    with its steps and checkpoints held; peak_rss_mb is the process's high-water mark, so
+//    run one case per process (--benchmark_filter) to read it for that case.
+//
+// Counters: sim_ms (simulated time at the end), steps, ticks_per_s, bytes_per_step (pool
+// bytes the steps hold, checkpoints not counted, per step), held_mb (pool bytes of the
+// whole scenario).
 #include <benchmark/benchmark.h>
 
-#include <cmath>
+#include <cstdint>
 #include <random>
-#include <vector>
 
-#include "tests/engine/net_harness.h"
+#include "bench/engine_memory.h"
+#include "tests/engine/network_shapes.h"
+#include "tests/engine/scenario_harness.h"
 
 namespace {
 
-enum class Shape { Ring, Grid, Mesh };
-
-constexpr int32_t kStableMs = 20000;  // stable when no role changed for this long
-// A ring or grid whose diameter exceeds what Max Age allows (Message Age grows by at least
-// one second per hop, so about 18 hops with the default 20 s) never becomes stable: far
-// bridges keep ageing out the information they receive. Such runs stop at the backstop.
+constexpr int32_t kStableMs = 20000;
 constexpr int32_t kBackstopMs = 120000;
+constexpr int32_t kCheckpointEvery = 200;
 
-void Build(NetHarness& net, Shape shape, int n, std::mt19937& rng) {
-    std::vector<RstBridge*> b;
-    for (int i = 0; i < n; ++i) b.push_back(net.AddBridge(0x111 + static_cast<uint32_t>(i)));
-    switch (shape) {
-        case Shape::Ring:
-            for (int i = 0; i < n; ++i) net.Link(b[i], b[(i + 1) % n]);
-            break;
-        case Shape::Grid: {
-            const int w = static_cast<int>(std::ceil(std::sqrt(n)));
-            for (int i = 0; i < n; ++i) {
-                if ((i % w) + 1 < w && i + 1 < n) net.Link(b[i], b[i + 1]);
-                if (i + w < n) net.Link(b[i], b[i + w]);
-            }
-            break;
-        }
-        case Shape::Mesh: {
-            // A random tree plus one extra random link per bridge; at most 10 ports a bridge.
-            auto free = [&](int i) { return b[i]->portCount < 10; };
-            for (int i = 1; i < n; ++i) {
-                int j;
-                do j = std::uniform_int_distribution<int>(0, i - 1)(rng);
-                while (!free(j));
-                net.Link(b[i], b[j]);
-            }
-            for (int k = 0; k < n; ++k) {
-                const int i = std::uniform_int_distribution<int>(0, n - 1)(rng);
-                const int j = std::uniform_int_distribution<int>(0, n - 1)(rng);
-                if (i != j && free(i) && free(j)) net.Link(b[i], b[j]);
-            }
-            break;
-        }
-    }
+struct RunFigures {
+    int32_t simMs = 0;
+    int32_t steps = 0;
+    double bytesPerStep = 0;
+    double heldMb = 0;
+};
+
+// One scenario of the shape, calculated until stable for stableMs or limitMs.
+RunFigures Calculate(NetShape shape, int n, bool staggered, int32_t stableMs, int32_t limitMs) {
+    const int64_t poolBefore = EnginePoolBytes();
+    std::mt19937 rng(0);
+    ScenarioNet run;
+    BuildShape(run.net, shape, n, rng);
+    PowerUpPlan plan;
+    if (staggered) plan.Draw(run.net, rng);
+    run.Build();
+    const int64_t built = EnginePoolBytes();
+    run.Calculate(stableMs, limitMs, kCheckpointEvery, [&] { plan.BeforeTick(run.net); });
+    const int64_t held = EnginePoolBytes();
+    // The checkpoints made during the run, each about a complete copy of the live world.
+    SimWorld* probe = run.scenario.GetLiveWorld()->Clone();
+    const int64_t checkpointBytes = EnginePoolBytes() - held;
+    delete probe;
+    RunFigures f;
+    f.simMs = run.scenario.GetLiveWorld()->Clock();
+    f.steps = run.scenario.GetSnapshotCount();
+    const int64_t stepBytes =
+        held - built - checkpointBytes * (run.scenario.GetCheckpointCount() - 1);
+    f.bytesPerStep = f.steps > 1 ? static_cast<double>(stepBytes) / (f.steps - 1) : 0;
+    f.heldMb = static_cast<double>(held - poolBefore) / (1024.0 * 1024.0);
+    return f;
 }
 
-size_t StepCopyBytes(const SimWorld* world) {
-    size_t bytes = sizeof(SimWorld) + sizeof(SysTmrsrv) + sizeof(SimLan) + sizeof(RstBridge);
-    for (RstBridge* b : world->Bridges()) {
-        bytes += sizeof(RstBridge) + sizeof(RstPort);
-        for (RstPort* p : b->Ports()) bytes += sizeof(RstPort) + p->txRecord.Count() * sizeof(Pdu);
-        for (RstPort* p : b->Ports()) bytes += p->rxRecord.Count() * sizeof(Pdu);
-    }
-    return bytes;
-}
-
-void Converge(benchmark::State& state, Shape shape, bool staggered) {
-    const int n = static_cast<int>(state.range(0));
-    int64_t ticks = 0, steps = 0, simMs = 0;
-    double bytes = 0;
-    for (auto _ : state) {
-        std::mt19937 rng(0);
-        NetHarness net;
-        Build(net, shape, n, rng);
-        std::vector<std::pair<int32_t, RstBridge*>> powerUps;
-        if (staggered) {
-            for (RstBridge* b : net.Bridges())
-                powerUps.push_back({std::uniform_int_distribution<int32_t>(1, 1999)(rng), b});
-            net.MarkAllStarting();
-        }
-        net.Start();
-        int64_t localSteps = 0;
-        double localBytes = 0;
-        while (net.Clock() < kBackstopMs && net.Clock() - net.lastRoleChange <= kStableMs) {
-            for (auto& [at, b] : powerUps)
-                if (at == net.Clock() + 1) net.PowerOn(b);
-            net.Tick();
-            if (net.world->activity || net.world->roleChanged) {
-                localBytes += static_cast<double>(StepCopyBytes(net.world));
-                delete new SimWorld(*net.world, nullptr);
-                ++localSteps;
-            }
-        }
-        ticks += net.Clock();
-        steps = localSteps;
-        simMs = net.Clock();
-        bytes = localSteps ? localBytes / static_cast<double>(localSteps) : 0;
-    }
-    state.counters["sim_ms"] = static_cast<double>(simMs);
-    state.counters["steps"] = static_cast<double>(steps);
-    state.counters["bytes_per_step"] = bytes;
+void Report(benchmark::State& state, const RunFigures& f) {
+    state.counters["sim_ms"] = f.simMs;
+    state.counters["steps"] = f.steps;
+    state.counters["bytes_per_step"] = f.bytesPerStep;
+    state.counters["held_mb"] = f.heldMb;
     state.counters["ticks_per_s"] =
-        benchmark::Counter(static_cast<double>(ticks), benchmark::Counter::kIsRate);
+        benchmark::Counter(static_cast<double>(f.simMs) * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate);
+    if (f.simMs >= kBackstopMs) state.SetLabel("backstop");
+}
+
+void Converge(benchmark::State& state, NetShape shape, bool staggered) {
+    RunFigures f;
+    for (auto _ : state)
+        f = Calculate(shape, static_cast<int>(state.range(0)), staggered, kStableMs, kBackstopMs);
+    Report(state, f);
 }
 
 void Args(benchmark::internal::Benchmark* b) {
     b->Arg(10)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(1);
 }
 
-BENCHMARK_CAPTURE(Converge, ring, Shape::Ring, false)->Apply(Args);
-BENCHMARK_CAPTURE(Converge, grid, Shape::Grid, false)->Apply(Args);
-BENCHMARK_CAPTURE(Converge, mesh, Shape::Mesh, false)->Apply(Args);
-BENCHMARK_CAPTURE(Converge, ring_staggered, Shape::Ring, true)->Apply(Args);
-BENCHMARK_CAPTURE(Converge, grid_staggered, Shape::Grid, true)->Apply(Args);
-BENCHMARK_CAPTURE(Converge, mesh_staggered, Shape::Mesh, true)->Apply(Args);
+BENCHMARK_CAPTURE(Converge, ring, NetShape::Ring, false)->Apply(Args);
+BENCHMARK_CAPTURE(Converge, grid, NetShape::Grid, false)->Apply(Args);
+BENCHMARK_CAPTURE(Converge, mesh, NetShape::Mesh, false)->Apply(Args);
+BENCHMARK_CAPTURE(Converge, ring_staggered, NetShape::Ring, true)->Apply(Args);
+BENCHMARK_CAPTURE(Converge, grid_staggered, NetShape::Grid, true)->Apply(Args);
+BENCHMARK_CAPTURE(Converge, mesh_staggered, NetShape::Mesh, true)->Apply(Args);
+
+void Protocol30s(benchmark::State& state, NetShape shape) {
+    RunFigures f;
+    for (auto _ : state)
+        f = Calculate(shape, static_cast<int>(state.range(0)), false, kBackstopMs, 30000);
+    Report(state, f);
+}
+BENCHMARK_CAPTURE(Protocol30s, mesh, NetShape::Mesh)->Arg(500)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Protocol30s, ring, NetShape::Ring)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// Arguments: bridges, seconds at most.
+void ScenarioMemory(benchmark::State& state, NetShape shape) {
+    RunFigures f;
+    const int32_t limitMs = static_cast<int32_t>(state.range(1)) * 1000;
+    for (auto _ : state)
+        f = Calculate(shape, static_cast<int>(state.range(0)), true, kStableMs, limitMs);
+    Report(state, f);
+    state.counters["peak_rss_mb"] = PeakResidentMb();
+}
+BENCHMARK_CAPTURE(ScenarioMemory, grid_staggered, NetShape::Grid)
+    ->Args({100, 120})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(ScenarioMemory, mesh_staggered, NetShape::Mesh)
+    ->Args({500, 3})
+    ->Args({500, 30})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace

@@ -38,16 +38,20 @@ void DropRecords(SimWorld* world) {
     }
 }
 
-// N bridges with 8 ports each, on no LAN: the timers and tasks run, no BPDU moves.
-void BM_IdleWorldTicks(benchmark::State& state) {
-    const int32_t bridges = static_cast<int32_t>(state.range(0));
-    SimWorld world;
+// N bridges with 8 ports each, on no LAN: the timers and tasks run, no BPDU moves. Run
+// past the start-up activity.
+void BuildIdleWorld(SimWorld& world, int32_t bridges) {
     for (int32_t i = 0; i < bridges; ++i) {
         RstBridge* b = AddBridge(&world, 0x100 + static_cast<uint32_t>(i));
         for (int k = 0; k < 8; ++k) AddPort(b, nullptr);
     }
     world.StartBridges();
-    for (int i = 0; i < 3000; ++i) world.Tick();  // past the start-up activity
+    for (int i = 0; i < 3000; ++i) world.Tick();
+}
+
+void BM_IdleWorldTicks(benchmark::State& state) {
+    SimWorld world;
+    BuildIdleWorld(world, static_cast<int32_t>(state.range(0)));
     for (auto _ : state) world.Tick();
     state.SetItemsProcessed(state.iterations());
     state.counters["timers"] = world.timers->TimerCount();
@@ -59,6 +63,38 @@ void BM_IdleWorldTicks(benchmark::State& state) {
     state.counters["records"] = static_cast<double>(records);
 }
 BENCHMARK(BM_IdleWorldTicks)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// The same worlds, timing only the quiet milliseconds: those outside the 40 ticks from each
+// bridge's one-second tick, in which its task and its ports' machines run. (All bridges
+// start in one tick, so their seconds fall together.) What a millisecond costs in which
+// nothing is due.
+void BM_QuietWorldTicks(benchmark::State& state) {
+    SimWorld world;
+    BuildIdleWorld(world, static_cast<int32_t>(state.range(0)));
+    // Busy milliseconds of the second, as a table: the test costs the same at every size.
+    std::vector<bool> busyAt(1000, false);
+    for (RstBridge* b : world.Bridges()) {
+        if (b->tickTimer->expiry <= 0) continue;  // stopped or fired: armed again later
+        for (int32_t k = 0; k <= 40; ++k) busyAt[(b->tickTimer->expiry + k) % 1000] = true;
+    }
+    auto busy = [&](int32_t clock) { return busyAt[clock % 1000]; };
+    for (auto _ : state) {
+        if (busy(world.Clock() + 1)) {
+            state.PauseTiming();
+            while (busy(world.Clock() + 1)) world.Tick();
+            state.ResumeTiming();
+        }
+        world.Tick();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+// A fixed count: the busy ticks between the timed ones are many times dearer.
+BENCHMARK(BM_QuietWorldTicks)
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(200000);
 
 // One shared LAN of 8 ports on 8 bridges whose ports stay disabled: one BPDU sent per tick
 // reaches 7 receivers, which queue, swap, deliver and free it (the kernel path alone).

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bench/engine_memory.h"
 #include "engine/class_pool.h"
 #include "engine/pdu.h"
 #include "engine/sim_scenario.h"
@@ -32,16 +33,6 @@ void BuildGrid(NetHarness& net, int n) {
     }
 }
 
-// Bytes held in the pools of the classes a world is made of.
-int64_t PoolBytes() {
-    ClassPool* pools[] = {&SimWorld::Pool(),  &SysTmrsrv::Pool(), &SysTimer::Pool(),
-                          &SimLan::Pool(),    &Node::Pool(),      &Pdu::Pool(),
-                          &RstBridge::Pool(), &RstPort::Pool()};
-    int64_t bytes = 0;
-    for (ClassPool* p : pools) bytes += p->InUse() * static_cast<int64_t>(p->ObjectSize());
-    return bytes;
-}
-
 int32_t PortCount(const SimWorld& w) {
     int32_t n = 0;
     for (RstBridge* b : w.Bridges())
@@ -57,9 +48,9 @@ void Clone(benchmark::State& state) {
     BuildGrid(net, static_cast<int>(state.range(0)));
     net.Start();
     net.RunFor(3000);
-    const int64_t before = PoolBytes();
+    const int64_t before = EnginePoolBytes();
     SimWorld* probe = net.world->Clone();
-    const int64_t bytes = PoolBytes() - before;
+    const int64_t bytes = EnginePoolBytes() - before;
     delete probe;
     for (auto _ : state) {
         SimWorld* copy = net.world->Clone();
@@ -79,9 +70,9 @@ void TakeSnapshot(benchmark::State& state) {
     sn.Build();
     SimWorld* live = sn.scenario.GetLiveWorld();
     const int32_t ports = PortCount(*live);
-    const int64_t before = PoolBytes();
+    const int64_t before = EnginePoolBytes();
     sn.scenario.TakeSnapshot();
-    const int64_t bytes = PoolBytes() - before;
+    const int64_t bytes = EnginePoolBytes() - before;
     int64_t taken = 0;
     for (auto _ : state) {
         live->timers->clock += 1;  // steps' clocks increase

@@ -1,10 +1,12 @@
 // Helpers around the Fields lists of the engine's classes: the member-by-member copy of a
-// small class, and the two counts that tie a plain struct to its Fields list.
+// small class, the comparison of two objects, and the two counts that tie a plain struct to
+// its Fields list.
 #pragma once
 
 #include <array>
 #include <cassert>
 #include <cstddef>
+#include <cstring>
 #include <type_traits>
 
 // The most members RstCopyFields copies for one class.
@@ -26,6 +28,30 @@ void RstCopyFields(T& dst, const T& src) {
         using M = std::remove_reference_t<decltype(member)>;
         member = *static_cast<const M*>(from[i++]);
     });
+}
+
+// True when every member that T::Fields lists holds the same value in a and b; members with
+// Fields lists of their own are compared member by member in turn, members without padding
+// bytes byte for byte. One walk of a's list: b's member is the one at the same place in b,
+// the two being objects of one type.
+template <class T>
+bool FieldsEqual(const T& a, const T& b) {
+    const char* const mine = reinterpret_cast<const char*>(&a);
+    const char* const theirs = reinterpret_cast<const char*>(&b);
+    bool equal = true;
+    const_cast<T&>(a).Fields([&](const char*, auto& member) {
+        using M = std::remove_cvref_t<decltype(member)>;
+        if (!equal) return;
+        const M& other =
+            *reinterpret_cast<const M*>(theirs + (reinterpret_cast<const char*>(&member) - mine));
+        if constexpr (std::has_unique_object_representations_v<M>)
+            equal = std::memcmp(&member, &other, sizeof(M)) == 0;
+        else if constexpr (requires { member.Fields([](const char*, auto&) {}); })
+            equal = FieldsEqual(member, other);
+        else
+            equal = member == other;
+    });
+    return equal;
 }
 
 namespace field_list {

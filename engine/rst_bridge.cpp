@@ -75,7 +75,6 @@ RstBridge::RstBridge(RstBridge& source, SimWorld* owner)
         DeletePorts();
         throw;
     }
-    world->InsertBridge(this);
 }
 
 RstBridge::~RstBridge() {
@@ -91,6 +90,7 @@ void RstBridge::DeletePorts() {
 }
 
 void RstBridge::InsertPort(RstPort* port) {
+    if (world != nullptr) world->NotePortOrderChanged();
     RstPort* before = sentinelPort;
     while (before->next != sentinelPort && before->next->number <= port->number)
         before = before->next;
@@ -99,6 +99,7 @@ void RstBridge::InsertPort(RstPort* port) {
 }
 
 void RstBridge::RemovePort(RstPort* port) {
+    if (world != nullptr) world->NotePortOrderChanged();
     for (RstPort* before = sentinelPort; before->next != sentinelPort; before = before->next) {
         if (before->next == port) {
             before->next = port->next;
@@ -106,6 +107,33 @@ void RstBridge::RemovePort(RstPort* port) {
             return;
         }
     }
+}
+
+namespace {
+bool SentOrReceived(const RstPort& port) {
+    return !port.txRecord.Empty() || !port.rxRecord.Empty();
+}
+bool SamePort(const RstPort& a, const RstPort& b) { return FieldsEqual<RstPortVars>(a, b); }
+}  // namespace
+
+bool RstBridge::RecordsSameAs(const RstBridge& live) const {
+    // The records first: a bridge that sent or received anything is copied whatever its
+    // values, and most such bridges are told apart without comparing any.
+    for (RstPort* p : Ports())
+        if (SentOrReceived(*p)) return false;
+    for (RstPort* p : live.Ports())
+        if (SentOrReceived(*p)) return false;
+    if (!FieldsEqual<RstBridgeVars>(*this, live)) return false;
+    if (!SamePort(*sentinelPort, *live.sentinelPort)) return false;
+    if ((rootPort == sentinelPort) != (live.rootPort == live.sentinelPort)) return false;
+    RstPort* mine = sentinelPort->next;
+    RstPort* theirs = live.sentinelPort->next;
+    for (; mine != sentinelPort && theirs != live.sentinelPort;
+         mine = mine->next, theirs = theirs->next) {
+        if (!SamePort(*mine, *theirs)) return false;
+        if ((rootPort == mine) != (live.rootPort == theirs)) return false;
+    }
+    return mine == sentinelPort && theirs == live.sentinelPort;
 }
 
 RstPort* RstBridge::FindPort(int32_t connectionIndex) const {
@@ -141,9 +169,12 @@ void RstBridge::RunBridgeTask() {
         for (RstPort* p : Ports()) p->tick = 1;
     }
     PortRoleSelection();
-    for (RstPort* p : Ports()) p->RunMachines();
+    bool changed = false;
+    for (RstPort* p : Ports()) changed = p->RunMachines() || changed;
+    // Every port's first run ended at a fixed point; when none changed anything, the second
+    // run would find every port as its first run left it and change nothing.
     for (RstPort* p : Ports()) {
-        p->RunMachines();
+        if (changed) p->RunMachines();
         p->machineTask.Trigger();
     }
 }

@@ -64,7 +64,8 @@ class RstBridge : public RstBridgeVars {
               int32_t helloTime, int32_t fwdDelay);
     // The sentinel of a world's bridge ring: number 0, no ports, never runs.
     explicit RstBridge(SimWorld* world);
-    // Step copy into world: the values, every port in ring order, no timers, idle task.
+    // Step copy for the step world: the values, every port in ring order (taking over their
+    // records), no timers, idle task; not linked into the step's ring (the step holds it).
     RstBridge(RstBridge& source, SimWorld* world);
     // An empty bridge for the checkpoint copy to fill in.
     RstBridge() = default;
@@ -84,6 +85,8 @@ class RstBridge : public RstBridgeVars {
     Task task;
     DisplaySide* display = nullptr;      // owned drawing bindings and caches; none in copies
     BridgeReadSide* portInfo = nullptr;  // owned; only while the drawing is read
+    // Steps holding this step copy besides the one that recorded it.
+    int32_t stepShares = 0;
 
     // Ports in ring order, without the sentinel: for (RstPort* p : Ports()) ...
     RingRange<RstPort> Ports() const;
@@ -92,6 +95,9 @@ class RstBridge : public RstBridgeVars {
     // Unlinks a port from the ring (used when a port's construction fails).
     void RemovePort(RstPort* port);
     RstPort* FindPort(int32_t connectionIndex) const;
+    // This step copy can stand for the live bridge in the next step: the same values, ports
+    // and root port, and no BPDU sent or received by either since their steps began.
+    bool RecordsSameAs(const RstBridge& live) const;
     void ResetPorts();
     static void OnTickTimer(void* bridge);
     static void BridgeTaskCallback(void* owner);

@@ -155,7 +155,15 @@ void RstPort::ReceiveBpdu(Pdu* bpdu) {
     if (role == DisabledPort) return;
     Pdu* copy = Pdu::Alloc();
     copy->CopyFrom(*bpdu);
-    rxRecord.Append(copy);
+    ReceiveOwnedBpdu(copy);
+}
+
+void RstPort::ReceiveOwnedBpdu(Pdu* bpdu) {
+    if (role == DisabledPort) {
+        Pdu::Free(bpdu);
+        return;
+    }
+    rxRecord.Append(bpdu);
     World()->activity = 1;
     StoreRcvdBpdu(bpdu);
     machineTask.Run();
@@ -211,8 +219,9 @@ void RstPort::Begin() {
     BEGIN = 0;
 }
 
-void RstPort::RunMachinesOnce() {
+bool RstPort::RunMachinesOnce() {
     ++RstMachineCounters.driverPasses;
+    entered = 0;
     PortTimers();
     PortReceive();
     PortInformation();
@@ -223,13 +232,19 @@ void RstPort::RunMachinesOnce() {
         TopologyChange();
         PortProtocolMigration();
     }
+    return entered != 0;
 }
 
 // Runs the machines again while the port stays selected and up to date, at most
-// kMaxDriverPasses passes in all: a fixed number, not until nothing changes.
-void RstPort::RunMachines() {
-    RunMachinesOnce();
-    for (int pass = 1; pass < kMaxDriverPasses && selected && !updtInfo; ++pass) RunMachinesOnce();
+// kMaxDriverPasses passes in all, and stops at the first pass in which no machine entered a
+// state: nothing changed, so a further pass would see the same values and change nothing.
+bool RstPort::RunMachines() {
+    bool changed = RunMachinesOnce();
+    bool last = changed;
+    for (int pass = 1; pass < kMaxDriverPasses && last && selected && !updtInfo; ++pass) {
+        last = RunMachinesOnce();
+    }
+    return changed;
 }
 
 void RstPort::MachineTaskCallback(void* owner) {

@@ -255,6 +255,11 @@ class RstPort : public RstPortVars {
     Task machineTask;
     Task txTask;
     DisplaySide* display = nullptr;  // owned drawing bindings and caches; none in copies
+    // Position in the world's ring order of ports, given by the world when it delivers.
+    uint32_t ringPosition = 0;
+    // Set by every state entry of the port's machines: a pass of the driver that leaves it
+    // clear changed nothing, and another pass would change nothing either.
+    uint8_t entered = 0;
 
     // --- derived values and getters (milliseconds) ---
     int32_t HelloTime() const;
@@ -269,7 +274,11 @@ class RstPort : public RstPortVars {
 
     // --- receive and transmit entry points ---
     static void ReceiveBpduHook(Node* node, Pdu* bpdu);
+    // Keeps a copy of the record as received and lets the machines take it in.
     void ReceiveBpdu(Pdu* bpdu);
+    // The same for a record the port is handed to keep: it becomes the received record
+    // itself (a disabled port gives it back to the pool).
+    void ReceiveOwnedBpdu(Pdu* bpdu);
     static void TxTaskCallback(void* owner);
     void RunTxTask();
     void TriggerAllPortTasks();
@@ -280,14 +289,17 @@ class RstPort : public RstPortVars {
 
     // --- the machine driver ---
     void Begin();
-    void RunMachinesOnce();
-    void RunMachines();
+    // One pass; true when some machine entered a state.
+    bool RunMachinesOnce();
+    // Passes until one changes nothing; true when some pass changed something.
+    bool RunMachines();
     static void MachineTaskCallback(void* owner);
 
     // --- LAN attachment ---
     void AttachToLan(SimLan* lan, bool quiet);
     static void UpdateLink(Node* node, bool up);
     static void EnqueueBpdu(Node* node, Pdu* bpdu);
+    // Delivers a record taken off the port's queue; the port keeps it.
     static void DeliverBpdu(Node* node, Pdu* bpdu);
     static void TransmitHook(Node* node, Pdu* bpdu);
 

@@ -84,13 +84,16 @@ void RstPort::UpdateLink(Node* node, bool up) { UpdateLinkOnLan(node, LanOfHub(n
 void RstPort::EnqueueBpdu(Node* node, Pdu* bpdu) {
     Pdu* copy = Pdu::Alloc();
     copy->CopyFrom(*bpdu);
-    PortOf(node)->rxQueueNext->Append(copy);
+    RstPort* port = PortOf(node);
+    const bool wasEmpty = port->rxQueueNext->Empty();
+    port->rxQueueNext->Append(copy);
+    port->World()->NoteQueued(port, wasEmpty);
 }
 
 void RstPort::DeliverBpdu(Node* node, Pdu* bpdu) {
     RstPort* port = PortOf(node);
     WriteTraceLine(*port, *bpdu, true);
-    port->ReceiveBpdu(bpdu);
+    port->ReceiveOwnedBpdu(bpdu);
 }
 
 void RstPort::TransmitHook(Node* node, Pdu* bpdu) {

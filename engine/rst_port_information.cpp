@@ -141,6 +141,7 @@ void RstPort::updtRcvdInfoWhile() {
 void RstPort::PortInformation() {
     enum State { DISABLED, AGED, CURRENT };
     auto disabled = [this] {
+        entered = 1;
         rcvdMsg = 0;
         agreed = 0;
         agree = 0;
@@ -154,12 +155,14 @@ void RstPort::PortInformation() {
         selected = 0;
     };
     auto aged = [this] {
+        entered = 1;
         infoIs = Aged;
         reselect = 1;
         bridge->task.Trigger();
         selected = 0;
     };
     auto update = [this] {
+        entered = 1;
         proposed = 0;
         proposing = 0;
         agreed = agreed && betterorsameInfo(Mine);
@@ -188,6 +191,7 @@ void RstPort::PortInformation() {
         rcvdMsg = 0;
     };
     auto receive = [&, this] {
+        entered = 1;
         rcvdInfo = rcvInfo();
         switch (rcvdInfo) {
             case SuperiorDesignatedInfo:

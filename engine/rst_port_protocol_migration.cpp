@@ -5,17 +5,20 @@
 // SENSING, driven by the versions of the BPDUs received and mcheck.
 void RstPort::PortProtocolMigration() {
     auto enterCheckingRstp = [this] {
+        entered = 1;
         ppmState = PPM_CHECKING_RSTP;
         mcheck = 0;
         sendRSTP = rstpVersion() ? 1 : 0;
         mdelayWhile = MigrateTime();
     };
     auto enterSensing = [this] {
+        entered = 1;
         ppmState = PPM_SENSING;
         rcvdRSTP = 0;
         rcvdSTP = 0;
     };
     auto enterSelectingStp = [this] {
+        entered = 1;
         ppmState = PPM_SELECTING_STP;
         sendRSTP = 0;
         mdelayWhile = MigrateTime();

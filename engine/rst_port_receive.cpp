@@ -5,6 +5,7 @@
 // each BPDU, which notes its version and clears operEdge.
 void RstPort::PortReceive() {
     auto enterDiscard = [this] {
+        entered = 1;
         prxState = PRX_DISCARD;
         rcvdMsg = 0;
         rcvdBpdu = 0;
@@ -13,6 +14,7 @@ void RstPort::PortReceive() {
         edgeDelayWhile = MigrateTime();
     };
     auto enterReceive = [this] {
+        entered = 1;
         prxState = PRX_RECEIVE;
         updtBPDUVersion();
         rcvdBpdu = 0;

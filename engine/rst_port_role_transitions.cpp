@@ -34,6 +34,7 @@ bool RstPort::allSynced() const {
 
 // INIT_PORT (17.29.1), entered at BEGIN and from an unknown role or state.
 void RstPort::InitPort() {
+    entered = 1;
     role = DisabledPort;
     synced = 0;
     reRoot = 1;
@@ -60,6 +61,7 @@ void RstPort::PortRoleTransitions() {
     };
 
     if (role != selectedRole) {
+        entered = 1;  // every case below enters a state
         switch (selectedRole) {
             case DisabledPort:
                 DisabledPart(true);
@@ -108,12 +110,14 @@ void RstPort::PortRoleTransitions() {
 // 17.29.1: DISABLE_PORT and DISABLED_PORT.
 void RstPort::DisabledPart(bool enter) {
     auto disablePort = [this] {
+        entered = 1;
         prtState = PRT_DISABLE_PORT;
         role = selectedRole;
         forward = 0;
         learn = 0;
     };
     auto disabledPort = [this] {
+        entered = 1;
         prtState = PRT_DISABLED_PORT;
         fdWhile = MaxAge();
         synced = 1;
@@ -138,6 +142,7 @@ void RstPort::DisabledPart(bool enter) {
 // and REROOTED.
 void RstPort::RootPart() {
     auto rootPort = [this] {
+        entered = 1;
         role = RootPort;
         rrWhile = FwdDelay();
     };
@@ -206,6 +211,7 @@ void RstPort::DesignatedPart() {
             return;
         }
         role = DesignatedPort;  // back to DESIGNATED_PORT
+        entered = 1;
     }
     ++RstMachineCounters.guardTrips;
 }
@@ -213,12 +219,14 @@ void RstPort::DesignatedPart() {
 // 17.29.4: BLOCK_PORT, ALTERNATE_PORT, ALTERNATE_PROPOSED, ALTERNATE_AGREED, BACKUP_PORT.
 void RstPort::AlternatePart(bool enter) {
     auto blockPort = [this] {
+        entered = 1;
         prtState = PRT_BLOCK_PORT;
         role = selectedRole;
         forward = 0;
         learn = 0;
     };
     auto alternatePort = [this] {
+        entered = 1;
         prtState = PRT_ALTERNATE_PORT;
         fdWhile = forwardDelay();
         synced = 1;

@@ -6,6 +6,7 @@
 // No filtering database is simulated, so the enable and disable procedures do nothing.
 void RstPort::PortStateTransition() {
     auto discarding = [this] {
+        entered = 1;
         NoteStateChange(learning, 0);
         NoteStateChange(forwarding, 0);
         disableLearning();
@@ -14,11 +15,13 @@ void RstPort::PortStateTransition() {
         forwarding = 0;
     };
     auto learningState = [this] {
+        entered = 1;
         enableLearning();
         NoteStateChange(learning, 1);
         learning = 1;
     };
     auto forwardingState = [this] {
+        entered = 1;
         enableForwarding();
         NoteStateChange(forwarding, 1);
         forwarding = 1;

@@ -27,5 +27,6 @@ void RstPort::PortTimers() {
         DecrementTimer(edgeDelayWhile);
         txCount = txCount - 1 < 0 ? 0 : txCount - 1;
         tick = 0;  // ONE_SECOND
+        entered = 1;
     }
 }

@@ -24,6 +24,7 @@ void RstPort::setTcPropTree() {
 // passing states DETECTED, NOTIFIED_TCN, NOTIFIED_TC, PROPAGATING and ACKNOWLEDGED.
 void RstPort::TopologyChange() {
     auto inactive = [this] {
+        entered = 1;
         tcmState = TCM_INACTIVE;
         fdbFlush = 1;
         fdbFlush = 0;  // the flush completes at once
@@ -31,6 +32,7 @@ void RstPort::TopologyChange() {
         tcAck = 0;
     };
     auto learningState = [this] {
+        entered = 1;
         tcmState = TCM_LEARNING;
         rcvdTcAck = 0;
         rcvdTcn = 0;
@@ -38,6 +40,7 @@ void RstPort::TopologyChange() {
         tcProp = 0;
     };
     auto notifiedTc = [this] {
+        entered = 1;
         rcvdTc = 0;
         rcvdTcn = 0;
         if (role == DesignatedPort) tcAck = 1;
@@ -59,6 +62,7 @@ void RstPort::TopologyChange() {
                 newTcWhile();  // DETECTED
                 setTcPropTree();
                 tcmState = TCM_ACTIVE;
+                entered = 1;
             } else {
                 return;
             }
@@ -85,6 +89,7 @@ void RstPort::TopologyChange() {
                 return;
             }
             tcmState = TCM_ACTIVE;
+            entered = 1;
         }
     }
     ++RstMachineCounters.guardTrips;

@@ -85,6 +85,8 @@ class WorldCopier {
         CopyLans();
         CopyBridges();
         LinkNodes();
+        dst_->queuedNext = src_.queuedNext;
+        for (RstPort* port : src_.rxPending) dst_->rxPending.push_back(Map(port));
         return dst_;
     }
 

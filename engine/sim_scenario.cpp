@@ -96,7 +96,7 @@ void SimScenario::AdoptBuiltWorld() {
 
 SimWorld* SimScenario::TakeSnapshot() {
     live_->stepCounter += 1;
-    SimWorld* step = new SimWorld(*live_, this);
+    SimWorld* step = new SimWorld(*live_, this, steps_.empty() ? nullptr : steps_.back());
     live_->activity = 0;
     live_->roleChanged = 0;
     LinkBefore(step, live_);

@@ -1,5 +1,6 @@
 #include "engine/sim_world.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "engine/class_pool.h"
@@ -24,7 +25,26 @@ SimWorld::SimWorld(SimScenario* scenario) : owner(scenario) {
     lastBridge = bridgeRing;
 }
 
-SimWorld::SimWorld(SimWorld& source, SimScenario* scenario) : owner(scenario) {
+BridgeRange::iterator& BridgeRange::iterator::operator++() {
+    if (at_ != nullptr)
+        ++at_;
+    else
+        item_ = item_->next;
+    return *this;
+}
+
+BridgeRange::iterator BridgeRange::begin() const {
+    if (sentinel_ == nullptr) return iterator(nullptr, first_);
+    return iterator(sentinel_->next, nullptr);
+}
+
+BridgeRange::iterator BridgeRange::end() const {
+    if (sentinel_ == nullptr) return iterator(nullptr, last_);
+    return iterator(sentinel_, nullptr);
+}
+
+SimWorld::SimWorld(SimWorld& source, SimScenario* scenario, const SimWorld* previousStep)
+    : owner(scenario), isStep(true) {
     timers = new SysTmrsrv(*source.timers, this);
     lanRing = new SimLan(this);
     bridgeRing = new RstBridge(this);
@@ -32,11 +52,27 @@ SimWorld::SimWorld(SimWorld& source, SimScenario* scenario) : owner(scenario) {
     stepCounter = source.stepCounter;
     activity = source.activity;
     roleChanged = source.roleChanged;
-    // Each copy links itself in through InsertBridge; in ring order that is an append.
-    for (RstBridge* bridge : source.Bridges()) new RstBridge(*bridge, this);
+    const std::vector<RstBridge*>* before =
+        previousStep != nullptr ? &previousStep->stepBridges : nullptr;
+    for (RstBridge* bridge : source.Bridges()) {
+        const size_t i = stepBridges.size();
+        RstBridge* earlier = before != nullptr && i < before->size() ? (*before)[i] : nullptr;
+        if (earlier != nullptr && earlier->RecordsSameAs(*bridge)) {
+            ++earlier->stepShares;
+            stepBridges.push_back(earlier);
+        } else {
+            stepBridges.push_back(new RstBridge(*bridge, this));
+        }
+    }
+    if (!stepBridges.empty()) lastBridge = stepBridges.back();
 }
 
 SimWorld::~SimWorld() {
+    // A step's bridges go with the last step that holds them.
+    for (RstBridge* bridge : stepBridges) {
+        if (bridge->stepShares-- == 0) delete bridge;
+    }
+    stepBridges.clear();
     // Bridges first: their timers must leave the ring before the timer service goes.
     DeleteRing(bridgeRing);
     DeleteRing(lanRing);
@@ -50,6 +86,7 @@ void SimWorld::AddLan(SimLan* lan) {
 }
 
 void SimWorld::InsertBridge(RstBridge* bridge) {
+    portOrderStale_ = true;
     if (lastBridge == bridgeRing || lastBridge->number <= bridge->number) {
         AppendToRing(lastBridge, bridge, bridgeRing);
         return;
@@ -93,7 +130,10 @@ void SimWorld::InvalidatePortMarks() {
     }
 }
 
-int32_t SimWorld::BridgeCount() const { return RingCount(bridgeRing); }
+int32_t SimWorld::BridgeCount() const {
+    if (isStep) return static_cast<int32_t>(stepBridges.size());
+    return RingCount(bridgeRing);
+}
 
 int32_t SimWorld::LanCount() const { return RingCount(lanRing); }
 
@@ -108,28 +148,40 @@ int32_t SimWorld::Tick() {
     return due;
 }
 
-int32_t SimWorld::SwapRxQueues() {
-    int32_t due = 0;
+void SimWorld::NoteQueued(RstPort* port, bool queueWasEmpty) {
+    if (queueWasEmpty) rxPending.push_back(port);
+    ++queuedNext;
+}
+
+void SimWorld::NumberPorts() {
+    uint32_t position = 0;
     for (RstBridge* bridge : Bridges()) {
-        for (RstPort* port : bridge->Ports()) {
-            std::swap(port->rxQueueCurrent, port->rxQueueNext);
-            if (port->rxQueueCurrent != nullptr) due += port->rxQueueCurrent->Count();
-        }
+        for (RstPort* port : bridge->Ports()) port->ringPosition = ++position;
     }
+    portOrderStale_ = false;
+}
+
+int32_t SimWorld::SwapRxQueues() {
+    if (queuedNext == 0) return 0;
+    if (portOrderStale_) NumberPorts();
+    rxDue_.swap(rxPending);
+    rxPending.clear();
+    // Delivery goes in ring order, as a walk of every port would find them.
+    std::sort(rxDue_.begin(), rxDue_.end(),
+              [](const RstPort* a, const RstPort* b) { return a->ringPosition < b->ringPosition; });
+    for (RstPort* port : rxDue_) std::swap(port->rxQueueCurrent, port->rxQueueNext);
+    const int32_t due = queuedNext;
+    queuedNext = 0;
     return due;
 }
 
 void SimWorld::DeliverPdus() {
-    for (RstBridge* bridge : Bridges()) {
-        for (RstPort* port : bridge->Ports()) {
-            PduList* queue = port->rxQueueCurrent;
-            if (queue == nullptr) continue;
-            while (Pdu* bpdu = queue->PopFront()) {
-                RstPort::DeliverBpdu(port->node, bpdu);
-                Pdu::Free(bpdu);
-            }
-        }
+    for (RstPort* port : rxDue_) {
+        // The queued record itself becomes the port's received record (or goes back to the
+        // pool): delivery copies nothing.
+        while (Pdu* bpdu = port->rxQueueCurrent->PopFront()) RstPort::DeliverBpdu(port->node, bpdu);
     }
+    rxDue_.clear();
 }
 
 void SimWorld::StartBridges() {

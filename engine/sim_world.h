@@ -6,11 +6,43 @@
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
+#include <vector>
 
 #include "engine/ring.h"
 
 class ClassPool;
 class RstBridge;
+
+// The bridges of a world in order: those of its ring, or those a step holds.
+class BridgeRange {
+  public:
+    class iterator {
+      public:
+        iterator(RstBridge* item, RstBridge* const* at) : item_(item), at_(at) {}
+        RstBridge* operator*() const { return at_ != nullptr ? *at_ : item_; }
+        iterator& operator++();
+        bool operator!=(const iterator& other) const {
+            return item_ != other.item_ || at_ != other.at_;
+        }
+
+      private:
+        RstBridge* item_;       // ring walk
+        RstBridge* const* at_;  // a step's bridges
+    };
+    // The ring headed by sentinel.
+    explicit BridgeRange(RstBridge* sentinel) : sentinel_(sentinel) {}
+    // The bridges [first, last).
+    BridgeRange(RstBridge* const* first, RstBridge* const* last) : first_(first), last_(last) {}
+    iterator begin() const;
+    iterator end() const;
+
+  private:
+    RstBridge* sentinel_ = nullptr;
+    RstBridge* const* first_ = nullptr;
+    RstBridge* const* last_ = nullptr;
+};
+class RstBridge;
+class RstPort;
 class SimLan;
 class SimScenario;
 class SysTmrsrv;
@@ -19,15 +51,19 @@ class SimWorld {
   public:
     // Alone in its ring, counters 0, a new timer service (clock 0), new sentinels.
     explicit SimWorld(SimScenario* owner = nullptr);
-    // Step copy: the clock (no timers), the step counter, the flags and a copy of every
-    // bridge with its ports in ring order; no LANs, no queued BPDUs. The copies take over
-    // the BPDU records that the source's ports sent and received since the previous step.
-    SimWorld(SimWorld& source, SimScenario* owner);
+    // Step copy: the clock (no timers), the step counter, the flags and every bridge with
+    // its ports in ring order; no LANs, no queued BPDUs. A bridge whose values, ports and
+    // root port are those it had in the previous step (given or none), and which sent and
+    // received nothing in either step, is that step's bridge, shared; every other bridge is
+    // copied, taking over the BPDU records its ports sent and received since the previous
+    // step. A step's bridges never change once recorded.
+    SimWorld(SimWorld& source, SimScenario* owner, const SimWorld* previousStep = nullptr);
     // Checkpoint copy: a complete, independent copy of the whole world (timers, LANs,
     // bridges, ports, queues), with the same owner and alone in its ring.
     SimWorld* Clone() const;
-    // Deletes the bridges in ring order and the sentinel bridge, then the LANs and the
-    // sentinel LAN, then the timer service.
+    // Deletes the bridges in ring order and the sentinel bridge (a step gives up its share
+    // of each of its bridges instead), then the LANs and the sentinel LAN, then the timer
+    // service.
     ~SimWorld();
     SimWorld(const SimWorld&) = delete;
     SimWorld& operator=(const SimWorld&) = delete;
@@ -57,13 +93,21 @@ class SimWorld {
     void InvalidatePortMarks();
 
     // --- one tick of the calculation, in this order ---
-    // Advances the clock by one, swaps every port's receive queues, delivers the BPDUs
-    // queued in the previous tick, then fires the timers due at the new clock. Returns the
-    // number of BPDU records delivered.
+    // Advances the clock by one, swaps the receive queues of the ports that were sent
+    // something in the previous tick, delivers those BPDUs, then fires the timers due at
+    // the new clock. Returns the number of BPDU records delivered. A tick in which nothing
+    // was queued touches no port.
     int32_t Tick();
-    // Returns the number of records that are now in the current queues, due for delivery.
+    // Swaps the queues of the ports whose next queue holds records (those of RxPending), in
+    // ring order; returns the number of records now due for delivery. Ports that were sent
+    // nothing keep their queues as they are: both are empty.
     int32_t SwapRxQueues();
+    // Delivers the records of the ports swapped by SwapRxQueues, port by port in ring order.
     void DeliverPdus();
+    // A record joined the next queue of port (the enqueue calls this).
+    void NoteQueued(RstPort* port, bool queueWasEmpty);
+    // The ring order of bridges or ports changed: positions are given again when needed.
+    void NotePortOrderChanged() { portOrderStale_ = true; }
 
     // --- start of a scenario ---
     void StartBridges();
@@ -78,8 +122,12 @@ class SimWorld {
 
     int32_t Clock() const;
 
-    // Rings of bridges and LANs in order, sentinel excluded: for (RstBridge* b : Bridges())
-    RingRange<RstBridge> Bridges() const;
+    // The bridges in ring order, sentinel excluded: for (RstBridge* b : Bridges()). This is
+    // the one way to a step's bridges: they are shared between steps and not linked in a
+    // ring of the step (their next links and world are those of the step that recorded
+    // them first).
+    BridgeRange Bridges() const;
+    // The LANs in ring order, sentinel excluded.
     RingRange<SimLan> Lans() const;
 
     template <class V>
@@ -102,7 +150,26 @@ class SimWorld {
     int32_t stepCounter = 0;
     uint8_t activity = 0;     // a port sent or received a BPDU
     uint8_t roleChanged = 0;  // a selected role, learning or forwarding changed on a bridge ON
+    // Records in the ports' next queues, and the ports holding them (each once, in the
+    // order they were first sent something): the next tick swaps and delivers only those.
+    // Both are kept by the enqueue and copied by the checkpoint copy; a step copy has none.
+    int32_t queuedNext = 0;
+    std::vector<RstPort*> rxPending;
+    // A step's bridges in ring order, each shared with the other steps holding it; empty
+    // in a world that has its own ring.
+    std::vector<RstBridge*> stepBridges;
+    bool isStep = false;
+
+  private:
+    // Gives every port its position in ring order (bridges by ring, then their ports).
+    void NumberPorts();
+
+    std::vector<RstPort*> rxDue_;  // during a tick: the ports being delivered, in ring order
+    bool portOrderStale_ = true;
 };
 
-inline RingRange<RstBridge> SimWorld::Bridges() const { return RingRange<RstBridge>(bridgeRing); }
+inline BridgeRange SimWorld::Bridges() const {
+    if (isStep) return BridgeRange(stepBridges.data(), stepBridges.data() + stepBridges.size());
+    return BridgeRange(bridgeRing);
+}
 inline RingRange<SimLan> SimWorld::Lans() const { return RingRange<SimLan>(lanRing); }

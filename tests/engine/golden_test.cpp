@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -21,6 +22,7 @@
 #include "engine/sim_scenario.h"
 #include "engine/sim_world.h"
 #include "net_harness.h"
+#include "network_shapes.h"
 #include "scenario_harness.h"
 
 namespace {
@@ -125,6 +127,9 @@ std::string StepHashes(const SimScenario& scenario) {
 
 constexpr int32_t kStableMs = 20000;
 constexpr int32_t kLimitMs = 120000;
+// The staggered 500-bridge mesh stops soon after its power-ups: it records a step in nearly
+// every millisecond of them, each of 500 bridges.
+constexpr int32_t kMesh500LimitMs = 3000;
 
 struct HashCase {
     const char* name;
@@ -201,5 +206,126 @@ TEST(Golden, StepHashesOfNetworks) {
         EXPECT_EQ(RstMachineCounters.guardTrips, tripsBefore);
     }
 }
+
+// A hash of values fed to it member by member, as their Fields lists give them: the same
+// values that a dump shows, without writing them out as text (the large networks below have
+// thousands of steps of thousands of ports each).
+class FieldHash {
+  public:
+    template <class T>
+    void Add(T& obj) {
+        obj.Fields([this](const char*, auto& member) { Member(member); });
+    }
+    void Bytes(const void* data, size_t size) {
+        const unsigned char* p = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < size; ++i) {
+            h_ ^= p[i];
+            h_ *= 1099511628211ull;
+        }
+    }
+    template <class T>
+    void Value(const T& value) {
+        Bytes(&value, sizeof value);
+    }
+    // Folded to 32 bits: plenty to tell a changed step, and half the size in the tree.
+    uint32_t Result() const { return static_cast<uint32_t>(h_ ^ (h_ >> 32)); }
+
+  private:
+    template <class M>
+    void Member(M& member) {
+        if constexpr (requires { member.Fields([](const char*, auto&) {}); }) {
+            Add(member);
+        } else if constexpr (requires {
+                                 member.size();
+                                 member[0];
+                             }) {
+            for (auto& element : member) Value(element);
+        } else {
+            Value(member);
+        }
+    }
+
+    uint64_t h_ = 14695981039346656037ull;
+};
+
+void AddRecords(FieldHash& hash, const PduList& list) {
+    hash.Value(list.Count());
+    for (Pdu* r : list) hash.Add(*r);
+}
+
+// Every value of a step, as StepValues lists them.
+uint32_t StepHash(SimWorld* step) {
+    FieldHash hash;
+    hash.Value(step->Clock());
+    hash.Add(*step);
+    for (RstBridge* b : step->Bridges()) {
+        hash.Add(*b);
+        hash.Value(b->rootPort->number);
+        hash.Add(*b->sentinelPort);
+        for (RstPort* p : b->Ports()) {
+            hash.Add(*p);
+            AddRecords(hash, p->txRecord);
+            AddRecords(hash, p->rxRecord);
+        }
+    }
+    return hash.Result();
+}
+
+// One line per recorded step: its clock and the hash of its values.
+std::string CompactStepHashes(const SimScenario& scenario) {
+    std::string text;
+    char line[32];
+    for (int32_t n = 1; n <= scenario.GetSnapshotCount(); ++n) {
+        SimWorld* step = scenario.GetStep(n);
+        std::snprintf(line, sizeof line, "%d %08x\n", step->Clock(), StepHash(step));
+        text += line;
+    }
+    return text;
+}
+
+struct ShapeCase {
+    const char* name;
+    NetShape shape;
+    int bridges;
+    bool staggered;
+    int32_t limitMs;  // the calculation's backstop
+};
+
+std::string ShapeCaseName(const testing::TestParamInfo<ShapeCase>& info) { return info.param.name; }
+
+class GoldenShapes : public testing::TestWithParam<ShapeCase> {};
+
+// Rings, grids and meshes calculated as a scenario does, all bridges powered at once or
+// staggered; the grid of 100 never becomes stable and runs to the backstop.
+TEST_P(GoldenShapes, StepHashes) {
+    const ShapeCase& c = GetParam();
+    const int64_t tripsBefore = RstMachineCounters.guardTrips;
+    DefaultPathCost cost(kDemoDefaultPathCost);
+    std::mt19937 rng(0);
+    ScenarioNet run;
+    BuildShape(run.net, c.shape, c.bridges, rng);
+    PowerUpPlan plan;
+    if (c.staggered) plan.Draw(run.net, rng);
+    run.Build();
+    run.Calculate(kStableMs, c.limitMs, kDemoCheckpointEvery, [&] { plan.BeforeTick(run.net); });
+    ExpectGolden(std::string("shape-") + c.name + ".txt", CompactStepHashes(run.scenario));
+    EXPECT_EQ(RstMachineCounters.guardTrips, tripsBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Networks, GoldenShapes,
+    testing::Values(ShapeCase{"ring10", NetShape::Ring, 10, false, kLimitMs},
+                    ShapeCase{"ring10_staggered", NetShape::Ring, 10, true, kLimitMs},
+                    ShapeCase{"grid9", NetShape::Grid, 9, false, kLimitMs},
+                    ShapeCase{"grid9_staggered", NetShape::Grid, 9, true, kLimitMs},
+                    ShapeCase{"mesh10", NetShape::Mesh, 10, false, kLimitMs},
+                    ShapeCase{"mesh10_staggered", NetShape::Mesh, 10, true, kLimitMs},
+                    ShapeCase{"mesh100", NetShape::Mesh, 100, false, kLimitMs},
+                    ShapeCase{"mesh100_staggered", NetShape::Mesh, 100, true, kLimitMs},
+                    ShapeCase{"mesh500", NetShape::Mesh, 500, false, kLimitMs},
+                    ShapeCase{"mesh500_staggered", NetShape::Mesh, 500, true, kMesh500LimitMs},
+                    ShapeCase{"grid100", NetShape::Grid, 100, false, kLimitMs},
+                    ShapeCase{"grid100_staggered", NetShape::Grid, 100, true, kLimitMs}),
+    ShapeCaseName);
 
 }  // namespace

@@ -450,17 +450,23 @@ TEST_F(Update, SyncedAndAgreedFollowWhetherTheNewInformationIsAsGood) {
     }
 }
 
-// The driver runs a port's machines four times while the port stays selected and up to
-// date, whether or not anything changed; a port that is not selected gets one pass.
-TEST(MachineDriver, StopsAfterFourPasses) {
+// The driver runs a port's machines again while the port stays selected and up to date and
+// the last pass entered a state, four passes at most: a quiet port takes one pass, since a
+// pass that changes nothing is a fixed point; a port that is not selected gets one pass; a
+// second tick makes the first pass count the timers down, and the pass after it finds
+// nothing more to do.
+TEST(MachineDriver, StopsAtTheFirstPassThatChangesNothing) {
     struct Case {
         const char* name;
         uint8_t selected;
+        uint8_t tick;
         int64_t passes;
+        bool changed;
     };
     const Case cases[] = {
-        {"selected and quiet", 1, 4},
-        {"not selected", 0, 1},
+        {"selected and quiet", 1, 0, 1, false},
+        {"not selected", 0, 0, 1, false},
+        {"selected, a second passed", 1, 1, 2, true},
     };
     for (const Case& c : cases) {
         NetHarness net;
@@ -473,8 +479,10 @@ TEST(MachineDriver, StopsAfterFourPasses) {
         ASSERT_EQ(port->forwarding, 1) << c.name;
         port->selected = c.selected;
         port->updtInfo = 0;
+        port->tick = c.tick;
+        port->helloWhen = 0;  // counted down, it stays 0: the second pass has nothing to do
         const int64_t before = RstMachineCounters.driverPasses;
-        port->RunMachines();
+        EXPECT_EQ(port->RunMachines(), c.changed) << c.name;
         EXPECT_EQ(RstMachineCounters.driverPasses - before, c.passes) << c.name;
     }
 }

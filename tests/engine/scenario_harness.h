@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -47,12 +48,38 @@ class ScenarioNet {
     // Runs the calculation driver's step loop to stability: a step in every tick in which
     // something happened and a checkpoint every `interval` steps, until the roles have been
     // quiet for more than stableMs or the clock reaches limitMs.
-    void Calculate(int32_t stableMs, int32_t limitMs, int32_t interval = 50) {
-        CalcLimits limits;
-        limits.stabilityMs = stableMs;
-        limits.backstopMs = limitMs - 1;  // the driver stops once the clock is past it
-        limits.checkpointEvery = interval;
-        RunCalculation(scenario, CalcMode_Stable, 0, limits, nullptr);
+    //
+    // A staggered power-up plan (beforeTick) powers bridges from outside the protocol before
+    // each tick without recording an applied change, which the driver has no hook for: that
+    // case ticks the same recording rule here.
+    void Calculate(int32_t stableMs, int32_t limitMs, int32_t interval = 50,
+                   const std::function<void()>& beforeTick = {}) {
+        if (!beforeTick) {
+            CalcLimits limits;
+            limits.stabilityMs = stableMs;
+            limits.backstopMs = limitMs - 1;  // the driver stops once the clock is past it
+            limits.checkpointEvery = interval;
+            RunCalculation(scenario, CalcMode_Stable, 0, limits, nullptr);
+            scenario.SetDisplayPosition(scenario.GetNewestStep());
+            return;
+        }
+        SimWorld* live = scenario.GetLiveWorld();
+        int32_t lastRoleChange = live->Clock() == 0 ? 0 : scenario.FindLastRoleChange()->Clock();
+        int32_t nextCheckpoint = (live->stepCounter + interval) / interval * interval;
+        for (;;) {
+            beforeTick();
+            live->Tick();
+            if (live->activity || live->roleChanged) {
+                scenario.SetShownPosition(scenario.GetNewestStep());
+                SimWorld* step = scenario.TakeSnapshot();
+                if (step->stepCounter == nextCheckpoint) {
+                    nextCheckpoint = (step->stepCounter + interval) / interval * interval;
+                    scenario.AddCheckpoint();
+                }
+                if (step->roleChanged) lastRoleChange = step->Clock();
+            }
+            if (live->Clock() >= limitMs || live->Clock() - lastRoleChange > stableMs) break;
+        }
         scenario.SetDisplayPosition(scenario.GetNewestStep());
     }
 

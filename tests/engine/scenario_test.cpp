@@ -748,9 +748,13 @@ TEST(ScenarioRestart, EveryStepHoldsTheProtocolStateOfItsTick) {
         SimWorld* step = sn.scenario.TakeSnapshot();
         ASSERT_EQ(step->Clock(), live->Clock());
         ASSERT_EQ(step->stepCounter, live->stepCounter);
-        RstBridge* copy = step->bridgeRing->next;
+        // A step's bridges are reached through Bridges() only (unchanged ones are shared
+        // with the step before).
+        auto copies = step->Bridges();
+        auto at = copies.begin();
         for (RstBridge* b : live->Bridges()) {
-            ASSERT_NE(copy, step->bridgeRing);
+            ASSERT_TRUE(at != copies.end());
+            RstBridge* copy = *at;
             EXPECT_EQ(WorldDump::FieldsOf(*copy), WorldDump::FieldsOf(*b));
             EXPECT_EQ(copy->rootPort->number, b->rootPort->number);
             RstPort* portCopy = copy->sentinelPort;
@@ -764,8 +768,9 @@ TEST(ScenarioRestart, EveryStepHoldsTheProtocolStateOfItsTick) {
                 ++compared;
             } while (port != b->sentinelPort);
             EXPECT_EQ(portCopy, copy->sentinelPort);
-            copy = copy->next;
+            ++at;
         }
+        EXPECT_FALSE(at != copies.end());
     }
     EXPECT_GT(compared, 100);
 }
@@ -784,3 +789,40 @@ TEST(ScenarioRestart, RestartBeforeTheFirstCheckpointContinuesTheStepNumbers) {
 }
 
 }  // namespace
+
+// A step holds its own copy of every bridge that changed or sent or received a BPDU since
+// the step before, and shares every other bridge with that step; the records stay with the
+// step they belong to, and a step truncated away gives back only what it held alone.
+TEST(ScenarioSteps, UnchangedBridgesAreSharedWithThePreviousStep) {
+    ScenarioNet sn("shared");
+    BuildRestartNetwork(sn);
+    sn.Calculate(kStableMs, 6000, kInterval);
+    const SimScenario& s = sn.scenario;
+    ASSERT_GT(s.GetSnapshotCount(), 10);
+    int32_t shared = 0, copied = 0;
+    for (int32_t n = 2; n <= s.GetSnapshotCount(); ++n) {
+        std::vector<RstBridge*> before, now;
+        for (RstBridge* b : s.GetStep(n - 1)->Bridges()) before.push_back(b);
+        for (RstBridge* b : s.GetStep(n)->Bridges()) now.push_back(b);
+        ASSERT_EQ(before.size(), now.size());
+        for (size_t i = 0; i < now.size(); ++i) {
+            bool records = false;
+            for (RstPort* p : now[i]->Ports())
+                records = records || !p->txRecord.Empty() || !p->rxRecord.Empty();
+            if (now[i] == before[i]) {
+                ++shared;
+                EXPECT_FALSE(records) << "step " << n;  // records belong to one step
+                EXPECT_EQ(WorldDump::FieldsOf(*now[i]), WorldDump::FieldsOf(*before[i]));
+            } else {
+                ++copied;
+            }
+        }
+    }
+    EXPECT_GT(shared, 0);
+    EXPECT_GT(copied, 0);
+    // Cutting the run in half and calculating again gives every block back once.
+    const int64_t bridgesBefore = RstBridge::Pool().InUse();
+    sn.RestartAt(3000);
+    EXPECT_LT(RstBridge::Pool().InUse(), bridgesBefore);
+    sn.Calculate(kStableMs, 6000, kInterval);
+}

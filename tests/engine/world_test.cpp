@@ -118,24 +118,34 @@ TEST(SimWorld, AllocateBridgeId) {
     }
 }
 
-TEST(SimWorld, SwapExchangesEveryPortsQueues) {
+TEST(SimWorld, SwapExchangesTheQueuesOfPortsThatWereSentSomething) {
     SimWorld world;
     RstBridge* b = AddBridge(&world, 0x111);
     RstPort* p1 = AddPort(b, nullptr);
     RstPort* p2 = AddPort(b, nullptr);
+    RstPort* idle = AddPort(b, nullptr);
     PduList* next1 = p1->rxQueueNext;
     PduList* current1 = p1->rxQueueCurrent;
+    PduList* idleNext = idle->rxQueueNext;
     ASSERT_NE(next1, current1);
-    p1->rxQueueNext->Append(Pdu::Alloc());
-    p1->rxQueueNext->Append(Pdu::Alloc());
-    p2->rxQueueNext->Append(Pdu::Alloc());
+    Pdu record;
+    // p2 is sent something first; delivery still goes in ring order.
+    RstPort::EnqueueBpdu(p2->node, &record);
+    RstPort::EnqueueBpdu(p1->node, &record);
+    RstPort::EnqueueBpdu(p1->node, &record);
+    EXPECT_EQ(world.queuedNext, 3);
+    EXPECT_EQ(world.rxPending, (std::vector<RstPort*>{p2, p1}));
     EXPECT_EQ(world.SwapRxQueues(), 3);  // the records now due for delivery
+    EXPECT_EQ(world.queuedNext, 0);
+    EXPECT_TRUE(world.rxPending.empty());
     EXPECT_EQ(p1->rxQueueCurrent, next1);
     EXPECT_EQ(p1->rxQueueNext, current1);
     EXPECT_EQ(p2->rxQueueCurrent, &p2->rxQueue[0]);
+    EXPECT_EQ(idle->rxQueueNext, idleNext);  // sent nothing: not swapped
+    // Nothing queued since: nothing is swapped.
     EXPECT_EQ(world.SwapRxQueues(), 0);
-    EXPECT_EQ(p1->rxQueueNext, next1);
-    EXPECT_EQ(p1->rxQueueNext->Count(), 2);
+    EXPECT_EQ(p1->rxQueueNext, current1);
+    EXPECT_EQ(p1->rxQueueCurrent->Count(), 2);
 }
 
 // Observes deliveries: the receiving ports' machine task callback is replaced by one that
