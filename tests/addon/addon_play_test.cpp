@@ -204,6 +204,7 @@ struct EventCase {
     bool startsPlaying;
     std::vector<std::string> actions;
     bool endsPlaying;
+    const char* rewrites = nullptr;  // a shape whose text the actions must change
 };
 
 const EventCase kEventCases[] = {
@@ -225,7 +226,7 @@ const EventCase kEventCases[] = {
     {"S1: a segment end moved", true, {"drag-end Seg.11 end at 8 1"}, false},
     {"S1: a segment end glued", true, {"drag-end Seg.11 end to Hub.4 3"}, false},
     {"S1: the probe glued to a port", true,
-     {"drag-end QuenbyPortProbe end to Bridge.1/IBridge 7"}, true},
+     {"drag-end QuenbyPortProbe end to Bridge.1/IBridge 7"}, true, "ProbeOutput"},
     {"S1: selections", true, {"select Bridge.2", "select ChangeList", "select Seg.6"}, true},
     {"S1: a page turn away and back", true, {"add-page Other", "page Other", "page Page-1"}, true},
     {"S1: reset", true, {"click CmdCalc_Reset"}, false},
@@ -251,6 +252,7 @@ TEST_F(Playing, HostEventsAndCommandsDiscardOrKeepTheScenario) {
             user.Do("click CmdCalc_StabTime");
             user.Do("click CmdPlay_FwdToEnd");
         }
+        const std::string before = c.rewrites ? user.Text(c.rewrites) : "";
         for (const std::string& action : c.actions) {
             if (action.rfind("run ", 0) == 0) {
                 user.Do("set-formula UlvoActivationIcon User.Pavlen \"RUNADDONWARGS(\\\"Quorin\\\",\\\"" +
@@ -263,6 +265,9 @@ TEST_F(Playing, HostEventsAndCommandsDiscardOrKeepTheScenario) {
         EXPECT_EQ(user.EnabledButtons(), c.endsPlaying ? kPlayingButtons : kNoScenarioButtons);
         EXPECT_EQ(user.AdviseCount(), c.endsPlaying ? 9u : 7u);
         EXPECT_TRUE(user.Boxes().empty());
+        if (c.rewrites) {
+            EXPECT_NE(user.Text(c.rewrites), before);
+        }
         if (c.startsPlaying && c.endsPlaying && c.actions[0].find("CmdCalc") == std::string::npos) {
             // Still the same scenario, and the step shown is where it was.
             EXPECT_EQ(user.Text("StepNumb"), StepText(steps_.size(), steps_.size()));
