@@ -13,6 +13,7 @@
 #include "addon/host_services.h"
 #include "addon/page.h"
 #include "drawing/calculation.h"
+#include "engine/sim_scenario.h"
 #include "host/addons.h"
 #include "host/session.h"
 #include "support/demo_page.h"
@@ -76,6 +77,11 @@ void BM_CalculateDriverAlone(benchmark::State& state) {
     quorin_test::HostedPage hosted(Mesh100().Text());
     CMoxPage page(nullptr, hosted.page);
     for (auto _ : state) {
+        // The old scenario is freed outside the timing, as the command's Reset does.
+        state.PauseTiming();
+        delete page.scenario;
+        page.scenario = nullptr;
+        state.ResumeTiming();
         BuildScenario(page);
         Calculate(page, CalcMode_Stable, 0);
     }
