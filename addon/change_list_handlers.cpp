@@ -79,6 +79,12 @@ auto ReloadKeepingStartup(CMoxPage& page, Reload reload) {
     return result;
 }
 
+// Without a scenario the ChangeList shape is looked for again first; false when there is none.
+bool FoundChangeList(CMoxPage& page) {
+    page.FindChangeListShape();
+    return page.Slot(SlotChangeList).IsSet();
+}
+
 void DeleteStoredRows(const CMoxPage& page) {
     const CVisioShape& shape = page.Slot(SlotChangeList);
     if (shape.IsSet()) shape.DeleteSection(VIS_SECTION_USER);
@@ -107,8 +113,7 @@ void CMoxPage::FindChangeListShape() {
 }
 
 void CMoxPage::OnChAcceptNoScenario() {
-    FindChangeListShape();
-    if (!Slot(SlotChangeList).IsSet()) return;
+    if (!FoundChangeList(*this)) return;
     AcceptChangeListTimes();
     RelinkChangeList();
     ShowChangeList();
@@ -122,8 +127,7 @@ void CMoxPage::OnChAccept() {
 }
 
 void CMoxPage::OnChCancelNoScenario() {
-    FindChangeListShape();
-    if (!Slot(SlotChangeList).IsSet()) return;
+    if (!FoundChangeList(*this)) return;
     LoadChangeList();
     RelinkChangeList();
     ShowChangeList();
@@ -137,8 +141,7 @@ void CMoxPage::OnChCancel() {
 }
 
 void CMoxPage::OnChDelAllNoScenario() {
-    FindChangeListShape();
-    if (!Slot(SlotChangeList).IsSet()) return;
+    if (!FoundChangeList(*this)) return;
     changeList.RemoveAllLines();
     DeleteStoredRows(*this);
     ShowChangeList();

@@ -48,7 +48,8 @@ constexpr HandlerRow kHandlers[kPageEventCount] = {
     {Ev_PlFwdMajorSt, {Ignore, &CMoxPage::OnPlayFwdMajorStep, Ignore, Ignore}},
     {Ev_PlFwdToEnd, {Ignore, &CMoxPage::OnPlayFwdToEnd, Ignore, Ignore}},
     {Ev_PlContPlay, {Ignore, &CMoxPage::OnPlayContPlay, &CMoxPage::OnContPlayStop, Ignore}},
-    {Ev_ClStabTime, {&CMoxPage::OnCalcStabTimeNoScenario, &CMoxPage::OnCalcStabTime, Ignore, Ignore}},
+    {Ev_ClStabTime,
+     {&CMoxPage::OnCalcStabTimeNoScenario, &CMoxPage::OnCalcStabTime, Ignore, Ignore}},
     {Ev_ClReset, {Ignore, &CMoxPage::OnCalcReset, Ignore, Ignore}},
     {Ev_ClMkTime, {&CMoxPage::OnCalcMkTimeNoScenario, &CMoxPage::OnCalcMkTime, Ignore, Ignore}},
     {Ev_ClExtendFwd, {Ignore, &CMoxPage::OnCalcExtendFwd, Ignore, Ignore}},
@@ -90,7 +91,9 @@ void CMoxPage::DispatchEvent() {
     (this->*kHandlers[pendingEvent].inState[static_cast<std::size_t>(state)])();
 }
 
-void CMoxPage::SubscribeEvents(const EventFlags& flags) { owner->owner->SetEventSubscriptions(flags); }
+void CMoxPage::SubscribeEvents(const EventFlags& flags) {
+    owner->owner->SetEventSubscriptions(flags);
+}
 
 void CMoxPage::PostToIntervalThread(UINT message, WPARAM wParam, LPARAM lParam) {
     owner->owner->PostToIntervalThread(message, wParam, lParam);

@@ -68,20 +68,19 @@ void CMoxPage::OnPlayFwdOneStep() {
 }
 
 void CMoxPage::OnPlayBackSeconds() {
-    PlayFrame(*this, [](CMoxPage& page) {
-        return MoveBySeconds(page, -1, &CMoxPage::OnPlayBackOneStep);
-    });
+    PlayFrame(*this,
+              [](CMoxPage& page) { return MoveBySeconds(page, -1, &CMoxPage::OnPlayBackOneStep); });
 }
 
 void CMoxPage::OnPlayFwdSeconds() {
-    PlayFrame(*this, [](CMoxPage& page) {
-        return MoveBySeconds(page, +1, &CMoxPage::OnPlayFwdOneStep);
-    });
+    PlayFrame(*this,
+              [](CMoxPage& page) { return MoveBySeconds(page, +1, &CMoxPage::OnPlayFwdOneStep); });
 }
 
 void CMoxPage::OnPlayShowTime() {
     PlayFrame(*this, [](CMoxPage& page) {
-        page.scenario->SetDisplayPosition(page.scenario->FindNearestSnapshot(page.GetTargetTimeMs()));
+        page.scenario->SetDisplayPosition(
+            page.scenario->FindNearestSnapshot(page.GetTargetTimeMs()));
         return true;
     });
 }

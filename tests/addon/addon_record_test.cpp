@@ -107,8 +107,9 @@ TEST_F(Recording, EditsBecomeRowsAndLinesAndAreReplayedByTheNextCalculation) {
 
     // A port connection is refused and put back; nothing is recorded.
     user_.Do("drag-end Seg.6 end to Bridge.2/IBridge 3");
-    EXPECT_EQ(user_.Boxes(), std::vector<std::string>{
-                                 "[Quorin] Adding or removing a connection to PORT cannot be recorded"});
+    EXPECT_EQ(user_.Boxes(),
+              std::vector<std::string>{
+                  "[Quorin] Adding or removing a connection to PORT cannot be recorded"});
     EXPECT_EQ(Connection("Seg.6 EndX"), "Seg.6 EndX -> Bridge.3/IBridge Connections.X1");
     EXPECT_EQ(StoredRows().size(), 2u);
     EXPECT_EQ(user_.EnabledButtons(), kRecordingButtons);
@@ -130,6 +131,19 @@ TEST_F(Recording, EditsBecomeRowsAndLinesAndAreReplayedByTheNextCalculation) {
     EXPECT_EQ(Connection("Seg.11 BeginX"), "Seg.11 BeginX -> Hub.4 Connections.X3");
     EXPECT_EQ(user_.Formula("Bridge.2/IBridge", "LinePattern"), "3");
     EXPECT_EQ(user_.Boxes().size(), 1u);
+}
+
+TEST_F(Recording, ARefusedEditThatCannotBePutBackDiscardsTheScenario) {
+    user_.Do("click CmdRec_OnOff");
+    user_.Do("select Seg.6");
+    user_.Do("inject-fail Cell.GlueTo");
+    user_.Do("drag-end Seg.6 end to Bridge.2/IBridge 3");
+    user_.Do("inject-clear");
+    EXPECT_EQ(user_.Boxes(),
+              std::vector<std::string>{
+                  "[Quorin] Adding or removing a connection to PORT cannot be recorded"});
+    EXPECT_TRUE(StoredRows().empty());
+    EXPECT_EQ(user_.EnabledButtons(), kNoScenarioButtons);
 }
 
 TEST_F(Recording, IsRefusedAtTheFirstStep) {
@@ -214,9 +228,10 @@ TEST(ChangeListMenu, HelpBoxesEndWithTheAboutLine) {
         EXPECT_EQ(boxes[i].substr(boxes[i].size() - about.size()), about);
     }
     EXPECT_EQ(boxes[1].find("(Bridges also have their own Menu and Help)\n\n\n    "),
-              boxes[1].size() - about.size() - std::string("(Bridges also have their own Menu "
-                                                           "and Help)\n")
-                                                    .size());
+              boxes[1].size() - about.size() -
+                  std::string("(Bridges also have their own Menu "
+                              "and Help)\n")
+                      .size());
     EXPECT_EQ(user.EnabledButtons(), kPlayingButtons);
 }
 
