@@ -222,6 +222,8 @@ std::int32_t CMoxAddon::OnPageShown() {
     CVisioDocument document;
     bool isSimulator = false;
     GetActiveDocPage(page, document, isSimulator);
+    // Turning away ends continuous play; the page is left playing.
+    if (currentPage_ && currentPage_->state == S2_ContPlay) currentPage_->OnContPlayStop();
     if (currentPage_) ForgetCurrentPage();
     if (!isSimulator) return Ev_Unused;
     CMoxDoc* doc = docs_.FindDoc(document);

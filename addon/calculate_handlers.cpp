@@ -141,7 +141,10 @@ void CMoxPage::OnCalcExtendFwd() {
     StartStopwatch();
     ReadSettings();
     std::int32_t t0 = GetTimeShapeMs();
-    if (scenario->GetDisplayPosition() != scenario->GetNewestStep()) {
+    // A live world that no longer continues the steps (record mode cut them back and lines were
+    // recorded) is restarted too, or the lines just recorded would never be applied.
+    if (scenario->GetDisplayPosition() != scenario->GetNewestStep() ||
+        scenario->IsLiveWorldStale()) {
         RestartFromCheckpoint(*this, t0, Order::TruncateThenReplace);
         Calculate(CalcMode_ToTime, t0);
     }

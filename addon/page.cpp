@@ -2,6 +2,7 @@
 #include "addon/page.h"
 
 #include "addon/host_services.h"
+#include "addon/one_interval_thread.h"
 #include "drawing/change_list_page.h"
 #include "engine/sim_scenario.h"
 
@@ -11,6 +12,9 @@ CMoxPage::CMoxPage(CMoxDoc* ownerDoc, const CVisioPage& visioPage)
 }
 
 CMoxPage::~CMoxPage() {
+    // A page deleted (or closed with its document) while it plays continuously would leave its
+    // interval armed, and the assistant would be started once more for nothing.
+    if (state == S2_ContPlay && owner) PostToIntervalThread(UM_STOP_INTERVAL, 0, 0);
     delete scenario;  // SimScenario's own operator delete returns it to its pool
     scenario = nullptr;
 }

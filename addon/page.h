@@ -149,6 +149,7 @@ class CMoxPage : public PageContext, public PageServices {
     void OnSelectionNoScenario();
     void OnSelection();
     void OnConnectionChange();
+    void OnConnectionChangeRecording();
     // Classifies the selection, remembers a selected InterestingTime box (forgetting the one
     // before) and rebuilds the menu of a selected Bridge or ChangeList; returns the class.
     std::int32_t SelectionWithMenus(CVisioShape& selected);
@@ -163,6 +164,9 @@ class CMoxPage : public PageContext, public PageServices {
     void OnPlayFwdSeconds();
     void OnPlayFwdMajorStep();
     void OnPlayFwdToEnd();
+    void OnPlayContPlay();
+    void OnContPlayStop();
+    void OnTickFired();
 
     // --- calculate and bridge toggles (calculate_handlers.cpp) ---
     void OnCalcStabTimeNoScenario();
@@ -175,6 +179,26 @@ class CMoxPage : public PageContext, public PageServices {
     void OnBrTogUseRstp();
     void OnBrTogPowNoScenario();
     void OnBrTogPow();
+
+    // --- record mode (record_handlers.cpp) ---
+    void OnRecordOn();
+    void OnRecordOff();
+    void OnBrTogPowRecording();
+
+    // --- the Change List menu and the help boxes (change_list_handlers.cpp) ---
+    // Binds the ChangeList slot to the page's first shape named "ChangeList..."; keeps what it
+    // held when there is none.
+    void FindChangeListShape();
+    void OnChAcceptNoScenario();
+    void OnChAccept();
+    void OnChCancelNoScenario();
+    void OnChCancel();
+    void OnChDelAllNoScenario();
+    void OnChDelAll();
+    void OnChTogSegNNoScenario();
+    void OnChTogSegN();
+    void OnBrMenuHelp();
+    void OnChMenuHelp();
     // The target time: the remembered InterestingTime box, else the TIME box; the TIME box when
     // the remembered box is the stability-time box and reads 0.
     std::int32_t GetCalculateTargetMs();
@@ -198,7 +222,7 @@ class CMoxPage : public PageContext, public PageServices {
     void Redisplay();
     void ApplyChangesToTarget();
     void ShowPortProbe();
-    // Record mode's snapshot of a segment's two ends; filled in with record mode.
+    // Record mode's snapshot of a segment's two ends.
     void SnapshotSegmentEnds(const CVisioShape& segment, CSegTermMov& begin, CSegTermMov& end);
 
     CMoxDoc* owner = nullptr;  // not owned

@@ -21,9 +21,9 @@ struct HandlerRow {
 constexpr Handler Ignore = &CMoxPage::IgnoreEvent;
 constexpr Handler ToS0 = &CMoxPage::EnterNoScenario;
 constexpr Handler InCp = &CMoxPage::OnVisioEventInContPlay;
+constexpr Handler BrHelp = &CMoxPage::OnBrMenuHelp;
+constexpr Handler ChHelp = &CMoxPage::OnChMenuHelp;
 
-// Record mode, continuous play, the change-list commands and the help boxes are ignored here
-// for now; their handlers come with record mode and continuous play.
 constexpr HandlerRow kHandlers[kPageEventCount] = {
     {Ev_Unused, {Ignore, Ignore, Ignore, Ignore}},
     {Ev_UnDoing, {Ignore, ToS0, InCp, ToS0}},
@@ -34,9 +34,10 @@ constexpr HandlerRow kHandlers[kPageEventCount] = {
     {Ev_ObjsSel,
      {&CMoxPage::OnSelectionNoScenario, &CMoxPage::OnSelection, InCp, &CMoxPage::OnSelection}},
     {Ev_ConAdd,
-     {&CMoxPage::OnConnectionChange, &CMoxPage::OnConnectionChange, InCp, Ignore}},
+     {&CMoxPage::OnConnectionChange, &CMoxPage::OnConnectionChange, InCp,
+      &CMoxPage::OnConnectionChangeRecording}},
     {Ev_ConDel,
-     {Ignore, &CMoxPage::OnConnectionChange, InCp, Ignore}},
+     {Ignore, &CMoxPage::OnConnectionChange, InCp, &CMoxPage::OnConnectionChangeRecording}},
     {Ev_PlGotoStart, {Ignore, &CMoxPage::OnPlayGotoStart, Ignore, Ignore}},
     {Ev_PlBackMajorSt, {Ignore, &CMoxPage::OnPlayBackMajorStep, Ignore, Ignore}},
     {Ev_PlBackSeconds, {Ignore, &CMoxPage::OnPlayBackSeconds, Ignore, Ignore}},
@@ -46,24 +47,34 @@ constexpr HandlerRow kHandlers[kPageEventCount] = {
     {Ev_PlFwdSeconds, {Ignore, &CMoxPage::OnPlayFwdSeconds, Ignore, Ignore}},
     {Ev_PlFwdMajorSt, {Ignore, &CMoxPage::OnPlayFwdMajorStep, Ignore, Ignore}},
     {Ev_PlFwdToEnd, {Ignore, &CMoxPage::OnPlayFwdToEnd, Ignore, Ignore}},
-    {Ev_PlContPlay, {Ignore, Ignore, Ignore, Ignore}},
-    {Ev_ClStabTime, {&CMoxPage::OnCalcStabTimeNoScenario, &CMoxPage::OnCalcStabTime, Ignore, Ignore}},
+    {Ev_PlContPlay, {Ignore, &CMoxPage::OnPlayContPlay, &CMoxPage::OnContPlayStop, Ignore}},
+    {Ev_ClStabTime,
+     {&CMoxPage::OnCalcStabTimeNoScenario, &CMoxPage::OnCalcStabTime, Ignore, Ignore}},
     {Ev_ClReset, {Ignore, &CMoxPage::OnCalcReset, Ignore, Ignore}},
     {Ev_ClMkTime, {&CMoxPage::OnCalcMkTimeNoScenario, &CMoxPage::OnCalcMkTime, Ignore, Ignore}},
     {Ev_ClExtendFwd, {Ignore, &CMoxPage::OnCalcExtendFwd, Ignore, Ignore}},
-    {Ev_ReOnOff, {Ignore, Ignore, Ignore, Ignore}},
-    {Ev_AcTickFired, {Ignore, Ignore, Ignore, Ignore}},
+    {Ev_ReOnOff, {Ignore, &CMoxPage::OnRecordOn, Ignore, &CMoxPage::OnRecordOff}},
+    {Ev_AcTickFired, {Ignore, Ignore, &CMoxPage::OnTickFired, Ignore}},
     {Ev_BrTogPow,
-     {&CMoxPage::OnBrTogPowNoScenario, &CMoxPage::OnBrTogPow, &CMoxPage::OnBrTogPow, Ignore}},
+     {&CMoxPage::OnBrTogPowNoScenario, &CMoxPage::OnBrTogPow, &CMoxPage::OnBrTogPow,
+      &CMoxPage::OnBrTogPowRecording}},
     {Ev_BrTogUseRstp,
      {&CMoxPage::OnBrTogUseRstpNoScenario, &CMoxPage::OnBrTogUseRstp, &CMoxPage::OnBrTogUseRstp,
       &CMoxPage::OnBrTogUseRstp}},
-    {Ev_BrMenuHelp, {Ignore, Ignore, Ignore, Ignore}},
-    {Ev_ChAccept, {Ignore, Ignore, Ignore, Ignore}},
-    {Ev_ChCancel, {Ignore, Ignore, Ignore, Ignore}},
-    {Ev_ChDelAll, {Ignore, Ignore, Ignore, Ignore}},
-    {Ev_ChTogSegN, {Ignore, Ignore, Ignore, Ignore}},
-    {Ev_ChMenuHelp, {Ignore, Ignore, Ignore, Ignore}},
+    {Ev_BrMenuHelp, {BrHelp, BrHelp, BrHelp, BrHelp}},
+    {Ev_ChAccept,
+     {&CMoxPage::OnChAcceptNoScenario, &CMoxPage::OnChAccept, &CMoxPage::OnChAccept,
+      &CMoxPage::OnChAccept}},
+    {Ev_ChCancel,
+     {&CMoxPage::OnChCancelNoScenario, &CMoxPage::OnChCancel, &CMoxPage::OnChCancel,
+      &CMoxPage::OnChCancel}},
+    {Ev_ChDelAll,
+     {&CMoxPage::OnChDelAllNoScenario, &CMoxPage::OnChDelAll, &CMoxPage::OnChDelAll,
+      &CMoxPage::OnChDelAll}},
+    {Ev_ChTogSegN,
+     {&CMoxPage::OnChTogSegNNoScenario, &CMoxPage::OnChTogSegN, &CMoxPage::OnChTogSegN,
+      &CMoxPage::OnChTogSegN}},
+    {Ev_ChMenuHelp, {ChHelp, ChHelp, ChHelp, ChHelp}},
 };
 
 // Each row sits at its event's index.
@@ -80,7 +91,9 @@ void CMoxPage::DispatchEvent() {
     (this->*kHandlers[pendingEvent].inState[static_cast<std::size_t>(state)])();
 }
 
-void CMoxPage::SubscribeEvents(const EventFlags& flags) { owner->owner->SetEventSubscriptions(flags); }
+void CMoxPage::SubscribeEvents(const EventFlags& flags) {
+    owner->owner->SetEventSubscriptions(flags);
+}
 
 void CMoxPage::PostToIntervalThread(UINT message, WPARAM wParam, LPARAM lParam) {
     owner->owner->PostToIntervalThread(message, wParam, lParam);
@@ -116,15 +129,16 @@ void CMoxPage::EnterRecording() {
     SubscribeEvents(kEventsAll);
     owner->EnableButtons(kButtonsRecording);
     scenario->TruncateAfter(scenario->GetDisplayPosition()->Clock());
+    // Lines recorded now lie before the live world's clock and would never come due in it.
+    scenario->MarkLiveWorldStale();
     Redisplay();
 }
 
 // --- host events ---
 
-void CMoxPage::OnVisioEventInContPlay() {
-    PostToIntervalThread(UM_STOP_INTERVAL, 0, 0);
-    EnterPlaying();
-}
+// Any host event ends continuous play, as the continuous-play button does; the event itself is
+// not otherwise handled.
+void CMoxPage::OnVisioEventInContPlay() { OnContPlayStop(); }
 
 void CMoxPage::OnReSelNoScenario() {
     SubscribeEvents(kEventsNoScenario);

@@ -1,7 +1,9 @@
 // The play commands: each chooses one of the scenario's recorded steps and has it shown. A play
-// command never calculates.
+// command never calculates. Continuous play repeats a forward command once per interval of the
+// timer thread.
 #include <cstdint>
 
+#include "addon/one_interval_thread.h"
 #include "addon/page.h"
 #include "engine/sim_scenario.h"
 #include "engine/sim_world.h"
@@ -66,20 +68,19 @@ void CMoxPage::OnPlayFwdOneStep() {
 }
 
 void CMoxPage::OnPlayBackSeconds() {
-    PlayFrame(*this, [](CMoxPage& page) {
-        return MoveBySeconds(page, -1, &CMoxPage::OnPlayBackOneStep);
-    });
+    PlayFrame(*this,
+              [](CMoxPage& page) { return MoveBySeconds(page, -1, &CMoxPage::OnPlayBackOneStep); });
 }
 
 void CMoxPage::OnPlayFwdSeconds() {
-    PlayFrame(*this, [](CMoxPage& page) {
-        return MoveBySeconds(page, +1, &CMoxPage::OnPlayFwdOneStep);
-    });
+    PlayFrame(*this,
+              [](CMoxPage& page) { return MoveBySeconds(page, +1, &CMoxPage::OnPlayFwdOneStep); });
 }
 
 void CMoxPage::OnPlayShowTime() {
     PlayFrame(*this, [](CMoxPage& page) {
-        page.scenario->SetDisplayPosition(page.scenario->FindNearestSnapshot(page.GetTargetTimeMs()));
+        page.scenario->SetDisplayPosition(
+            page.scenario->FindNearestSnapshot(page.GetTargetTimeMs()));
         return true;
     });
 }
@@ -111,4 +112,47 @@ void CMoxPage::OnPlayFwdMajorStep() {
         scenario.SetDisplayPosition(chosen);
         return true;
     });
+}
+
+// --- continuous play ---
+
+// Continuous play starts from the step that is shown.
+void CMoxPage::OnPlayContPlay() {
+    if (scenario->GetFirstStep() != scenario->GetNewestStep()) EnterContPlay();
+}
+
+void CMoxPage::OnContPlayStop() {
+    PostToIntervalThread(UM_STOP_INTERVAL, 0, 0);
+    EnterPlaying();
+}
+
+namespace {
+
+// The forward command that each tick runs, by the CpWhichFwdButton setting (1, 2, any other).
+void (CMoxPage::*ForwardCommand(std::int32_t button))() {
+    switch (button) {
+        case 1:
+            return &CMoxPage::OnPlayFwdOneStep;
+        case 2:
+            return &CMoxPage::OnPlayFwdSeconds;
+        default:
+            return &CMoxPage::OnPlayFwdMajorStep;
+    }
+}
+
+}  // namespace
+
+// The last step is shown for one whole interval before play stops or begins again.
+void CMoxPage::OnTickFired() {
+    if (scenario->GetDisplayPosition() == scenario->GetNewestStep()) {
+        if (!settings.cpAtEndBeginAgain) {
+            EnterPlaying();
+            return;
+        }
+        scenario->SetDisplayPosition(scenario->GetFirstStep());
+        Redisplay();
+    } else {
+        (this->*ForwardCommand(settings.cpWhichFwdButton))();
+    }
+    PostToIntervalThread(UM_START_INTERVAL, static_cast<WPARAM>(settings.cpMillisecsPause), 0);
 }

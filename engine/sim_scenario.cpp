@@ -124,6 +124,7 @@ void SimScenario::ReplaceLiveWorld(SimWorld* checkpoint) {
     if (display_ == old) display_ = copy;
     if (shown_ == old) shown_ = copy;
     delete old;
+    liveWorldStale_ = false;
 }
 
 void SimScenario::TruncateAfter(int32_t time) {

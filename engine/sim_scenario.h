@@ -47,6 +47,11 @@ class SimScenario {
     // A complete copy of the checkpoint takes the live world's place in the step ring; the
     // old live world is deleted.
     void ReplaceLiveWorld(SimWorld* checkpoint);
+    // The live world no longer continues the recorded steps (they were cut back behind it, or
+    // lines were recorded before its clock): the next calculation must restart it from a
+    // checkpoint. Cleared by ReplaceLiveWorld.
+    void MarkLiveWorldStale() { liveWorldStale_ = true; }
+    bool IsLiveWorldStale() const { return liveWorldStale_; }
     // Deletes the steps and checkpoints later than time; the newest remaining step becomes
     // the display position. The first step and the first checkpoint always stay.
     void TruncateAfter(int32_t time);
@@ -133,6 +138,7 @@ class SimScenario {
     std::string title_;
     // Head of the step ring: the steps follow it oldest first.
     SimWorld* live_ = nullptr;
+    bool liveWorldStale_ = false;
     SimSeg* segHead_ = nullptr;
     std::ostream* output_ = nullptr;
     // World as built: head of the checkpoint ring; none until AdoptBuiltWorld.

@@ -237,9 +237,15 @@ const EventCase kEventCases[] = {
     {"S1: a toggle with no bridge selected", true, {"select-none", "run CmdBridge_TogRstRstp"},
      false},
     {"S1: the tick outside continuous play", true, {"run CmdAction_TickFired"}, true},
-    {"S1: record mode (not yet handled)", true, {"click CmdRec_OnOff"}, true},
-    {"S1: continuous play (not yet handled)", true, {"click CmdPlay_ContPlay"}, true},
-    {"S1: a Change List row (not yet handled)", true, {"rclick ChangeList 3"}, true},
+    {"S1: record mode on and off", true, {"click CmdRec_OnOff", "click CmdRec_OnOff"}, true},
+    {"S1: continuous play on and off", true, {"click CmdPlay_ContPlay", "click CmdPlay_ContPlay"},
+     true},
+    {"S1: continuous play ended by a selection", true, {"click CmdPlay_ContPlay", "select Seg.6"},
+     true},
+    {"S1: delete all with an empty change list", true, {"rclick ChangeList 3"}, true},
+    {"S1: restore and an unchanged accept", true, {"rclick ChangeList 2", "rclick ChangeList 1"},
+     true},
+    {"S1: the segment-number toggle", true, {"rclick ChangeList 4"}, true},
 };
 
 TEST_F(Playing, HostEventsAndCommandsDiscardOrKeepTheScenario) {

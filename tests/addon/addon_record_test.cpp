@@ -1,0 +1,296 @@
+// Record mode and the Change List menu, end to end: the real libQuorin.so in the in-process
+// host, driven by toolbar clicks, menu rows, segment drags and text edits. The stored rows and
+// list lines expected here are written out from the row and list formats, with the shapes'
+// unique identifiers read from the host's model.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "shared/names.h"
+#include "user_session.h"
+
+namespace {
+
+using quorin_test::DemoDrawing;
+using quorin_test::kNoScenarioButtons;
+using quorin_test::kPlayingButtons;
+using quorin_test::UserSession;
+
+const std::string kRecordingButtons = "000000000000001";
+const std::string kListHeader =
+    "To delete lines or change times use the menu, (select this text box & click the right mouse "
+    "button)\n  Time    -Segment-------------     -First-at-position-     -Moved-to-position-\n";
+
+std::string Padded(std::string text, std::size_t width) {
+    if (text.size() < width) text.append(width - text.size(), ' ');
+    return text;
+}
+
+std::string ListTime(int ms) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%3d.%03d    ", ms / 1000, ms % 1000);
+    return text;
+}
+
+// Milliseconds of a "%d.%03d" text.
+int Ms(const std::string& text) {
+    int seconds = 0, ms = 0;
+    std::sscanf(text.c_str(), "%d.%d", &seconds, &ms);
+    return seconds * 1000 + ms;
+}
+
+class Recording : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        user_.Open(DemoDrawing());
+        user_.Do("click CmdCalc_StabTime");
+        user_.Do("click CmdPlay_GotoStart");
+        user_.Do("click CmdPlay_FwdMajorStep");
+        user_.Do("click CmdPlay_FwdMajorStep");
+        t_ = Ms(user_.Text("Time"));
+        ASSERT_GT(t_, 0);
+    }
+
+    std::string Uid(const std::string& path) { return user_.Find(path)->uniqueId; }
+    std::vector<std::string> StoredRows() {
+        std::vector<std::string> rows;
+        for (const auto& row : user_.Find("ChangeList")->sections[242].rows) {
+            if (!row->deleted) rows.push_back(row->cols[0]);
+        }
+        return rows;
+    }
+    std::string Connection(const std::string& segEnd) {
+        for (const std::string& line : user_.Lines("dump connects", segEnd)) return line;
+        return "";
+    }
+    // Records, at the shown step, the move of Seg.11's begin from Hub.4 point 8 to point 3
+    // and Bridge.2's power going off, then leaves record mode.
+    void RecordTwoEdits() {
+        user_.Do("click CmdRec_OnOff");
+        user_.Do("drag-end Seg.11 begin to Hub.4 3");
+        user_.Do("rclick Bridge.2 \"Toggle Power\"");
+        user_.Do("click CmdRec_OnOff");
+    }
+    std::string MoveRow(int t) {
+        return "\"1 1 " + std::to_string(t) + " " + Uid("Seg.11") + " BeginX 1 " + Uid("Hub.4") +
+               " Connections.X8 1 " + Uid("Hub.4") + " Connections.X3\"";
+    }
+    std::string PowerRow(int t) {
+        return "\"2 1 " + std::to_string(t) + " " + Uid("Bridge.2/IBridge") + " 1 3\"";
+    }
+    std::string MoveLine(int t) {
+        return ListTime(t) + Padded("Seg.11", 25) + " " + Padded("Hub.4 X8", 23) + " Hub.4 X3";
+    }
+    std::string PowerLine(int t) {
+        return ListTime(t) + Padded("Bridge.2  2", 29) + Padded("pow_ON", 24) + " pow_OFF";
+    }
+
+    UserSession user_;
+    int t_ = 0;
+};
+
+TEST_F(Recording, EditsBecomeRowsAndLinesAndAreReplayedByTheNextCalculation) {
+    const std::string shownStep = user_.Text("StepNumb");
+    user_.Do("click CmdRec_OnOff");
+    EXPECT_EQ(user_.EnabledButtons(), kRecordingButtons);
+    // The later steps are gone: the shown step is the last.
+    const std::string n = shownStep.substr(0, shownStep.find(' '));
+    EXPECT_EQ(user_.Text("StepNumb"), n + "  of  " + n);
+
+    user_.Do("drag-end Seg.11 begin to Hub.4 3");
+    user_.Do("rclick Bridge.2 \"Toggle Power\"");
+    EXPECT_EQ(StoredRows(), (std::vector<std::string>{MoveRow(t_), PowerRow(t_)}));
+    EXPECT_EQ(user_.Text("ChangeList"), kListHeader + MoveLine(t_) + "\n" + PowerLine(t_));
+    EXPECT_EQ(user_.Formula("Bridge.2/IBridge", "LinePattern"), "3");
+
+    // A port connection is refused and put back; nothing is recorded.
+    user_.Do("drag-end Seg.6 end to Bridge.2/IBridge 3");
+    EXPECT_EQ(user_.Boxes(),
+              std::vector<std::string>{
+                  "[Quorin] Adding or removing a connection to PORT cannot be recorded"});
+    EXPECT_EQ(Connection("Seg.6 EndX"), "Seg.6 EndX -> Bridge.3/IBridge Connections.X1");
+    EXPECT_EQ(StoredRows().size(), 2u);
+    EXPECT_EQ(user_.EnabledButtons(), kRecordingButtons);
+
+    user_.Do("click CmdRec_OnOff");
+    EXPECT_EQ(user_.EnabledButtons(), kPlayingButtons);
+    // Calculating one step on from the end of record mode applies the lines just recorded: the
+    // next step is one millisecond later.
+    user_.Do("click CmdCalc_ExtendFwd");
+    EXPECT_EQ(Ms(user_.Text("Time")), t_ + 1);
+
+    // Played back and forth, the drawing shows the old end before the edit and the new after.
+    user_.Do("set-text Time 5.000");
+    user_.Do("click CmdCalc_MkTime");
+    user_.Do("click CmdPlay_GotoStart");
+    EXPECT_EQ(Connection("Seg.11 BeginX"), "Seg.11 BeginX -> Hub.4 Connections.X8");
+    EXPECT_EQ(user_.Formula("Bridge.2/IBridge", "LinePattern"), "1");
+    user_.Do("click CmdPlay_FwdToEnd");
+    EXPECT_EQ(Connection("Seg.11 BeginX"), "Seg.11 BeginX -> Hub.4 Connections.X3");
+    EXPECT_EQ(user_.Formula("Bridge.2/IBridge", "LinePattern"), "3");
+    EXPECT_EQ(user_.Boxes().size(), 1u);
+}
+
+TEST_F(Recording, ARefusedEditThatCannotBePutBackDiscardsTheScenario) {
+    user_.Do("click CmdRec_OnOff");
+    user_.Do("select Seg.6");
+    user_.Do("inject-fail Cell.GlueTo");
+    user_.Do("drag-end Seg.6 end to Bridge.2/IBridge 3");
+    user_.Do("inject-clear");
+    EXPECT_EQ(user_.Boxes(),
+              std::vector<std::string>{
+                  "[Quorin] Adding or removing a connection to PORT cannot be recorded"});
+    EXPECT_TRUE(StoredRows().empty());
+    EXPECT_EQ(user_.EnabledButtons(), kNoScenarioButtons);
+}
+
+TEST_F(Recording, IsRefusedAtTheFirstStep) {
+    user_.Do("click CmdPlay_GotoStart");
+    user_.Do("click CmdRec_OnOff");
+    EXPECT_EQ(user_.Boxes(),
+              std::vector<std::string>{"[Quorin] No point in try tying to 'RECORD' at time 0.000"});
+    EXPECT_EQ(user_.EnabledButtons(), kPlayingButtons);
+}
+
+TEST_F(Recording, AStartingBridgeSwitchedOffDiscardsTheScenarioAndRecordsNothing) {
+    user_.Do("click CmdRec_OnOff");
+    user_.Do("set-formula Bridge.2/IBridge LinePattern 2");
+    user_.Do("rclick Bridge.2 \"Toggle Power\"");
+    EXPECT_EQ(user_.Formula("Bridge.2/IBridge", "LinePattern"), "3");
+    EXPECT_TRUE(StoredRows().empty());
+    EXPECT_EQ(user_.EnabledButtons(), kNoScenarioButtons);
+}
+
+TEST_F(Recording, AnAcceptedTimeRewritesTheRowAndKeepsTheListInTimeOrder) {
+    RecordTwoEdits();
+    // The segment line is moved after the power line by its new time.
+    std::string text = user_.Text("ChangeList");
+    std::size_t at = text.find(MoveLine(t_));
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, ListTime(t_).size(), "  9.000    ");
+    user_.Do("set-text ChangeList \"" + text + "\"");
+    user_.Do("rclick ChangeList Accept");
+    EXPECT_EQ(StoredRows(), (std::vector<std::string>{PowerRow(t_), MoveRow(9000)}));
+    EXPECT_EQ(user_.Text("ChangeList"), kListHeader + PowerLine(t_) + "\n" + MoveLine(9000));
+    EXPECT_EQ(user_.EnabledButtons(), kNoScenarioButtons);
+
+    // An "X" before a time deletes that line.
+    text = user_.Text("ChangeList");
+    text.replace(text.find(ListTime(t_)), 3, "  X");
+    user_.Do("set-text ChangeList \"" + text + "\"");
+    user_.Do("rclick ChangeList Accept");
+    EXPECT_EQ(StoredRows(), std::vector<std::string>{MoveRow(9000)});
+    EXPECT_EQ(user_.Text("ChangeList"), kListHeader + MoveLine(9000));
+}
+
+TEST_F(Recording, CancelRestoresTheTextAndKeepsTheScenario) {
+    RecordTwoEdits();
+    const std::string text = user_.Text("ChangeList");
+    user_.Do("set-text ChangeList \"edited away\"");
+    user_.Do("rclick ChangeList Cancel");
+    EXPECT_EQ(user_.Text("ChangeList"), text);
+    EXPECT_EQ(user_.EnabledButtons(), kPlayingButtons);
+}
+
+TEST_F(Recording, DeleteAllAtALaterStepPutsTheDrawingBackToItsStart) {
+    RecordTwoEdits();
+    user_.Do("set-text Time 5.000");
+    user_.Do("click CmdCalc_MkTime");
+    user_.Do("click CmdPlay_FwdToEnd");
+    ASSERT_EQ(Connection("Seg.11 BeginX"), "Seg.11 BeginX -> Hub.4 Connections.X3");
+    user_.Do("rclick ChangeList \"Delete all\"");
+    EXPECT_EQ(Connection("Seg.11 BeginX"), "Seg.11 BeginX -> Hub.4 Connections.X8");
+    EXPECT_EQ(user_.Formula("Bridge.2/IBridge", "LinePattern"), "1");
+    EXPECT_TRUE(StoredRows().empty());
+    EXPECT_EQ(user_.Text("ChangeList"), kListHeader);
+    EXPECT_EQ(user_.EnabledButtons(), kNoScenarioButtons);
+}
+
+// --- the help boxes and the segment-number toggle, in any state ---
+
+TEST(ChangeListMenu, HelpBoxesEndWithTheAboutLine) {
+    UserSession user;
+    user.Open(DemoDrawing());
+    user.Do("rclick Bridge.1 3");
+    user.Do("click CmdCalc_StabTime");
+    user.Do("rclick ChangeList 5");
+    const std::string about = "\n\n    " + std::string(names::AboutLine.GetString()) + "\n";
+    const std::vector<std::string> boxes = user.Boxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    const std::string starts[] = {
+        "[Quorin] How do I - change a Port's ID? \n\nAns        Select the ports 'box'",
+        "[Quorin] How do I - change the time of a line in the change list? \n\nAns          Edit"};
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(boxes[i].rfind(starts[i], 0), 0u) << boxes[i];
+        ASSERT_GT(boxes[i].size(), about.size());
+        EXPECT_EQ(boxes[i].substr(boxes[i].size() - about.size()), about);
+    }
+    EXPECT_EQ(boxes[1].find("(Bridges also have their own Menu and Help)\n\n\n    "),
+              boxes[1].size() - about.size() -
+                  std::string("(Bridges also have their own Menu "
+                              "and Help)\n")
+                      .size());
+    EXPECT_EQ(user.EnabledButtons(), kPlayingButtons);
+}
+
+TEST(ChangeListMenu, TheSegmentNumberToggleWritesAndClearsTheNumbers) {
+    UserSession user;
+    user.Open(DemoDrawing());
+    const std::string before = user.Text("Seg.9");
+    user.Do("rclick ChangeList Toggle");
+    EXPECT_EQ(user.Text("Seg.9"), "9");
+    user.Do("rclick ChangeList Toggle");
+    EXPECT_EQ(user.Text("Seg.9"), before);
+}
+
+// --- start-up with a random seed ---
+
+std::vector<std::string> AutoLines(UserSession& user) {
+    std::vector<std::string> lines;
+    const std::string text = user.Text("ActivityList");
+    for (std::size_t at = 0, end; at < text.size(); at = end + 1) {
+        end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
+        if (line.find("(auto gen)") != std::string::npos) lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST(SeededStartUp, BridgesPowerUpByAutomaticLinesThatAreNeverStored) {
+    UserSession user;
+    user.Open(DemoDrawing());
+    user.Do("set-text RandomSeed \"Rand Seed = 7\"");
+    user.Do("click CmdCalc_StabTime");
+    user.Do("click CmdPlay_GotoStart");
+    EXPECT_EQ(user.Formula("Bridge.1/IBridge", "LinePattern"), "2");
+    user.Do("set-text InterestingTimeStab 0.000");
+    user.Do("set-text Time 3.000");
+    user.Do("click CmdCalc_MkTime");
+    user.Do("click CmdPlay_GotoStart");
+    const std::vector<std::string> first = AutoLines(user);
+    EXPECT_EQ(first.size(), 3u);
+    EXPECT_EQ(user.Text("ChangeList"), kListHeader);
+    EXPECT_TRUE(user.Find("ChangeList")->sections[242].rows.empty());
+
+    // Restoring the list keeps the start-up lines: recalculated from the start, the bridges
+    // still power up.
+    user.Do("rclick ChangeList Cancel");
+    user.Do("set-text Time 0.000");
+    user.Do("click CmdCalc_MkTime");
+    user.Do("set-text Time 3.000");
+    user.Do("click CmdCalc_MkTime");
+    for (const char* body : {"Bridge.1/IBridge", "Bridge.2/IBridge", "Bridge.3/IBridge"}) {
+        EXPECT_EQ(user.Formula(body, "LinePattern"), "1") << body;
+    }
+
+    // The same seed gives the same times.
+    user.Do("click CmdCalc_Reset");
+    user.Do("click CmdCalc_MkTime");
+    user.Do("click CmdPlay_GotoStart");
+    EXPECT_EQ(AutoLines(user), first);
+}
+
+}  // namespace
