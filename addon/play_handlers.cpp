@@ -5,6 +5,7 @@
 
 #include "addon/one_interval_thread.h"
 #include "addon/page.h"
+#include "drawing/calculation.h"
 #include "engine/sim_scenario.h"
 #include "engine/sim_world.h"
 
@@ -30,12 +31,11 @@ bool SelectStep(CMoxPage& page, std::int32_t n) {
 // Moves by the play step from the TIME box's time (never below 0). When the nearest step is the
 // one already shown, the one-step command runs instead, with its own frame.
 bool MoveBySeconds(CMoxPage& page, std::int32_t direction, void (CMoxPage::*oneStep)()) {
-    std::int64_t t = std::int64_t{page.GetTimeShapeMs()} +
-                     std::int64_t{direction} * page.settings.buttMillisecsFwd;
+    std::int32_t t = SaturatingAdd(page.GetTimeShapeMs(),
+                                   std::int64_t{direction} * page.settings.buttMillisecsFwd);
     if (t < 0) t = 0;
-    if (t > INT32_MAX) t = INT32_MAX;
     SimScenario& scenario = *page.scenario;
-    SimWorld* nearest = scenario.FindNearestSnapshot(static_cast<std::int32_t>(t));
+    SimWorld* nearest = scenario.FindNearestSnapshot(t);
     if (nearest == scenario.GetDisplayPosition()) {
         (page.*oneStep)();
         return false;
@@ -60,11 +60,15 @@ void CMoxPage::OnPlayFwdToEnd() {
 
 // The one-step commands count from the number the step counter box shows.
 void CMoxPage::OnPlayBackOneStep() {
-    PlayFrame(*this, [](CMoxPage& page) { return SelectStep(page, page.GetDisplayedStep() - 1); });
+    PlayFrame(*this, [](CMoxPage& page) {
+        return SelectStep(page, SaturatingAdd(page.GetDisplayedStep(), -1));
+    });
 }
 
 void CMoxPage::OnPlayFwdOneStep() {
-    PlayFrame(*this, [](CMoxPage& page) { return SelectStep(page, page.GetDisplayedStep() + 1); });
+    PlayFrame(*this, [](CMoxPage& page) {
+        return SelectStep(page, SaturatingAdd(page.GetDisplayedStep(), 1));
+    });
 }
 
 void CMoxPage::OnPlayBackSeconds() {

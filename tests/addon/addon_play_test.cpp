@@ -439,3 +439,17 @@ TEST(CalculateTarget, TheStabilityBoxReadingZeroGivesWayToTheTimeBox) {
     user.Do("click CmdCalc_StabTime");
     EXPECT_EQ(user.Text("Time"), stable);
 }
+
+TEST_F(Playing, HandEditedCountersAtTheEndsOfTheRangeShowTheFirstOrLastStep) {
+    // The step counter and TIME box are read back as the user left them; one step or the play
+    // step past the largest or smallest readable value must not wrap around.
+    user_->Do("set-text StepNumb \"2147483647  of  5\"");
+    user_->Do("click CmdPlay_FwdOneStep");
+    ExpectShown(steps_.size());
+    user_->Do("set-text StepNumb \"-2147483648  of  5\"");
+    user_->Do("click CmdPlay_BackOneStep");
+    ExpectShown(1);
+    user_->Do("set-text Time 2147483.647");
+    user_->Do("click CmdPlay_FwdSeconds");
+    ExpectShown(steps_.size());
+}
