@@ -7,8 +7,8 @@
 //    automatic power-ups of a drawing do. Runs that never become stable (rings and grids
 //    deeper than Max Age allows) are labelled "backstop".
 //  - Protocol30s: 30 s of protocol time, all bridges powered at once.
-//  - ScenarioMemory: a staggered scenario to stability, the backstop or the given seconds,
-//    with its steps and checkpoints held; peak_rss_mb is the process's high-water mark, so
+//  - ScenarioMemory: a scenario (staggered, or the 10x10 grid all at once) to stability, the
+//    backstop or the given seconds, with its steps and checkpoints held; peak_rss_mb is the process's high-water mark, so
 //    run one case per process (--benchmark_filter) to read it for that case.
 //
 // Counters: sim_ms (simulated time at the end), steps, ticks_per_s, bytes_per_step (pool
@@ -101,19 +101,23 @@ BENCHMARK_CAPTURE(Protocol30s, mesh, NetShape::Mesh)->Arg(500)->Unit(benchmark::
 BENCHMARK_CAPTURE(Protocol30s, ring, NetShape::Ring)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 // Arguments: bridges, seconds at most.
-void ScenarioMemory(benchmark::State& state, NetShape shape) {
+void ScenarioMemory(benchmark::State& state, NetShape shape, bool staggered) {
     RunFigures f;
     const int32_t limitMs = static_cast<int32_t>(state.range(1)) * 1000;
     for (auto _ : state)
-        f = Calculate(shape, static_cast<int>(state.range(0)), true, kStableMs, limitMs);
+        f = Calculate(shape, static_cast<int>(state.range(0)), staggered, kStableMs, limitMs);
     Report(state, f);
     state.counters["peak_rss_mb"] = PeakResidentMb();
 }
-BENCHMARK_CAPTURE(ScenarioMemory, grid_staggered, NetShape::Grid)
+BENCHMARK_CAPTURE(ScenarioMemory, grid, NetShape::Grid, false)
     ->Args({100, 120})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
-BENCHMARK_CAPTURE(ScenarioMemory, mesh_staggered, NetShape::Mesh)
+BENCHMARK_CAPTURE(ScenarioMemory, grid_staggered, NetShape::Grid, true)
+    ->Args({100, 120})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(ScenarioMemory, mesh_staggered, NetShape::Mesh, true)
     ->Args({500, 3})
     ->Args({500, 30})
     ->Unit(benchmark::kMillisecond)

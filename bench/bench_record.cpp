@@ -81,12 +81,12 @@ struct ProbePage : BenchPage {
 
 void BM_PortProbeText(benchmark::State& state) {
     ProbePage p;
-    const RstPort* port = FindProbedPort(p.hosted.Wrap("QuenbyPortProbe"), *p.page.scenario);
-    if (port == nullptr) {
+    const ProbedPort probed = FindProbedPort(p.hosted.Wrap("QuenbyPortProbe"), *p.page.scenario);
+    if (probed.port == nullptr) {
         state.SkipWithError("probe not on a port");
         return;
     }
-    for (auto _ : state) benchmark::DoNotOptimize(PortProbeText(*port));
+    for (auto _ : state) benchmark::DoNotOptimize(PortProbeText(*probed.bridge, *probed.port));
 }
 BENCHMARK(BM_PortProbeText)->Unit(benchmark::kMicrosecond);
 

@@ -141,7 +141,7 @@ void FinishWalk(PageContext& page) {
         delete bridge->portInfo;
         bridge->portInfo = nullptr;
         if (!page.firstPass) continue;
-        bridge->portCount = RingCount(bridge->sentinelPort);
+        bridge->portCount = bridge->PortCount();
     }
     if (page.firstPass) SetAutoPointToPoint(*live);
 }

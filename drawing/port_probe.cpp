@@ -154,9 +154,8 @@ constexpr VectorRow kVectorRows[] = {
     {"rootPriority/bridgeTimes", &RstPortVars::rootPriority, &RstPortVars::bridgeTimes},
 };
 
-CString HeaderLine(const RstPort& port) {
-    const std::uint32_t bridgeNumber = port.bridge != nullptr ? port.bridge->number : 0;
-    return ProbeCellHexPair("Bridge, port", bridgeNumber, port.number) + kColumnGap +
+CString HeaderLine(const RstBridge& bridge, const RstPort& port) {
+    return ProbeCellHexPair("Bridge, port", bridge.number, port.number) + kColumnGap +
            ProbeCellInt("PortPathCost", port.PortPathCost) + kColumnGap +
            ProbeCellBool("portEnabled", port.portEnabled) + "\n\n";
 }
@@ -228,30 +227,32 @@ CString ProbeVectorLine(const CString& label, const RstPriVect& vector, const Rs
     return CString(line.str());
 }
 
-CString PortProbeText(const RstPort& port) {
-    CString text = HeaderLine(port);
-    if (port.bridge == nullptr || port.bridge->power != pow_ON) {
+CString PortProbeText(const RstBridge& bridge, const RstPort& port) {
+    CString text = HeaderLine(bridge, port);
+    if (bridge.power != pow_ON) {
         return text + "\n\n" + CString(' ', 30) + "No power";
     }
     return text + GridLines(port) + "\n" + VectorLines(port);
 }
 
-const RstPort* FindProbedPort(const CVisioShape& probe, const SimScenario& scenario) {
+ProbedPort FindProbedPort(const CVisioShape& probe, const SimScenario& scenario) {
     const SimWorld* built = scenario.GetBuiltWorld();
     const SimWorld* shown = scenario.GetDisplayPosition();
-    if (built == nullptr || shown == nullptr) return nullptr;
+    if (built == nullptr || shown == nullptr) return {};
     CVisioConnects connects;
     CVisioConnect connect;
-    if (FAILED(probe.getConnects(connects)) || FAILED(connects.getItem(1, connect))) return nullptr;
+    if (FAILED(probe.getConnects(connects)) || FAILED(connects.getItem(1, connect))) return {};
     CVisioShape body, group;
     if (FAILED(connect.getToSheet(body)) || !StartsWith(ShapeName(body), names::IBridge) ||
         FAILED(body.getParent(group))) {
-        return nullptr;
+        return {};
     }
     const RstBridge* asBuilt = FindBridgeByShape(*built, group);
     const RstBridge* bridge = asBuilt != nullptr ? shown->FindBridge(asBuilt->number) : nullptr;
     CVisioCell toCell;
-    if (bridge == nullptr || FAILED(connect.getToCell(toCell))) return nullptr;
+    if (bridge == nullptr || FAILED(connect.getToCell(toCell))) return {};
     const std::int32_t n = ConnectionPointNumber(CellName(toCell));
-    return n > 0 ? bridge->FindPort(n) : nullptr;
+    if (n <= 0) return {};
+    const RstPort* port = bridge->FindPort(n);
+    return port != nullptr ? ProbedPort{bridge, port} : ProbedPort{};
 }

@@ -14,6 +14,7 @@
 #include "platform/mfc/mfc_string.h"
 #include "platform/visio/visiwrap.h"
 
+class RstBridge;
 class RstPort;
 class RstPriVect;
 class SimScenario;
@@ -35,13 +36,20 @@ CString ProbeHeading(const CString& text);
 // whole seconds.
 CString ProbeVectorLine(const CString& label, const RstPriVect& vector, const RstTimes& times);
 
-// The whole probe text of a port of a step (the port's bridge is that step's bridge).
-CString PortProbeText(const RstPort& port);
+// The whole probe text of a port of a step, with the step's bridge it was reached through
+// (a step's port may be shared with earlier steps, whose bridge may be powered otherwise).
+CString PortProbeText(const RstBridge& bridge, const RstPort& port);
+
+// A port of a step with the step's bridge that holds it.
+struct ProbedPort {
+    const RstBridge* bridge = nullptr;
+    const RstPort* port = nullptr;
+};
 
 // The port of the display position's step that `probe` is glued to: the probe's first
 // connection must end at connection point n ("Connections.X" n) of a bridge body ("IBridge")
-// whose group is a bridge of the world as built; none on any failure.
-const RstPort* FindProbedPort(const CVisioShape& probe, const SimScenario& scenario);
+// whose group is a bridge of the world as built; none (a null port) on any failure.
+ProbedPort FindProbedPort(const CVisioShape& probe, const SimScenario& scenario);
 
 // Writes the probe text into the page's ProbeOutput shape; nothing without a probe or a
 // ProbeOutput shape. A page without a scenario (nothing calculated) gets the "playable" text.

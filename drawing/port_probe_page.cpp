@@ -9,8 +9,9 @@ void ShowPortProbe(PageContext& page) {
     if (!probe.IsSet() || !output.IsSet()) return;
     CString text = kProbeNotPlayableText;
     if (page.scenario != nullptr) {
-        const RstPort* port = FindProbedPort(probe, *page.scenario);
-        text = port != nullptr ? PortProbeText(*port) : CString(kProbeNotOnPortText);
+        const ProbedPort probed = FindProbedPort(probe, *page.scenario);
+        text = probed.port != nullptr ? PortProbeText(*probed.bridge, *probed.port)
+                                      : CString(kProbeNotOnPortText);
     }
     PutShapeText(output, text);  // a failed write is ignored: the next display writes again
 }

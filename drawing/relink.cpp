@@ -50,7 +50,7 @@ bool PairWorlds(const SimWorld& temporary, const SimWorld& live,
         }
         // Connection points are unique within a bridge in both worlds, so equal counts and
         // every temporary port found make the pairing one to one.
-        if (RingCount(t->sentinelPort) != RingCount(b->sentinelPort)) return false;
+        if (t->PortCount() != b->PortCount()) return false;
         bridges.emplace_back(t, b);
     }
     return true;

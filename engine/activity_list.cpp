@@ -14,8 +14,6 @@
 
 namespace {
 
-int32_t PortsOf(const RstBridge& bridge) { return RingCount(bridge.sentinelPort); }
-
 void Newline(std::ostream& os) {
     os << '\n';
     os.flush();
@@ -76,9 +74,9 @@ void SimScenario::WriteRoleStateLine(SimWorld* step) {
     std::ostream& os = *output_;
     os << "  ";
     for (RstBridge* bridge : step->Bridges()) {
-        if (PortsOf(*bridge) == 0) continue;
+        if (bridge->PortCount() == 0) continue;
         for (RstPort* port : bridge->Ports())
-            os << GetRoleChar(*port) << GetStateChar(*port) << ' ';
+            os << GetRoleChar(*bridge, *port) << GetStateChar(*bridge, *port) << ' ';
         os << "  ";
     }
     os << '\n';
@@ -89,7 +87,7 @@ void SimScenario::WriteTableHeader() {
     std::ostream& os = *output_;
     os << "     Bridge Id   ";
     for (RstBridge* bridge : live_->Bridges()) {
-        const int32_t n = PortsOf(*bridge);
+        const int32_t n = bridge->PortCount();
         if (n == 0) continue;
         const int32_t w = 3 * n - 3;
         const int32_t left = w / 2;
@@ -101,7 +99,7 @@ void SimScenario::WriteTableHeader() {
     Newline(os);
     os << "       Port Id  ";
     for (RstBridge* bridge : live_->Bridges()) {
-        if (PortsOf(*bridge) == 0) continue;
+        if (bridge->PortCount() == 0) continue;
         for (RstPort* port : bridge->Ports()) {
             const std::ios_base::fmtflags flags = os.flags();
             os << ' ' << std::hex << std::nouppercase << std::setfill(' ') << std::setw(2)

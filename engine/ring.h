@@ -32,6 +32,50 @@ class RingRange {
 };
 
 // The number of elements of a ring, sentinel excluded.
+// The items of a ring (walked from its sentinel through next) or of an array [first, last):
+// a recorded step holds its bridges, and a step's bridge its ports, in arrays, because they
+// are shared with other steps and their next links belong to the step that made them.
+template <class T>
+class RingOrArrayRange {
+  public:
+    class iterator {
+      public:
+        iterator(T* item, T* const* at) : item_(item), at_(at) {}
+        T* operator*() const { return at_ != nullptr ? *at_ : item_; }
+        iterator& operator++() {
+            if (at_ != nullptr)
+                ++at_;
+            else
+                item_ = item_->next;
+            return *this;
+        }
+        bool operator!=(const iterator& other) const {
+            return item_ != other.item_ || at_ != other.at_;
+        }
+
+      private:
+        T* item_;       // ring walk
+        T* const* at_;  // array walk
+    };
+    // The ring headed by sentinel.
+    explicit RingOrArrayRange(T* sentinel) : sentinel_(sentinel) {}
+    // The items [first, last).
+    RingOrArrayRange(T* const* first, T* const* last) : first_(first), last_(last) {}
+    iterator begin() const {
+        if (sentinel_ == nullptr) return iterator(nullptr, first_);
+        return iterator(sentinel_->next, nullptr);
+    }
+    iterator end() const {
+        if (sentinel_ == nullptr) return iterator(nullptr, last_);
+        return iterator(sentinel_, nullptr);
+    }
+
+  private:
+    T* sentinel_ = nullptr;
+    T* const* first_ = nullptr;
+    T* const* last_ = nullptr;
+};
+
 template <class T>
 int32_t RingCount(T* sentinel) {
     int32_t n = 0;

@@ -60,21 +60,42 @@ RstBridge::RstBridge(SimWorld* owner) : world(owner), next(this) {
     power = pow_OFF;
 }
 
-RstBridge::RstBridge(RstBridge& source, SimWorld* owner)
+namespace {
+bool SentOrReceived(const RstPort& port) {
+    return !port.txRecord.Empty() || !port.rxRecord.Empty();
+}
+bool SamePort(const RstPort& a, const RstPort& b) { return FieldsEqual<RstPortVars>(a, b); }
+}  // namespace
+
+RstBridge::RstBridge(RstBridge& source, SimWorld* owner, const RstBridge* earlier)
     : RstBridgeVars(source), world(owner), next(this) {
-    sentinelPort = new RstPort(*source.sentinelPort, this);
-    rootPort = sentinelPort;
-    RstPort* last = sentinelPort;
-    try {
-        for (RstPort* p : source.Ports()) {
-            RstPort* copy = new RstPort(*p, this);
-            AppendToRing(last, copy, sentinelPort);
-            if (p == source.rootPort) rootPort = copy;
+    // Earlier's ports stand at the same places as the live ones only when it has as many;
+    // a port is shared only when every value, its number included, is the same.
+    const size_t count = static_cast<size_t>(source.PortCount()) + 1;
+    const bool lined = earlier != nullptr && earlier->stepPorts.size() == count;
+    stepPorts.reserve(count);
+    auto record = [&](RstPort& live) {
+        RstPort* before = lined ? earlier->stepPorts[stepPorts.size()] : nullptr;
+        RstPort* port = before;
+        if (before != nullptr && !SentOrReceived(*before) && !SentOrReceived(live) &&
+            SamePort(*before, live)) {
+            ++before->stepShares;
+        } else {
+            port = new RstPort(live, this);
+            port->next = nullptr;  // the step's array holds it, not a ring
         }
+        stepPorts.push_back(port);  // reserved: does not throw
+        if (&live == source.rootPort) rootPort = port;
+    };
+    try {
+        record(*source.sentinelPort);
+        for (RstPort* p : source.Ports()) record(*p);
     } catch (...) {
         DeletePorts();
         throw;
     }
+    sentinelPort = stepPorts.front();
+    if (rootPort == nullptr) rootPort = sentinelPort;
 }
 
 RstBridge::~RstBridge() {
@@ -85,8 +106,24 @@ RstBridge::~RstBridge() {
 }
 
 void RstBridge::DeletePorts() {
-    DeleteRing(sentinelPort);
+    if (stepPorts.empty()) {
+        DeleteRing(sentinelPort);
+    } else {
+        // A step copy's port goes with the last step copy that holds it.
+        for (RstPort* port : stepPorts)
+            if (port->stepShares-- == 0) delete port;
+        stepPorts.clear();
+    }
     sentinelPort = rootPort = nullptr;
+}
+
+int32_t RstBridge::PortCount() const {
+    int32_t n = 0;
+    for (RstPort* port : Ports()) {
+        (void)port;
+        ++n;
+    }
+    return n;
 }
 
 void RstBridge::InsertPort(RstPort* port) {
@@ -109,13 +146,6 @@ void RstBridge::RemovePort(RstPort* port) {
     }
 }
 
-namespace {
-bool SentOrReceived(const RstPort& port) {
-    return !port.txRecord.Empty() || !port.rxRecord.Empty();
-}
-bool SamePort(const RstPort& a, const RstPort& b) { return FieldsEqual<RstPortVars>(a, b); }
-}  // namespace
-
 bool RstBridge::RecordsSameAs(const RstBridge& live) const {
     // The records first: a bridge that sent or received anything is copied whatever its
     // values, and most such bridges are told apart without comparing any.
@@ -126,14 +156,15 @@ bool RstBridge::RecordsSameAs(const RstBridge& live) const {
     if (!FieldsEqual<RstBridgeVars>(*this, live)) return false;
     if (!SamePort(*sentinelPort, *live.sentinelPort)) return false;
     if ((rootPort == sentinelPort) != (live.rootPort == live.sentinelPort)) return false;
-    RstPort* mine = sentinelPort->next;
-    RstPort* theirs = live.sentinelPort->next;
-    for (; mine != sentinelPort && theirs != live.sentinelPort;
-         mine = mine->next, theirs = theirs->next) {
-        if (!SamePort(*mine, *theirs)) return false;
-        if ((rootPort == mine) != (live.rootPort == theirs)) return false;
+    const RingOrArrayRange<RstPort> mine = Ports();
+    const RingOrArrayRange<RstPort> theirs = live.Ports();
+    auto a = mine.begin();
+    auto b = theirs.begin();
+    for (; a != mine.end() && b != theirs.end(); ++a, ++b) {
+        if (!SamePort(**a, **b)) return false;
+        if ((rootPort == *a) != (live.rootPort == *b)) return false;
     }
-    return mine == sentinelPort && theirs == live.sentinelPort;
+    return !(a != mine.end()) && !(b != theirs.end());
 }
 
 RstPort* RstBridge::FindPort(int32_t connectionIndex) const {

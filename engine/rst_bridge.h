@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "engine/ring.h"
 #include "engine/rst_port.h"
@@ -64,9 +65,12 @@ class RstBridge : public RstBridgeVars {
               int32_t helloTime, int32_t fwdDelay);
     // The sentinel of a world's bridge ring: number 0, no ports, never runs.
     explicit RstBridge(SimWorld* world);
-    // Step copy for the step world: the values, every port in ring order (taking over their
-    // records), no timers, idle task; not linked into the step's ring (the step holds it).
-    RstBridge(RstBridge& source, SimWorld* world);
+    // Step copy for the step world: the values and every port in ring order, no timers,
+    // idle task; not linked into the step's ring (the step holds it). A port that neither
+    // the live bridge's port nor earlier's (the bridge's copy in the previous step, or none)
+    // sent or received anything with, and whose values are the same in both, is earlier's
+    // port, shared; every other port is copied, taking over the live port's records.
+    RstBridge(RstBridge& source, SimWorld* world, const RstBridge* earlier = nullptr);
     // An empty bridge for the checkpoint copy to fill in.
     RstBridge() = default;
     ~RstBridge();
@@ -80,6 +84,9 @@ class RstBridge : public RstBridgeVars {
     SimWorld* world = nullptr;
     RstBridge* next = nullptr;        // bridge ring of the world, by ascending number
     RstPort* sentinelPort = nullptr;  // owned; heads the port ring, holds the bridge vector
+    // A step copy's ports, the sentinel first, each shared with the other step copies
+    // holding it; empty in a bridge that has its own port ring.
+    std::vector<RstPort*> stepPorts;
     RstPort* rootPort = nullptr;      // the sentinel while this bridge is root
     SysTimer* tickTimer = nullptr;    // owned; none for the sentinel and step copies
     Task task;
@@ -88,8 +95,10 @@ class RstBridge : public RstBridgeVars {
     // Steps holding this step copy besides the one that recorded it.
     int32_t stepShares = 0;
 
-    // Ports in ring order, without the sentinel: for (RstPort* p : Ports()) ...
-    RingRange<RstPort> Ports() const;
+    // Ports in ring order, without the sentinel: for (RstPort* p : Ports()) ... This is the
+    // one way to a step copy's ports (see stepPorts).
+    RingOrArrayRange<RstPort> Ports() const;
+    int32_t PortCount() const;
 
     void InsertPort(RstPort* port);
     // Unlinks a port from the ring (used when a port's construction fails).
@@ -108,7 +117,8 @@ class RstBridge : public RstBridgeVars {
     void updtRolesTree();
 
   private:
-    // Deletes every port and then the sentinel port.
+    // Deletes every port and then the sentinel port; a step copy gives up its share of
+    // each of its ports instead.
     void DeletePorts();
 };
 
@@ -117,4 +127,7 @@ RstPriVect RootPathPriority(const RstPort& port);
 // The vector the port's bridge would send on the port.
 RstPriVect DesignatedPriority(const RstPort& port);
 
-inline RingRange<RstPort> RstBridge::Ports() const { return RingRange<RstPort>(sentinelPort); }
+inline RingOrArrayRange<RstPort> RstBridge::Ports() const {
+    if (stepPorts.empty()) return RingOrArrayRange<RstPort>(sentinelPort);
+    return RingOrArrayRange<RstPort>(stepPorts.data() + 1, stepPorts.data() + stepPorts.size());
+}

@@ -244,8 +244,14 @@ class RstPort : public RstPortVars {
     static ClassPool& Pool();
 
     // --- links, records, queues and tasks (the variables are in RstPortVars) ---
+    // A port a step holds is not linked in a ring (next is none), and may be shared with
+    // the later steps in which it did not change: its bridge is the step copy that recorded
+    // it first, whose number is that of every later copy; read the other bridge values
+    // (power, tick) from the bridge the port was reached through.
     RstPort* next = nullptr;
     RstBridge* bridge = nullptr;
+    // Step bridges holding this step copy besides the one that recorded it.
+    int32_t stepShares = 0;
     PduList txRecord;                   // BPDUs sent in the current step
     PduList rxRecord;                   // BPDUs received in the current step
     PduList* rxQueueCurrent = nullptr;  // delivered in this tick

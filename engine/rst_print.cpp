@@ -133,8 +133,8 @@ int32_t GetPortState(const RstPort& port) {
     return port.learning ? 1 : 0;
 }
 
-char GetRoleChar(const RstPort& port) {
-    if (port.bridge == nullptr || port.bridge->power != pow_ON) return ',';
+char GetRoleChar(const RstBridge& bridge, const RstPort& port) {
+    if (bridge.power != pow_ON) return ',';
     if (!port.portEnabled) return '.';
     static const char roles[] = {'u', '-', 'R', 'D', 'A', 'B'};
     if (port.selectedRole < 0 || port.selectedRole >= static_cast<int32_t>(sizeof roles))
@@ -142,8 +142,8 @@ char GetRoleChar(const RstPort& port) {
     return roles[port.selectedRole];
 }
 
-char GetStateChar(const RstPort& port) {
-    if (port.bridge == nullptr || port.bridge->power != pow_ON) return ',';
+char GetStateChar(const RstBridge& bridge, const RstPort& port) {
+    if (bridge.power != pow_ON) return ',';
     if (port.selectedRole == DisabledPort) return '.';
     static const char states[] = {'-', 'l', 'f'};
     return states[GetPortState(port)];

@@ -11,6 +11,7 @@ class RstBridgeId;
 class RstPortId;
 class RstPriVect;
 struct Pdu;
+class RstBridge;
 class RstPort;
 
 // The short address: the last three address characters, the first blanked when it is "0"
@@ -33,11 +34,12 @@ void PrintBpdu(std::ostream& os, const Pdu& bpdu);
 void PrintPortLabel(std::ostream& os, const RstPort& port);
 // One listing line, newline included: label, "<" or ">", LAN id, "  ", the BPDU text.
 void PrintBpduListingLine(std::ostream& os, const RstPort& port, const Pdu& bpdu, bool received);
-// The characters of a port's column in the role/state line: "," while the bridge is not ON;
+// The characters of a port's column in the role/state line: "," while the bridge is not ON
+// (the bridge the port was reached through: a step's port may be shared with earlier steps);
 // the role character is "." while the port is not enabled, else the selected role's letter
 // (u - R D A B, X for any other value); the state character is "." for a Disabled selected
 // role, else "-" discarding, "l" learning, "f" forwarding.
-char GetRoleChar(const RstPort& port);
-char GetStateChar(const RstPort& port);
+char GetRoleChar(const RstBridge& bridge, const RstPort& port);
+char GetStateChar(const RstBridge& bridge, const RstPort& port);
 // 2 forwarding, 1 learning (and not forwarding), 0 discarding.
 int32_t GetPortState(const RstPort& port);

@@ -25,24 +25,6 @@ SimWorld::SimWorld(SimScenario* scenario) : owner(scenario) {
     lastBridge = bridgeRing;
 }
 
-BridgeRange::iterator& BridgeRange::iterator::operator++() {
-    if (at_ != nullptr)
-        ++at_;
-    else
-        item_ = item_->next;
-    return *this;
-}
-
-BridgeRange::iterator BridgeRange::begin() const {
-    if (sentinel_ == nullptr) return iterator(nullptr, first_);
-    return iterator(sentinel_->next, nullptr);
-}
-
-BridgeRange::iterator BridgeRange::end() const {
-    if (sentinel_ == nullptr) return iterator(nullptr, last_);
-    return iterator(sentinel_, nullptr);
-}
-
 SimWorld::SimWorld(SimWorld& source, SimScenario* scenario, const SimWorld* previousStep)
     : owner(scenario), isStep(true) {
     timers = new SysTmrsrv(*source.timers, this);
@@ -61,7 +43,7 @@ SimWorld::SimWorld(SimWorld& source, SimScenario* scenario, const SimWorld* prev
             ++earlier->stepShares;
             stepBridges.push_back(earlier);
         } else {
-            stepBridges.push_back(new RstBridge(*bridge, this));
+            stepBridges.push_back(new RstBridge(*bridge, this, earlier));
         }
     }
     if (!stepBridges.empty()) lastBridge = stepBridges.back();

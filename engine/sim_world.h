@@ -12,40 +12,13 @@
 
 class ClassPool;
 class RstBridge;
-
-// The bridges of a world in order: those of its ring, or those a step holds.
-class BridgeRange {
-  public:
-    class iterator {
-      public:
-        iterator(RstBridge* item, RstBridge* const* at) : item_(item), at_(at) {}
-        RstBridge* operator*() const { return at_ != nullptr ? *at_ : item_; }
-        iterator& operator++();
-        bool operator!=(const iterator& other) const {
-            return item_ != other.item_ || at_ != other.at_;
-        }
-
-      private:
-        RstBridge* item_;       // ring walk
-        RstBridge* const* at_;  // a step's bridges
-    };
-    // The ring headed by sentinel.
-    explicit BridgeRange(RstBridge* sentinel) : sentinel_(sentinel) {}
-    // The bridges [first, last).
-    BridgeRange(RstBridge* const* first, RstBridge* const* last) : first_(first), last_(last) {}
-    iterator begin() const;
-    iterator end() const;
-
-  private:
-    RstBridge* sentinel_ = nullptr;
-    RstBridge* const* first_ = nullptr;
-    RstBridge* const* last_ = nullptr;
-};
-class RstBridge;
 class RstPort;
 class SimLan;
 class SimScenario;
 class SysTmrsrv;
+
+// The bridges of a world in order: those of its ring, or those a step holds.
+using BridgeRange = RingOrArrayRange<RstBridge>;
 
 class SimWorld {
   public:
@@ -55,8 +28,9 @@ class SimWorld {
     // its ports in ring order; no LANs, no queued BPDUs. A bridge whose values, ports and
     // root port are those it had in the previous step (given or none), and which sent and
     // received nothing in either step, is that step's bridge, shared; every other bridge is
-    // copied, taking over the BPDU records its ports sent and received since the previous
-    // step. A step's bridges never change once recorded.
+    // copied, sharing the previous step's copies of the ports that are the same in the same
+    // way and taking over the BPDU records of the others. A step's bridges and ports never
+    // change once recorded.
     SimWorld(SimWorld& source, SimScenario* owner, const SimWorld* previousStep = nullptr);
     // Checkpoint copy: a complete, independent copy of the whole world (timers, LANs,
     // bridges, ports, queues), with the same owner and alone in its ring.

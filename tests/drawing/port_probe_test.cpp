@@ -129,7 +129,7 @@ std::string Row(const std::vector<std::string>& cells) {
 
 TEST(PortProbeText, PoweredPortHeaderGridAndVectors) {
     ProbeWorld w;
-    const std::string text = PortProbeText(*w.port).Str();
+    const std::string text = PortProbeText(*w.bridge, *w.port).Str();
     const std::vector<std::string> lines = Lines(text);
     // Header, empty, 14 grid rows, empty, 4 vector lines each ending in a line break.
     ASSERT_EQ(lines.size(), 21u);
@@ -163,7 +163,7 @@ TEST(PortProbeText, PoweredPortHeaderGridAndVectors) {
 TEST(PortProbeText, BridgeNotOnShowsNoPowerUnderTheHeader) {
     ProbeWorld w;
     w.bridge->power = pow_Starting;
-    const std::string text = PortProbeText(*w.port).Str();
+    const std::string text = PortProbeText(*w.bridge, *w.port).Str();
     const std::string header = Lines(text)[0];
     EXPECT_EQ(text, header + "\n\n" + "\n\n" + Blanks(30) + "No power");
 }

@@ -374,7 +374,7 @@ TEST_F(ScenarioLines, RoleStateCharacters) {
         p[0]->selectedRole = k.selectedRole;
         p[0]->learning = k.learning;
         p[0]->forwarding = k.forwarding;
-        const std::string chars{GetRoleChar(*p[0]), GetStateChar(*p[0])};
+        const std::string chars{GetRoleChar(*b1, *p[0]), GetStateChar(*b1, *p[0])};
         EXPECT_EQ(chars, k.chars) << k.power << ' ' << int(k.enabled) << ' ' << k.selectedRole;
     }
     b1->power = pow_ON;
@@ -757,17 +757,22 @@ TEST(ScenarioRestart, EveryStepHoldsTheProtocolStateOfItsTick) {
             RstBridge* copy = *at;
             EXPECT_EQ(WorldDump::FieldsOf(*copy), WorldDump::FieldsOf(*b));
             EXPECT_EQ(copy->rootPort->number, b->rootPort->number);
-            RstPort* portCopy = copy->sentinelPort;
-            RstPort* port = b->sentinelPort;
-            do {
-                EXPECT_EQ(WorldDump::FieldsOf(*portCopy), WorldDump::FieldsOf(*port));
-                EXPECT_EQ(WorldDump::FieldsOf(portCopy->rcvdBpduBuf),
-                          WorldDump::FieldsOf(port->rcvdBpduBuf));
-                portCopy = portCopy->next;
-                port = port->next;
+            // The ports likewise, through Ports() (unchanged ones are shared too).
+            auto same = [&](RstPort& portCopy, RstPort& port) {
+                EXPECT_EQ(WorldDump::FieldsOf(portCopy), WorldDump::FieldsOf(port));
+                EXPECT_EQ(WorldDump::FieldsOf(portCopy.rcvdBpduBuf),
+                          WorldDump::FieldsOf(port.rcvdBpduBuf));
                 ++compared;
-            } while (port != b->sentinelPort);
-            EXPECT_EQ(portCopy, copy->sentinelPort);
+            };
+            same(*copy->sentinelPort, *b->sentinelPort);
+            auto portCopies = copy->Ports();
+            auto portAt = portCopies.begin();
+            for (RstPort* port : b->Ports()) {
+                ASSERT_TRUE(portAt != portCopies.end());
+                same(**portAt, *port);
+                ++portAt;
+            }
+            EXPECT_FALSE(portAt != portCopies.end());
             ++at;
         }
         EXPECT_FALSE(at != copies.end());

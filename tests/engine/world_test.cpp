@@ -345,12 +345,15 @@ TEST(SimWorld, StepCopyHoldsBridgesAndRecordsButNoLansTimersOrQueues) {
     ASSERT_NE(c1, nullptr);
     ASSERT_NE(c2, nullptr);
     EXPECT_EQ(c2->portCount, 2);
-    RstPort* q1 = c1->sentinelPort->next;
-    RstPort* q2 = c2->sentinelPort->next;
+    ASSERT_EQ(c2->PortCount(), 2);
+    RstPort* q1 = *c1->Ports().begin();
+    RstPort* q2 = *c2->Ports().begin();
     EXPECT_EQ(q1->number, net.p1->number);
     EXPECT_EQ(q1->role, net.p1->role);
     EXPECT_TRUE(q1->portPriority.SameAs(net.p1->portPriority));
-    EXPECT_EQ(q2->next->next, c2->sentinelPort);
+    // A step's ports are held in its bridge's array, not linked in a ring.
+    EXPECT_EQ(q1->next, nullptr);
+    EXPECT_EQ(q2->next, nullptr);
     for (RstPort* q : {q1, q2}) {
         EXPECT_EQ(q->node, nullptr);
         EXPECT_TRUE(q->rxQueue[0].Empty());
