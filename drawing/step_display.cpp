@@ -54,7 +54,8 @@ std::string RootText(const PageContext& page, const RstBridge& bridge) {
     return GetShortText(v.rootId.address) + cost;
 }
 
-void ShowPort(const PageContext& page, const RstPort& shown, RstPortDisplay& d) {
+void ShowPort(const PageContext& page, const RstBridge& bridge, const RstPort& shown,
+              RstPortDisplay& d) {
     const PageSettings& s = page.settings;
     ShowText(d.numberBox, d.shownNumber, s.showPortIds ? HexText(shown.number) : std::string());
     const ArrowLook near = PortEndArrow(PortEndRow(shown), s.lineEndSize);
@@ -71,7 +72,7 @@ void ShowPort(const PageContext& page, const RstPort& shown, RstPortDisplay& d) 
         segmentText = HexText(static_cast<uint32_t>(shown.lanId));
     ShowText(d.segment, d.shownSegment, segmentText);
     if (!d.farArrow.IsSet()) return;  // the far end is on a bridge, whose port draws it
-    const Pdu* sent = NewestSentBpdu(shown);
+    const Pdu* sent = NewestSentBpdu(bridge, shown);
     const ArrowLook far = LookupKeyedRow(sent != nullptr ? PortStateCode(*sent) : 0, s.lineEndSize);
     ShowFormula(d.farArrow, d.shownFarArrow, far.arrow);
     ShowFormula(d.farArrowSize, d.shownFarArrowSize, far.size);
@@ -152,7 +153,7 @@ void ShowBridges(PageContext& page) {
         ShowText(d->rootIdBox, d->shownRoot, RootText(page, bridge));
         ShowFormula(d->lineWeight, d->shownWeight, BridgeLineWeight(s.lineEndSize));
         ForEachPortPair(bridge, twin, [&](const RstPort& port, const RstPort& portTwin) {
-            if (RstPortDisplay* pd = PortDisplay(portTwin)) ShowPort(page, port, *pd);
+            if (RstPortDisplay* pd = PortDisplay(portTwin)) ShowPort(page, bridge, port, *pd);
         });
     });
 }

@@ -36,8 +36,10 @@ void ForEachPortPair(const RstBridge& stepBridge, const RstBridge& builtBridge, 
     }
 }
 
-// The newest BPDU the port sent in its step, or none.
-inline const Pdu* NewestSentBpdu(const RstPort& stepPort) { return stepPort.txRecord.Last(); }
+// The newest BPDU the port (of the step's bridge) sent in its step, or none.
+inline const Pdu* NewestSentBpdu(const RstBridge& stepBridge, const RstPort& stepPort) {
+    return stepBridge.SentRecords(stepPort).Last();
+}
 
 // The step's number, as the step counter shows it.
 inline int32_t StepNumber(const SimWorld& step) { return step.stepCounter; }

@@ -54,7 +54,8 @@ void SimScenario::WriteResultsHeader() {
 int32_t SimScenario::CountStepLines(SimWorld* step) const {
     int32_t n = 1;
     for (RstBridge* bridge : step->Bridges())
-        for (RstPort* port : bridge->Ports()) n += port->rxRecord.Count() + port->txRecord.Count();
+        for (RstPort* port : bridge->Ports())
+            n += bridge->ReceivedRecords(*port).Count() + bridge->SentRecords(*port).Count();
     return n;
 }
 
@@ -62,10 +63,11 @@ void SimScenario::WriteBpduLines(SimWorld* step) {
     if (output_ == nullptr) return;
     for (RstBridge* bridge : step->Bridges())
         for (RstPort* port : bridge->Ports())
-            for (Pdu* record : port->rxRecord) PrintBpduListingLine(*output_, *port, *record, true);
+            for (Pdu* record : bridge->ReceivedRecords(*port))
+                PrintBpduListingLine(*output_, *port, *record, true);
     for (RstBridge* bridge : step->Bridges())
         for (RstPort* port : bridge->Ports())
-            for (Pdu* record : port->txRecord)
+            for (Pdu* record : bridge->SentRecords(*port))
                 PrintBpduListingLine(*output_, *port, *record, false);
 }
 

@@ -77,15 +77,20 @@ RstBridge::RstBridge(RstBridge& source, SimWorld* owner, const RstBridge* earlie
     auto record = [&](RstPort& live) {
         RstPort* before = lined ? earlier->stepPorts[stepPorts.size()] : nullptr;
         RstPort* port = before;
-        if (before != nullptr && !SentOrReceived(*before) && !SentOrReceived(live) &&
-            SamePort(*before, live)) {
+        if (before != nullptr && SamePort(*before, live)) {
             ++before->stepShares;
         } else {
             port = new RstPort(live, this);
             port->next = nullptr;  // the step's array holds it, not a ring
         }
+        const size_t at = stepPorts.size();
         stepPorts.push_back(port);  // reserved: does not throw
         if (&live == source.rootPort) rootPort = port;
+        if (SentOrReceived(live)) {
+            if (stepRecords == nullptr) stepRecords = std::make_unique<PortRecords[]>(count);
+            stepRecords[at].sent.TakeOver(live.txRecord);
+            stepRecords[at].received.TakeOver(live.rxRecord);
+        }
     };
     try {
         record(*source.sentinelPort);
@@ -115,6 +120,29 @@ void RstBridge::DeletePorts() {
         stepPorts.clear();
     }
     sentinelPort = rootPort = nullptr;
+}
+
+namespace {
+const PduList& NoRecords() {
+    static const PduList none;
+    return none;
+}
+}  // namespace
+
+const PduList& RstBridge::SentRecords(const RstPort& port) const {
+    if (stepPorts.empty()) return port.txRecord;
+    if (stepRecords == nullptr) return NoRecords();
+    for (size_t i = 0; i < stepPorts.size(); ++i)
+        if (stepPorts[i] == &port) return stepRecords[i].sent;
+    return NoRecords();
+}
+
+const PduList& RstBridge::ReceivedRecords(const RstPort& port) const {
+    if (stepPorts.empty()) return port.rxRecord;
+    if (stepRecords == nullptr) return NoRecords();
+    for (size_t i = 0; i < stepPorts.size(); ++i)
+        if (stepPorts[i] == &port) return stepRecords[i].received;
+    return NoRecords();
 }
 
 int32_t RstBridge::PortCount() const {
@@ -150,7 +178,7 @@ bool RstBridge::RecordsSameAs(const RstBridge& live) const {
     // The records first: a bridge that sent or received anything is copied whatever its
     // values, and most such bridges are told apart without comparing any.
     for (RstPort* p : Ports())
-        if (SentOrReceived(*p)) return false;
+        if (!SentRecords(*p).Empty() || !ReceivedRecords(*p).Empty()) return false;
     for (RstPort* p : live.Ports())
         if (SentOrReceived(*p)) return false;
     if (!FieldsEqual<RstBridgeVars>(*this, live)) return false;

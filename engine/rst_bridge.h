@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/ring.h"
@@ -66,10 +67,10 @@ class RstBridge : public RstBridgeVars {
     // The sentinel of a world's bridge ring: number 0, no ports, never runs.
     explicit RstBridge(SimWorld* world);
     // Step copy for the step world: the values and every port in ring order, no timers,
-    // idle task; not linked into the step's ring (the step holds it). A port that neither
-    // the live bridge's port nor earlier's (the bridge's copy in the previous step, or none)
-    // sent or received anything with, and whose values are the same in both, is earlier's
-    // port, shared; every other port is copied, taking over the live port's records.
+    // idle task; not linked into the step's ring (the step holds it). A port whose values
+    // are those of its place in earlier (the bridge's copy in the previous step, or none) is
+    // earlier's port, shared; every other port is copied. The copy takes over the BPDU
+    // records of the live ports.
     RstBridge(RstBridge& source, SimWorld* world, const RstBridge* earlier = nullptr);
     // An empty bridge for the checkpoint copy to fill in.
     RstBridge() = default;
@@ -87,6 +88,13 @@ class RstBridge : public RstBridgeVars {
     // A step copy's ports, the sentinel first, each shared with the other step copies
     // holding it; empty in a bridge that has its own port ring.
     std::vector<RstPort*> stepPorts;
+    // The BPDUs a step copy's ports sent and received in its step, at the places of
+    // stepPorts; none when no port sent or received anything.
+    struct PortRecords {
+        PduList sent;
+        PduList received;
+    };
+    std::unique_ptr<PortRecords[]> stepRecords;
     RstPort* rootPort = nullptr;      // the sentinel while this bridge is root
     SysTimer* tickTimer = nullptr;    // owned; none for the sentinel and step copies
     Task task;
@@ -99,6 +107,10 @@ class RstBridge : public RstBridgeVars {
     // one way to a step copy's ports (see stepPorts).
     RingOrArrayRange<RstPort> Ports() const;
     int32_t PortCount() const;
+    // The BPDUs the port (one of this bridge's) sent and received: since the step began for
+    // a live port, in the step for a step copy's port.
+    const PduList& SentRecords(const RstPort& port) const;
+    const PduList& ReceivedRecords(const RstPort& port) const;
 
     void InsertPort(RstPort* port);
     // Unlinks a port from the ring (used when a port's construction fails).

@@ -72,14 +72,11 @@ RstPort::RstPort(RstBridge* owner) : next(this), bridge(owner) {
     infoIs = Mine;
 }
 
-RstPort::RstPort(RstPort& source, RstBridge* owner)
+RstPort::RstPort(const RstPort& source, RstBridge* owner)
     : RstPortVars(source), next(this), bridge(owner) {
     rcvdBpduBuf.sender = nullptr;  // the sender belongs to the source's world
     rxQueueNext = &rxQueue[0];
     rxQueueCurrent = &rxQueue[1];
-    // Each step keeps exactly the BPDUs of its own step.
-    txRecord.TakeOver(source.txRecord);
-    rxRecord.TakeOver(source.rxRecord);
 }
 
 RstPort::~RstPort() {

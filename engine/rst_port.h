@@ -230,9 +230,9 @@ class RstPort : public RstPortVars {
             int adminPointToPointMAC);
     // The sentinel port of a bridge; stores itself as the bridge's sentinel.
     explicit RstPort(RstBridge* bridge);
-    // Step copy: the variables, a fresh empty set of queues, no node, tasks without
-    // timers; takes over the source's sent and received records.
-    RstPort(RstPort& source, RstBridge* bridge);
+    // Step copy: the variables, a fresh empty set of queues and records, no node, tasks
+    // without timers (the step's bridge copy takes over the source's records).
+    RstPort(const RstPort& source, RstBridge* bridge);
     // An empty port for the checkpoint copy to fill in.
     RstPort() = default;
     ~RstPort();
@@ -252,8 +252,10 @@ class RstPort : public RstPortVars {
     RstBridge* bridge = nullptr;
     // Step bridges holding this step copy besides the one that recorded it.
     int32_t stepShares = 0;
-    PduList txRecord;                   // BPDUs sent in the current step
-    PduList rxRecord;                   // BPDUs received in the current step
+    // BPDUs sent and received in the current step by a live port; a step keeps its own in
+    // its bridge copies (RstBridge::SentRecords and ReceivedRecords read both).
+    PduList txRecord;
+    PduList rxRecord;
     PduList* rxQueueCurrent = nullptr;  // delivered in this tick
     PduList* rxQueueNext = nullptr;     // collects BPDUs for the next tick
     PduList rxQueue[2];

@@ -85,9 +85,10 @@ TEST(StepDisplay, FarEndShowsTheBpduSentInTheStep) {
     for (int32_t n = 1; n <= s.GetSnapshotCount(); ++n) {
         SimWorld* step = s.GetStep(n);
         Show(p, step);
-        const RstPort& port = *step->FindBridge(1)->FindPort(7);
+        const RstBridge& bridge = *step->FindBridge(1);
+        const RstPort& port = *bridge.FindPort(7);
         std::string expected = "0";
-        if (const Pdu* sent = port.txRecord.Last()) {
+        if (const Pdu* sent = bridge.SentRecords(port).Last()) {
             ++sentSteps;
             const uint8_t role = (sent->flags >> 2) & 3;
             if (role == 3)

@@ -108,8 +108,8 @@ std::string StepValues(SimWorld* step) {
         os << DumpFields(*b) << " root=" << int(b->rootPort->number) << '\n'
            << DumpFields(*b->sentinelPort) << '\n';
         for (RstPort* p : b->Ports())
-            os << DumpFields(*p) << "\n tx=" << Records(p->txRecord)
-               << "\n rx=" << Records(p->rxRecord) << '\n';
+            os << DumpFields(*p) << "\n tx=" << Records(b->SentRecords(*p))
+               << "\n rx=" << Records(b->ReceivedRecords(*p)) << '\n';
     }
     return os.str();
 }
@@ -264,8 +264,8 @@ uint32_t StepHash(SimWorld* step) {
         hash.Add(*b->sentinelPort);
         for (RstPort* p : b->Ports()) {
             hash.Add(*p);
-            AddRecords(hash, p->txRecord);
-            AddRecords(hash, p->rxRecord);
+            AddRecords(hash, b->SentRecords(*p));
+            AddRecords(hash, b->ReceivedRecords(*p));
         }
     }
     return hash.Result();

@@ -173,12 +173,12 @@ TEST(StepCopy, CopiesEveryValueAndTakesOverTheStepsBpdus) {
     EXPECT_EQ(after, before);
     ASSERT_EQ(copies.size(), 3u);
     RstPort* copied = PortNumbered(copies[1], 1);
-    EXPECT_EQ(copied->txRecord.Count(), sent);
-    EXPECT_EQ(copied->rxRecord.Count(), received);
+    EXPECT_EQ(copies[1]->SentRecords(*copied).Count(), sent);
+    EXPECT_EQ(copies[1]->ReceivedRecords(*copied).Count(), received);
     EXPECT_EQ(live->txRecord.Count(), 0);
     EXPECT_EQ(live->rxRecord.Count(), 0);
-    for (Pdu* r : copied->rxRecord) EXPECT_EQ(r->sender, nullptr);
-    for (Pdu* r : copied->txRecord) EXPECT_EQ(r->sender, nullptr);
+    for (Pdu* r : copies[1]->ReceivedRecords(*copied)) EXPECT_EQ(r->sender, nullptr);
+    for (Pdu* r : copies[1]->SentRecords(*copied)) EXPECT_EQ(r->sender, nullptr);
     for (RstBridge* x : step->Bridges()) {
         EXPECT_EQ(x->world, step);
         EXPECT_EQ(x->tickTimer, nullptr);

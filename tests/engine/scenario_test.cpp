@@ -727,7 +727,7 @@ TEST(ScenarioRestart, StepsHoldProtocolStateAndRecordsOnly) {
                 EXPECT_TRUE(p->rxQueue[0].Empty() && p->rxQueue[1].Empty());
                 EXPECT_FALSE(p->machineTask.IsInitialised());
                 EXPECT_EQ(p->display, nullptr);
-                records += p->txRecord.Count() + p->rxRecord.Count();
+                records += b->SentRecords(*p).Count() + b->ReceivedRecords(*p).Count();
             }
         }
     }
@@ -813,7 +813,7 @@ TEST(ScenarioSteps, UnchangedBridgesAreSharedWithThePreviousStep) {
         for (size_t i = 0; i < now.size(); ++i) {
             bool records = false;
             for (RstPort* p : now[i]->Ports())
-                records = records || !p->txRecord.Empty() || !p->rxRecord.Empty();
+                records = records || !now[i]->SentRecords(*p).Empty() || !now[i]->ReceivedRecords(*p).Empty();
             if (now[i] == before[i]) {
                 ++shared;
                 EXPECT_FALSE(records) << "step " << n;  // records belong to one step

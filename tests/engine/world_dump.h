@@ -121,14 +121,14 @@ class WorldDump {
         return os.str();
     }
 
-    void Port(std::ostream& os, RstPort* p) const {
+    void Port(std::ostream& os, const RstBridge& b, RstPort* p) const {
         os << "  " << Name(p) << ' ' << FieldsOf(*p) << "\n    bridge=" << Name(p->bridge)
            << " next=" << Name(p->next) << " display=" << (p->display ? "set" : "none")
            << "\n    rcvdBpduBuf=" << FieldsOf(p->rcvdBpduBuf)
            << " sender=" << Name(p->rcvdBpduBuf.sender)
            << "\n    current=" << Name(p->rxQueueCurrent) << " next=" << Name(p->rxQueueNext)
            << "\n    queue0=" << Records(p->rxQueue[0]) << "\n    queue1=" << Records(p->rxQueue[1])
-           << "\n    tx=" << Records(p->txRecord) << "\n    rx=" << Records(p->rxRecord)
+           << "\n    tx=" << Records(b.SentRecords(*p)) << "\n    rx=" << Records(b.ReceivedRecords(*p))
            << "\n    node=" << Node(p->node) << "\n    machineTask=" << Task(p->machineTask)
            << "\n    txTask=" << Task(p->txTask) << '\n';
     }
@@ -160,8 +160,8 @@ class WorldDump {
                << " tickUser=" << (b->tickTimer ? Name(b->tickTimer->userData) : "none")
                << " display=" << (b->display ? "set" : "none") << "\n  task=" << Task(b->task)
                << '\n';
-            Port(os, b->sentinelPort);
-            for (RstPort* p : b->Ports()) Port(os, p);
+            Port(os, *b, b->sentinelPort);
+            for (RstPort* p : b->Ports()) Port(os, *b, p);
         }
         return os.str();
     }

@@ -359,14 +359,20 @@ TEST(SimWorld, StepCopyHoldsBridgesAndRecordsButNoLansTimersOrQueues) {
         EXPECT_TRUE(q->rxQueue[0].Empty());
         EXPECT_TRUE(q->rxQueue[1].Empty());
         EXPECT_FALSE(q->machineTask.IsInitialised());
-        for (Pdu* p : q->txRecord) EXPECT_EQ(p->sender, nullptr);
-        for (Pdu* p : q->rxRecord) EXPECT_EQ(p->sender, nullptr);
+        // A step keeps its records in its bridge copies, not in the ports.
+        EXPECT_TRUE(q->txRecord.Empty());
+        EXPECT_TRUE(q->rxRecord.Empty());
     }
+    for (RstBridge* c : {c1, c2})
+        for (RstPort* q : c->Ports()) {
+            for (Pdu* p : c->SentRecords(*q)) EXPECT_EQ(p->sender, nullptr);
+            for (Pdu* p : c->ReceivedRecords(*q)) EXPECT_EQ(p->sender, nullptr);
+        }
     // The copy took the records; the live ports start the next step with none.
-    EXPECT_EQ(q1->txRecord.Count(), tx1);
-    EXPECT_EQ(q1->rxRecord.Count(), rx1);
-    EXPECT_EQ(q2->txRecord.Count(), tx2);
-    EXPECT_EQ(q2->rxRecord.Count(), rx2);
+    EXPECT_EQ(c1->SentRecords(*q1).Count(), tx1);
+    EXPECT_EQ(c1->ReceivedRecords(*q1).Count(), rx1);
+    EXPECT_EQ(c2->SentRecords(*q2).Count(), tx2);
+    EXPECT_EQ(c2->ReceivedRecords(*q2).Count(), rx2);
     for (RstPort* p : {net.p1, net.p2}) {
         EXPECT_TRUE(p->txRecord.Empty());
         EXPECT_TRUE(p->rxRecord.Empty());
