@@ -74,6 +74,10 @@ RstBridge::RstBridge(RstBridge& source, SimWorld* owner, const RstBridge* earlie
     const size_t count = static_cast<size_t>(source.PortCount()) + 1;
     const bool lined = earlier != nullptr && earlier->stepPorts.size() == count;
     stepPorts.reserve(count);
+    int32_t recording = SentOrReceived(*source.sentinelPort) ? 1 : 0;
+    for (RstPort* p : source.Ports())
+        if (SentOrReceived(*p)) ++recording;
+    if (recording > 0) stepRecords = std::make_unique<PortRecords[]>(static_cast<size_t>(recording));
     auto record = [&](RstPort& live) {
         RstPort* before = lined ? earlier->stepPorts[stepPorts.size()] : nullptr;
         RstPort* port = before;
@@ -87,9 +91,10 @@ RstBridge::RstBridge(RstBridge& source, SimWorld* owner, const RstBridge* earlie
         stepPorts.push_back(port);  // reserved: does not throw
         if (&live == source.rootPort) rootPort = port;
         if (SentOrReceived(live)) {
-            if (stepRecords == nullptr) stepRecords = std::make_unique<PortRecords[]>(count);
-            stepRecords[at].sent.TakeOver(live.txRecord);
-            stepRecords[at].received.TakeOver(live.rxRecord);
+            PortRecords& records = stepRecords[static_cast<size_t>(stepRecordCount++)];
+            records.place = at;
+            records.sent.TakeOver(live.txRecord);
+            records.received.TakeOver(live.rxRecord);
         }
     };
     try {
@@ -129,20 +134,24 @@ const PduList& NoRecords() {
 }
 }  // namespace
 
+const RstBridge::PortRecords* RstBridge::StepRecordsOf(const RstPort& port) const {
+    for (int32_t k = 0; k < stepRecordCount; ++k) {
+        const PortRecords& records = stepRecords[static_cast<size_t>(k)];
+        if (stepPorts[records.place] == &port) return &records;
+    }
+    return nullptr;
+}
+
 const PduList& RstBridge::SentRecords(const RstPort& port) const {
     if (stepPorts.empty()) return port.txRecord;
-    if (stepRecords == nullptr) return NoRecords();
-    for (size_t i = 0; i < stepPorts.size(); ++i)
-        if (stepPorts[i] == &port) return stepRecords[i].sent;
-    return NoRecords();
+    const PortRecords* records = StepRecordsOf(port);
+    return records != nullptr ? records->sent : NoRecords();
 }
 
 const PduList& RstBridge::ReceivedRecords(const RstPort& port) const {
     if (stepPorts.empty()) return port.rxRecord;
-    if (stepRecords == nullptr) return NoRecords();
-    for (size_t i = 0; i < stepPorts.size(); ++i)
-        if (stepPorts[i] == &port) return stepRecords[i].received;
-    return NoRecords();
+    const PortRecords* records = StepRecordsOf(port);
+    return records != nullptr ? records->received : NoRecords();
 }
 
 int32_t RstBridge::PortCount() const {
@@ -177,8 +186,9 @@ void RstBridge::RemovePort(RstPort* port) {
 bool RstBridge::RecordsSameAs(const RstBridge& live) const {
     // The records first: a bridge that sent or received anything is copied whatever its
     // values, and most such bridges are told apart without comparing any.
+    if (stepRecordCount > 0) return false;
     for (RstPort* p : Ports())
-        if (!SentRecords(*p).Empty() || !ReceivedRecords(*p).Empty()) return false;
+        if (SentOrReceived(*p)) return false;
     for (RstPort* p : live.Ports())
         if (SentOrReceived(*p)) return false;
     if (!FieldsEqual<RstBridgeVars>(*this, live)) return false;

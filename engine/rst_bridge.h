@@ -88,13 +88,15 @@ class RstBridge : public RstBridgeVars {
     // A step copy's ports, the sentinel first, each shared with the other step copies
     // holding it; empty in a bridge that has its own port ring.
     std::vector<RstPort*> stepPorts;
-    // The BPDUs a step copy's ports sent and received in its step, at the places of
-    // stepPorts; none when no port sent or received anything.
+    // The BPDUs a step copy's ports sent and received in its step: one entry for each port
+    // that sent or received anything, by its place in stepPorts, in that order.
     struct PortRecords {
+        size_t place = 0;
         PduList sent;
         PduList received;
     };
     std::unique_ptr<PortRecords[]> stepRecords;
+    int32_t stepRecordCount = 0;
     RstPort* rootPort = nullptr;      // the sentinel while this bridge is root
     SysTimer* tickTimer = nullptr;    // owned; none for the sentinel and step copies
     Task task;
@@ -129,6 +131,8 @@ class RstBridge : public RstBridgeVars {
     void updtRolesTree();
 
   private:
+    // The entry of stepRecords for the port, or none.
+    const PortRecords* StepRecordsOf(const RstPort& port) const;
     // Deletes every port and then the sentinel port; a step copy gives up its share of
     // each of its ports instead.
     void DeletePorts();
