@@ -88,7 +88,10 @@ HRESULT RelinkAfterSegmentMoves(PageContext& page) {
         ShowCode(page, r);
         return r;
     }
-    for (auto [t, b] : bridges) b->power = t->power;
+    for (auto [t, b] : bridges) {
+        b->power = t->power;
+        b->changedSinceStep = 1;
+    }
     for (const PortPair& pair : ports) {
         SimLan* lan = LanOf(*pair.temporary);
         DetachNodeFromLan(pair.temporary->node, true);
@@ -117,6 +120,7 @@ HRESULT RereadBridgePower(PageContext& page) {
             if (!(w != wEnd)) break;
             const RstBridgeDisplay* d = BridgeDisplay(**w);
             b->power = PowerFromLinePattern(d != nullptr ? CellFormula(d->linePattern) : CString());
+            b->changedSinceStep = 1;
             ++w;
         }
     }

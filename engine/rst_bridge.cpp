@@ -2,6 +2,8 @@
 // bridge task that runs Port Role Selection and then the machines of every port.
 #include "engine/rst_bridge.h"
 
+#include <cassert>
+
 #include "engine/class_pool.h"
 #include "engine/display_side.h"
 #include "engine/field_list.h"
@@ -183,6 +185,15 @@ void RstBridge::RemovePort(RstPort* port) {
     }
 }
 
+bool RstBridge::StandsForUnchanged(const RstBridge& live) const {
+    if (live.changedSinceStep != 0 || live.number != number || stepRecordCount > 0) return false;
+    for (RstPort* p : live.Ports())
+        if (SentOrReceived(*p)) return false;
+    // Whatever changes a bridge marks it: a mark forgotten would show here, in the tests.
+    assert(RecordsSameAs(live));
+    return true;
+}
+
 bool RstBridge::RecordsSameAs(const RstBridge& live) const {
     // The records first: a bridge that sent or received anything is copied whatever its
     // values, and most such bridges are told apart without comparing any.
@@ -212,6 +223,7 @@ RstPort* RstBridge::FindPort(int32_t connectionIndex) const {
 }
 
 void RstBridge::ResetPorts() {
+    changedSinceStep = 1;
     for (RstPort* p : Ports()) {
         p->selectedRole = DisabledPort;
         p->Begin();
@@ -220,12 +232,17 @@ void RstBridge::ResetPorts() {
 
 void RstBridge::OnTickTimer(void* owner) {
     RstBridge* bridge = static_cast<RstBridge*>(owner);
+    bridge->changedSinceStep = 1;
     bridge->tick = 1;
     bridge->task.Trigger();
     bridge->tickTimer->Start(kTickPeriod);
 }
 
-void RstBridge::BridgeTaskCallback(void* owner) { static_cast<RstBridge*>(owner)->RunBridgeTask(); }
+void RstBridge::BridgeTaskCallback(void* owner) {
+    RstBridge* bridge = static_cast<RstBridge*>(owner);
+    bridge->changedSinceStep = 1;
+    bridge->RunBridgeTask();
+}
 
 void RstBridge::RunBridgeTask() {
     if (power != pow_ON) return;

@@ -104,6 +104,11 @@ class RstBridge : public RstBridgeVars {
     BridgeReadSide* portInfo = nullptr;  // owned; only while the drawing is read
     // Steps holding this step copy besides the one that recorded it.
     int32_t stepShares = 0;
+    // Set by everything that can change the values of a live bridge or its ports: its
+    // tasks and tick, a BPDU reaching one of its ports, a link, LAN or power change (and by
+    // the checkpoint copy); cleared when a step records the bridge. A step shares a bridge
+    // that did not change with the previous step without comparing their values.
+    uint8_t changedSinceStep = 1;
 
     // Ports in ring order, without the sentinel: for (RstPort* p : Ports()) ... This is the
     // one way to a step copy's ports (see stepPorts).
@@ -121,6 +126,9 @@ class RstBridge : public RstBridgeVars {
     // This step copy can stand for the live bridge in the next step: the same values, ports
     // and root port, and no BPDU sent or received by either since their steps began.
     bool RecordsSameAs(const RstBridge& live) const;
+    // The same without comparing values: this step copy recorded the live bridge in the
+    // previous step, the bridge did not change since, and neither holds records.
+    bool StandsForUnchanged(const RstBridge& live) const;
     void ResetPorts();
     static void OnTickTimer(void* bridge);
     static void BridgeTaskCallback(void* owner);

@@ -149,6 +149,7 @@ void RstPort::ReceiveBpduHook(Node* node, Pdu* bpdu) {
 }
 
 void RstPort::ReceiveBpdu(Pdu* bpdu) {
+    bridge->changedSinceStep = 1;
     if (role == DisabledPort) return;
     Pdu* copy = Pdu::Alloc();
     copy->CopyFrom(*bpdu);
@@ -156,6 +157,7 @@ void RstPort::ReceiveBpdu(Pdu* bpdu) {
 }
 
 void RstPort::ReceiveOwnedBpdu(Pdu* bpdu) {
+    bridge->changedSinceStep = 1;
     if (role == DisabledPort) {
         Pdu::Free(bpdu);
         return;
@@ -166,7 +168,11 @@ void RstPort::ReceiveOwnedBpdu(Pdu* bpdu) {
     machineTask.Run();
 }
 
-void RstPort::TxTaskCallback(void* owner) { static_cast<RstPort*>(owner)->RunTxTask(); }
+void RstPort::TxTaskCallback(void* owner) {
+    RstPort* port = static_cast<RstPort*>(owner);
+    port->bridge->changedSinceStep = 1;
+    port->RunTxTask();
+}
 
 void RstPort::RunTxTask() {
     Pdu* record = Pdu::Alloc();
@@ -193,6 +199,7 @@ void RstPort::NoteStateChange(uint8_t oldValue, uint8_t newValue) {
 
 void RstPort::OnLinkStateChange(Node* node, int up, int) {
     RstPort* port = static_cast<RstPort*>(node->owner);
+    port->bridge->changedSinceStep = 1;
     node->linkUp = up ? 1 : 0;
     port->portEnabled = (port->bridge->power == pow_ON && up) ? 1 : 0;
     port->machineTask.Trigger();
@@ -201,6 +208,7 @@ void RstPort::OnLinkStateChange(Node* node, int up, int) {
 // --- the machine driver ---
 
 void RstPort::Begin() {
+    bridge->changedSinceStep = 1;
     BEGIN = 1;
     for (int pass = 0; pass < 2; ++pass) {
         PortTimers();
@@ -246,6 +254,7 @@ bool RstPort::RunMachines() {
 
 void RstPort::MachineTaskCallback(void* owner) {
     RstPort* port = static_cast<RstPort*>(owner);
+    port->bridge->changedSinceStep = 1;
     port->RunMachines();
     port->PortTransmit(nullptr);
     if (port->txPending) port->txTask.Trigger();

@@ -39,12 +39,14 @@ SimWorld::SimWorld(SimWorld& source, SimScenario* scenario, const SimWorld* prev
     for (RstBridge* bridge : source.Bridges()) {
         const size_t i = stepBridges.size();
         RstBridge* earlier = before != nullptr && i < before->size() ? (*before)[i] : nullptr;
-        if (earlier != nullptr && earlier->RecordsSameAs(*bridge)) {
+        if (earlier != nullptr &&
+            (earlier->StandsForUnchanged(*bridge) || earlier->RecordsSameAs(*bridge))) {
             ++earlier->stepShares;
             stepBridges.push_back(earlier);
         } else {
             stepBridges.push_back(new RstBridge(*bridge, this, earlier));
         }
+        bridge->changedSinceStep = 0;
     }
     if (!stepBridges.empty()) lastBridge = stepBridges.back();
 }

@@ -185,6 +185,7 @@ class ProbePageTest : public ::testing::Test {
         for (int32_t fdWhile : {1999, 5000}) {
             SimWorld* now = scenario_->GetLiveWorld();
             now->FindBridge(0x111)->FindPort(10)->fdWhile = fdWhile;
+            now->FindBridge(0x111)->changedSinceStep = 1;  // as the engine marks its changes
             now->timers->clock += 10;
             scenario_->TakeSnapshot();
         }

@@ -109,7 +109,10 @@ class NetHarness {
     // differs from the rule gets its link change. Bridges due at the same time are powered
     // together, before one walk.
     void PowerOn(const std::vector<RstBridge*>& bridges) {
-        for (RstBridge* b : bridges) b->power = pow_ON;
+        for (RstBridge* b : bridges) {
+            b->power = pow_ON;
+            b->changedSinceStep = 1;
+        }
         CountPoweredPorts();
         UpdatePortLinks();
     }
@@ -141,7 +144,10 @@ class NetHarness {
 
     // Marks every bridge as starting (not powered) before Start; PowerOn brings each up.
     void MarkAllStarting() {
-        for (RstBridge* b : world->Bridges()) b->power = pow_Starting;
+        for (RstBridge* b : world->Bridges()) {
+            b->power = pow_Starting;
+            b->changedSinceStep = 1;
+        }
     }
 
     int32_t Clock() const { return world->Clock(); }
