@@ -32,8 +32,8 @@ RstPort* AddPort(RstBridge* bridge, SimLan* lan) {
 void DropRecords(SimWorld* world) {
     for (RstBridge* b : world->Bridges()) {
         for (RstPort* p : b->Ports()) {
-            p->txRecord.FreeAll();
-            p->rxRecord.FreeAll();
+            p->live->txRecord.FreeAll();
+            p->live->rxRecord.FreeAll();
         }
     }
 }
@@ -58,7 +58,7 @@ void BM_IdleWorldTicks(benchmark::State& state) {
     // Idle indeed: no port built or received a BPDU while measured.
     int64_t records = 0;
     for (RstBridge* b : world.Bridges()) {
-        for (RstPort* p : b->Ports()) records += p->txRecord.Count() + p->rxRecord.Count();
+        for (RstPort* p : b->Ports()) records += p->live->txRecord.Count() + p->live->rxRecord.Count();
     }
     state.counters["records"] = static_cast<double>(records);
 }

@@ -64,7 +64,7 @@ RstBridge::RstBridge(SimWorld* owner) : world(owner), next(this) {
 
 namespace {
 bool SentOrReceived(const RstPort& port) {
-    return !port.txRecord.Empty() || !port.rxRecord.Empty();
+    return !port.live->txRecord.Empty() || !port.live->rxRecord.Empty();
 }
 bool SamePort(const RstPort& a, const RstPort& b) { return FieldsEqual<RstPortVars>(a, b); }
 }  // namespace
@@ -80,23 +80,23 @@ RstBridge::RstBridge(RstBridge& source, SimWorld* owner, const RstBridge* earlie
     for (RstPort* p : source.Ports())
         if (SentOrReceived(*p)) ++recording;
     if (recording > 0) stepRecords = std::make_unique<PortRecords[]>(static_cast<size_t>(recording));
-    auto record = [&](RstPort& live) {
+    auto record = [&](RstPort& original) {
         RstPort* before = lined ? earlier->stepPorts[stepPorts.size()] : nullptr;
         RstPort* port = before;
-        if (before != nullptr && SamePort(*before, live)) {
+        if (before != nullptr && SamePort(*before, original)) {
             ++before->stepShares;
         } else {
-            port = new RstPort(live, this);
+            port = new RstPort(original, this);
             port->next = nullptr;  // the step's array holds it, not a ring
         }
         const size_t at = stepPorts.size();
         stepPorts.push_back(port);  // reserved: does not throw
-        if (&live == source.rootPort) rootPort = port;
-        if (SentOrReceived(live)) {
+        if (&original == source.rootPort) rootPort = port;
+        if (SentOrReceived(original)) {
             PortRecords& records = stepRecords[static_cast<size_t>(stepRecordCount++)];
             records.place = at;
-            records.sent.TakeOver(live.txRecord);
-            records.received.TakeOver(live.rxRecord);
+            records.sent.TakeOver(original.live->txRecord);
+            records.received.TakeOver(original.live->rxRecord);
         }
     };
     try {
@@ -145,13 +145,13 @@ const RstBridge::PortRecords* RstBridge::StepRecordsOf(const RstPort& port) cons
 }
 
 const PduList& RstBridge::SentRecords(const RstPort& port) const {
-    if (stepPorts.empty()) return port.txRecord;
+    if (stepPorts.empty()) return port.live->txRecord;
     const PortRecords* records = StepRecordsOf(port);
     return records != nullptr ? records->sent : NoRecords();
 }
 
 const PduList& RstBridge::ReceivedRecords(const RstPort& port) const {
-    if (stepPorts.empty()) return port.rxRecord;
+    if (stepPorts.empty()) return port.live->rxRecord;
     const PortRecords* records = StepRecordsOf(port);
     return records != nullptr ? records->received : NoRecords();
 }
@@ -185,10 +185,16 @@ void RstBridge::RemovePort(RstPort* port) {
     }
 }
 
+bool RstBridge::HoldsRecords() const {
+    if (!stepPorts.empty()) return stepRecordCount > 0;
+    for (RstPort* p : Ports())
+        if (SentOrReceived(*p)) return true;
+    return false;
+}
+
 bool RstBridge::StandsForUnchanged(const RstBridge& live) const {
-    if (live.changedSinceStep != 0 || live.number != number || stepRecordCount > 0) return false;
-    for (RstPort* p : live.Ports())
-        if (SentOrReceived(*p)) return false;
+    if (live.changedSinceStep != 0 || live.number != number) return false;
+    if (HoldsRecords() || live.HoldsRecords()) return false;
     // Whatever changes a bridge marks it: a mark forgotten would show here, in the tests.
     assert(RecordsSameAs(live));
     return true;
@@ -197,11 +203,7 @@ bool RstBridge::StandsForUnchanged(const RstBridge& live) const {
 bool RstBridge::RecordsSameAs(const RstBridge& live) const {
     // The records first: a bridge that sent or received anything is copied whatever its
     // values, and most such bridges are told apart without comparing any.
-    if (stepRecordCount > 0) return false;
-    for (RstPort* p : Ports())
-        if (SentOrReceived(*p)) return false;
-    for (RstPort* p : live.Ports())
-        if (SentOrReceived(*p)) return false;
+    if (HoldsRecords() || live.HoldsRecords()) return false;
     if (!FieldsEqual<RstBridgeVars>(*this, live)) return false;
     if (!SamePort(*sentinelPort, *live.sentinelPort)) return false;
     if ((rootPort == sentinelPort) != (live.rootPort == live.sentinelPort)) return false;
@@ -261,6 +263,6 @@ void RstBridge::RunBridgeTask() {
     // run would find every port as its first run left it and change nothing.
     for (RstPort* p : Ports()) {
         if (changed) p->RunMachines();
-        p->machineTask.Trigger();
+        p->live->machineTask.Trigger();
     }
 }

@@ -139,6 +139,9 @@ class RstBridge : public RstBridgeVars {
     void updtRolesTree();
 
   private:
+    // Some port sent or received a BPDU: since the step began (a live bridge), or in the
+    // step (a step copy).
+    bool HoldsRecords() const;
     // The entry of stepRecords for the port, or none.
     const PortRecords* StepRecordsOf(const RstPort& port) const;
     // Deletes every port and then the sentinel port; a step copy gives up its share of

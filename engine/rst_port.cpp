@@ -30,9 +30,18 @@ void* RstPort::operator new(size_t size) { return Pool().Alloc(size); }
 
 void RstPort::operator delete(void* block) { Pool().Free(block); }
 
+ClassPool& RstPortLive::Pool() {
+    static ClassPool pool("RstPortLive", sizeof(RstPortLive));
+    return pool;
+}
+
+void* RstPortLive::operator new(size_t size) { return Pool().Alloc(size); }
+
+void RstPortLive::operator delete(void* block) { Pool().Free(block); }
+
 RstPort::RstPort(RstBridge* owner, int portNumber, SimLan* lan, int autoEdge, int adminEdge,
                  int adminPointToPointMAC)
-    : next(this), bridge(owner) {
+    : next(this), bridge(owner), live(new RstPortLive) {
     ResetVariables();
     designatedPriority = bridge->sentinelPort->designatedPriority;
     node = new Node();
@@ -48,9 +57,9 @@ RstPort::RstPort(RstBridge* owner, int portNumber, SimLan* lan, int autoEdge, in
     Begin();
     try {
         SysTmrsrv* timers = bridge->world->timers;
-        machineTask.Init(timers, RstBridge::kTaskMaxRuns, RstBridge::kTaskWindow,
+        live->machineTask.Init(timers, RstBridge::kTaskMaxRuns, RstBridge::kTaskWindow,
                          &RstPort::MachineTaskCallback, this);
-        txTask.Init(timers, RstBridge::kTaskMaxRuns, RstBridge::kTaskWindow,
+        live->txTask.Init(timers, RstBridge::kTaskMaxRuns, RstBridge::kTaskWindow,
                     &RstPort::TxTaskCallback, this);
     } catch (...) {
         // Leave no pointer to a port that never finished: out of the ring, node gone.
@@ -61,7 +70,7 @@ RstPort::RstPort(RstBridge* owner, int portNumber, SimLan* lan, int autoEdge, in
     if (lan != nullptr) AttachToLan(lan, false);
 }
 
-RstPort::RstPort(RstBridge* owner) : next(this), bridge(owner) {
+RstPort::RstPort(RstBridge* owner) : next(this), bridge(owner), live(new RstPortLive) {
     bridge->sentinelPort = this;
     ResetVariables();
     PortPathCost = 0;
@@ -75,8 +84,6 @@ RstPort::RstPort(RstBridge* owner) : next(this), bridge(owner) {
 RstPort::RstPort(const RstPort& source, RstBridge* owner)
     : RstPortVars(source), next(this), bridge(owner) {
     rcvdBpduBuf.sender = nullptr;  // the sender belongs to the source's world
-    rxQueueNext = &rxQueue[0];
-    rxQueueCurrent = &rxQueue[1];
 }
 
 RstPort::~RstPort() {
@@ -126,8 +133,8 @@ void RstPort::ResetVariables() {
     designatedPriority.SetWorst();
     portPriority.SetWorst();
     rootPriority.SetWorst();
-    rxQueueNext = &rxQueue[0];
-    rxQueueCurrent = &rxQueue[1];
+    live->rxQueueNext = &live->rxQueue[0];
+    live->rxQueueCurrent = &live->rxQueue[1];
 }
 
 // --- getters ---
@@ -162,10 +169,10 @@ void RstPort::ReceiveOwnedBpdu(Pdu* bpdu) {
         Pdu::Free(bpdu);
         return;
     }
-    rxRecord.Append(bpdu);
+    live->rxRecord.Append(bpdu);
     World()->activity = 1;
     StoreRcvdBpdu(bpdu);
-    machineTask.Run();
+    live->machineTask.Run();
 }
 
 void RstPort::TxTaskCallback(void* owner) {
@@ -179,16 +186,16 @@ void RstPort::RunTxTask() {
     if (PortTransmit(record)) {
         // A port whose link is down still keeps what it built.
         if (node != nullptr) node->Send(record);
-        txRecord.Append(record);
+        live->txRecord.Append(record);
         World()->activity = 1;
     } else {
         Pdu::Free(record);
     }
-    if (txPending) txTask.Trigger();
+    if (txPending) live->txTask.Trigger();
 }
 
 void RstPort::TriggerAllPortTasks() {
-    for (RstPort* p : bridge->Ports()) p->machineTask.Trigger();
+    for (RstPort* p : bridge->Ports()) p->live->machineTask.Trigger();
 }
 
 // --- state-change notices ---
@@ -202,7 +209,7 @@ void RstPort::OnLinkStateChange(Node* node, int up, int) {
     port->bridge->changedSinceStep = 1;
     node->linkUp = up ? 1 : 0;
     port->portEnabled = (port->bridge->power == pow_ON && up) ? 1 : 0;
-    port->machineTask.Trigger();
+    port->live->machineTask.Trigger();
 }
 
 // --- the machine driver ---
@@ -257,5 +264,5 @@ void RstPort::MachineTaskCallback(void* owner) {
     port->bridge->changedSinceStep = 1;
     port->RunMachines();
     port->PortTransmit(nullptr);
-    if (port->txPending) port->txTask.Trigger();
+    if (port->txPending) port->live->txTask.Trigger();
 }

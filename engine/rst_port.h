@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <type_traits>
 
 #include "engine/pdu.h"
@@ -223,6 +224,27 @@ struct RstPortVars {
     }
 };
 
+// What only a port of a running world has (the live world and its checkpoints): the BPDUs
+// sent and received in the current step, the two receive queues and the two tasks. A step's
+// copies of ports have none, which keeps a recorded step small.
+struct RstPortLive {
+    RstPortLive() = default;
+    RstPortLive(const RstPortLive&) = delete;
+    RstPortLive& operator=(const RstPortLive&) = delete;
+
+    static void* operator new(size_t size);
+    static void operator delete(void* block);
+    static ClassPool& Pool();
+
+    PduList txRecord;  // BPDUs sent in the current step
+    PduList rxRecord;  // BPDUs received in the current step
+    PduList rxQueue[2];
+    PduList* rxQueueCurrent = &rxQueue[1];  // delivered in this tick
+    PduList* rxQueueNext = &rxQueue[0];     // collects BPDUs for the next tick
+    Task machineTask;
+    Task txTask;
+};
+
 class RstPort : public RstPortVars {
   public:
     // The real port. lan may be null (the drawing reader attaches ports itself).
@@ -230,10 +252,10 @@ class RstPort : public RstPortVars {
             int adminPointToPointMAC);
     // The sentinel port of a bridge; stores itself as the bridge's sentinel.
     explicit RstPort(RstBridge* bridge);
-    // Step copy: the variables, a fresh empty set of queues and records, no node, tasks
-    // without timers (the step's bridge copy takes over the source's records).
+    // Step copy: the variables only; no node, no queues, records or tasks (the step's
+    // bridge copy takes over the source's records).
     RstPort(const RstPort& source, RstBridge* bridge);
-    // An empty port for the checkpoint copy to fill in.
+    // An empty port for the checkpoint copy to fill in (with a running part of its own).
     RstPort() = default;
     ~RstPort();
     RstPort(const RstPort&) = delete;
@@ -252,16 +274,10 @@ class RstPort : public RstPortVars {
     RstBridge* bridge = nullptr;
     // Step bridges holding this step copy besides the one that recorded it.
     int32_t stepShares = 0;
-    // BPDUs sent and received in the current step by a live port; a step keeps its own in
-    // its bridge copies (RstBridge::SentRecords and ReceivedRecords read both).
-    PduList txRecord;
-    PduList rxRecord;
-    PduList* rxQueueCurrent = nullptr;  // delivered in this tick
-    PduList* rxQueueNext = nullptr;     // collects BPDUs for the next tick
-    PduList rxQueue[2];
+    // Owned; none in a step's copies. A step keeps its records in its bridge copies
+    // (RstBridge::SentRecords and ReceivedRecords read both kinds).
+    std::unique_ptr<RstPortLive> live;
     Node* node = nullptr;  // owned; none for the sentinel and step copies
-    Task machineTask;
-    Task txTask;
     DisplaySide* display = nullptr;  // owned drawing bindings and caches; none in copies
     // Position in the world's ring order of ports, given by the world when it delivers.
     uint32_t ringPosition = 0;

@@ -88,8 +88,8 @@ void RstPort::EnqueueBpdu(Node* node, Pdu* bpdu) {
     Pdu* copy = Pdu::Alloc();
     copy->CopyFrom(*bpdu);
     RstPort* port = PortOf(node);
-    const bool wasEmpty = port->rxQueueNext->Empty();
-    port->rxQueueNext->Append(copy);
+    const bool wasEmpty = port->live->rxQueueNext->Empty();
+    port->live->rxQueueNext->Append(copy);
     port->World()->NoteQueued(port, wasEmpty);
 }
 

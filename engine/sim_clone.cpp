@@ -172,16 +172,17 @@ class WorldCopier {
 
     RstPort* CopyPort(const RstPort& port, RstBridge* bridge) {
         RstPort* copy = new RstPort();
+        copy->live.reset(new RstPortLive);
         static_cast<RstPortVars&>(*copy) = port;
         copy->bridge = bridge;
         copy->rcvdBpduBuf.sender = nullptr;  // the sender belongs to the source's world
-        for (int i = 0; i < 2; ++i) CopyQueue(copy->rxQueue[i], port.rxQueue[i]);
-        const bool firstIsCurrent = port.rxQueueCurrent == &port.rxQueue[0];
-        copy->rxQueueCurrent = &copy->rxQueue[firstIsCurrent ? 0 : 1];
-        copy->rxQueueNext = &copy->rxQueue[firstIsCurrent ? 1 : 0];
+        for (int i = 0; i < 2; ++i) CopyQueue(copy->live->rxQueue[i], port.live->rxQueue[i]);
+        const bool firstIsCurrent = port.live->rxQueueCurrent == &port.live->rxQueue[0];
+        copy->live->rxQueueCurrent = &copy->live->rxQueue[firstIsCurrent ? 0 : 1];
+        copy->live->rxQueueNext = &copy->live->rxQueue[firstIsCurrent ? 1 : 0];
         if (port.node != nullptr) copy->node = CopyNode(*port.node, copy);
-        CopyTask(copy->machineTask, port.machineTask, copy);
-        CopyTask(copy->txTask, port.txTask, copy);
+        CopyTask(copy->live->machineTask, port.live->machineTask, copy);
+        CopyTask(copy->live->txTask, port.live->txTask, copy);
         Remember(&port, copy);
         return copy;
     }

@@ -153,7 +153,7 @@ int32_t SimWorld::SwapRxQueues() {
     // Delivery goes in ring order, as a walk of every port would find them.
     std::sort(rxDue_.begin(), rxDue_.end(),
               [](const RstPort* a, const RstPort* b) { return a->ringPosition < b->ringPosition; });
-    for (RstPort* port : rxDue_) std::swap(port->rxQueueCurrent, port->rxQueueNext);
+    for (RstPort* port : rxDue_) std::swap(port->live->rxQueueCurrent, port->live->rxQueueNext);
     const int32_t due = queuedNext;
     queuedNext = 0;
     return due;
@@ -163,7 +163,7 @@ void SimWorld::DeliverPdus() {
     for (RstPort* port : rxDue_) {
         // The queued record itself becomes the port's received record (or goes back to the
         // pool): delivery copies nothing.
-        while (Pdu* bpdu = port->rxQueueCurrent->PopFront()) RstPort::DeliverBpdu(port->node, bpdu);
+        while (Pdu* bpdu = port->live->rxQueueCurrent->PopFront()) RstPort::DeliverBpdu(port->node, bpdu);
     }
     rxDue_.clear();
 }

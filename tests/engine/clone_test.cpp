@@ -18,8 +18,8 @@ namespace {
 void DropStepRecords(SimWorld& world) {
     for (RstBridge* b : world.Bridges())
         for (RstPort* p : b->Ports()) {
-            p->txRecord.FreeAll();
-            p->rxRecord.FreeAll();
+            p->live->txRecord.FreeAll();
+            p->live->rxRecord.FreeAll();
         }
 }
 
@@ -28,7 +28,7 @@ void ForgetSenders(SimWorld& world) {
     for (RstBridge* b : world.Bridges())
         for (RstPort* p : b->Ports()) {
             p->rcvdBpduBuf.sender = nullptr;
-            for (PduList& q : p->rxQueue)
+            for (PduList& q : p->live->rxQueue)
                 for (Pdu* r : q) r->sender = nullptr;
         }
 }
@@ -36,7 +36,7 @@ void ForgetSenders(SimWorld& world) {
 int32_t RecordCount(SimWorld& world) {
     int32_t n = 0;
     for (RstBridge* b : world.Bridges())
-        for (RstPort* p : b->Ports()) n += p->txRecord.Count() + p->rxRecord.Count();
+        for (RstPort* p : b->Ports()) n += p->live->txRecord.Count() + p->live->rxRecord.Count();
     return n;
 }
 
@@ -66,7 +66,7 @@ class CloneTest : public ::testing::Test {
         for (int i = 0; i < 5000; ++i) {
             for (RstBridge* b : net.world->Bridges())
                 for (RstPort* p : b->Ports())
-                    if (!p->rxQueueNext->Empty()) return;
+                    if (!p->live->rxQueueNext->Empty()) return;
             net.Tick();
         }
         FAIL() << "no BPDU was queued";
@@ -96,34 +96,34 @@ TEST_F(CloneTest, QueuesKeepTheirRecordsAndWhichIsCurrent) {
     RstPort* port = PortNumbered(net.world->FindBridge(0x222), 1);
     ASSERT_NE(port, nullptr);
     for (bool firstIsCurrent : {true, false}) {
-        port->rxQueueCurrent = &port->rxQueue[firstIsCurrent ? 0 : 1];
-        port->rxQueueNext = &port->rxQueue[firstIsCurrent ? 1 : 0];
+        port->live->rxQueueCurrent = &port->live->rxQueue[firstIsCurrent ? 0 : 1];
+        port->live->rxQueueNext = &port->live->rxQueue[firstIsCurrent ? 1 : 0];
         for (int q = 0; q < 2; ++q) {
-            port->rxQueue[q].FreeAll();
+            port->live->rxQueue[q].FreeAll();
             for (int k = 0; k <= q + 1; ++k) {
                 Pdu* r = Pdu::Alloc();
                 r->lanId = 10 * q + k + 1;
                 r->flags = static_cast<uint8_t>(k);
                 r->sender = port->node;
-                port->rxQueue[q].Append(r);
+                port->live->rxQueue[q].Append(r);
             }
         }
         std::unique_ptr<SimWorld> copy(net.world->Clone());
         RstPort* copied = PortNumbered(copy->FindBridge(0x222), 1);
         ASSERT_NE(copied, nullptr);
-        EXPECT_EQ(copied->rxQueueCurrent == &copied->rxQueue[0], firstIsCurrent);
-        EXPECT_EQ(copied->rxQueueNext == &copied->rxQueue[1], firstIsCurrent);
+        EXPECT_EQ(copied->live->rxQueueCurrent == &copied->live->rxQueue[0], firstIsCurrent);
+        EXPECT_EQ(copied->live->rxQueueNext == &copied->live->rxQueue[1], firstIsCurrent);
         for (int q = 0; q < 2; ++q) {
-            ASSERT_EQ(copied->rxQueue[q].Count(), q + 2);
+            ASSERT_EQ(copied->live->rxQueue[q].Count(), q + 2);
             int k = 0;
-            for (Pdu* r : copied->rxQueue[q]) {
+            for (Pdu* r : copied->live->rxQueue[q]) {
                 EXPECT_EQ(r->lanId, 10 * q + k + 1);
                 EXPECT_EQ(r->flags, k);
                 EXPECT_EQ(r->sender, nullptr);
                 ++k;
             }
         }
-        EXPECT_EQ(port->rxQueue[0].Count(), 2);  // the source keeps its own records
+        EXPECT_EQ(port->live->rxQueue[0].Count(), 2);  // the source keeps its own records
     }
 }
 
@@ -167,7 +167,7 @@ TEST_F(CloneTest, CallbacksOfTheCopyActOnTheCopy) {
         EXPECT_EQ(b->task.windowTimer->userData, &b->task);
         EXPECT_EQ(b->task.runTimer->userData, &b->task);
         for (RstPort* p : b->Ports()) {
-            for (Task* t : {&p->machineTask, &p->txTask}) {
+            for (Task* t : {&p->live->machineTask, &p->live->txTask}) {
                 EXPECT_EQ(t->owner, p);
                 EXPECT_EQ(t->windowTimer->userData, t);
                 EXPECT_EQ(t->runTimer->userData, t);

@@ -152,8 +152,9 @@ TEST(StepCopy, CopiesEveryValueAndTakesOverTheStepsBpdus) {
     net.Start();
     // Proposals go out in tick 4 and arrive in tick 5; nothing has taken the records yet.
     net.RunFor(5);
-    RstPort* live = PortNumbered(b, 1);
-    const int32_t sent = live->txRecord.Count(), received = live->rxRecord.Count();
+    RstPort* livePort = PortNumbered(b, 1);
+    const int32_t sent = livePort->live->txRecord.Count();
+    const int32_t received = livePort->live->rxRecord.Count();
     ASSERT_GT(sent, 0);
     ASSERT_GT(received, 0);
     std::vector<std::string> before;
@@ -175,8 +176,8 @@ TEST(StepCopy, CopiesEveryValueAndTakesOverTheStepsBpdus) {
     RstPort* copied = PortNumbered(copies[1], 1);
     EXPECT_EQ(copies[1]->SentRecords(*copied).Count(), sent);
     EXPECT_EQ(copies[1]->ReceivedRecords(*copied).Count(), received);
-    EXPECT_EQ(live->txRecord.Count(), 0);
-    EXPECT_EQ(live->rxRecord.Count(), 0);
+    EXPECT_EQ(livePort->live->txRecord.Count(), 0);
+    EXPECT_EQ(livePort->live->rxRecord.Count(), 0);
     for (Pdu* r : copies[1]->ReceivedRecords(*copied)) EXPECT_EQ(r->sender, nullptr);
     for (Pdu* r : copies[1]->SentRecords(*copied)) EXPECT_EQ(r->sender, nullptr);
     for (RstBridge* x : step->Bridges()) {
@@ -188,11 +189,7 @@ TEST(StepCopy, CopiesEveryValueAndTakesOverTheStepsBpdus) {
         for (RstPort* p : x->Ports()) {
             EXPECT_EQ(p->bridge, x);
             EXPECT_EQ(p->node, nullptr);
-            EXPECT_FALSE(p->machineTask.IsInitialised());
-            EXPECT_FALSE(p->txTask.IsInitialised());
-            EXPECT_TRUE(p->rxQueue[0].Empty());
-            EXPECT_TRUE(p->rxQueue[1].Empty());
-            EXPECT_EQ(p->rxQueueNext, &p->rxQueue[0]);
+            EXPECT_EQ(p->live, nullptr);  // no queues, records or tasks
             EXPECT_EQ(p->rcvdBpduBuf.sender, nullptr);
         }
     }

@@ -8,15 +8,15 @@ namespace {
 
 // The kind of BPDU a port sent last in its current records.
 uint8_t LastSentType(const RstPort* p) {
-    const Pdu* last = p->txRecord.Last();
+    const Pdu* last = p->live->txRecord.Last();
     return last ? last->bpduType : 0xFF;
 }
 
 void ClearRecords(NetHarness& net) {
     for (RstBridge* b : net.Bridges())
         for (RstPort* p : b->Ports()) {
-            p->txRecord.FreeAll();
-            p->rxRecord.FreeAll();
+            p->live->txRecord.FreeAll();
+            p->live->rxRecord.FreeAll();
         }
 }
 
@@ -47,7 +47,7 @@ TEST(Migration, FallsBackNextToAnOlderBridgeAndReturnsWhenItSpeaksRstp) {
     EXPECT_EQ(pa->role, DesignatedPort);
     EXPECT_EQ(pb->role, RootPort);
     EXPECT_EQ(LastSentType(pa), Pdu::kTypeConfig);
-    EXPECT_EQ(pa->txRecord.Last()->protocolVersion, 0);
+    EXPECT_EQ(pa->live->txRecord.Last()->protocolVersion, 0);
 
     // The neighbour is switched to RSTP and restarted: its RST BPDUs bring a back.
     b->ForceProtocolVersion = 2;

@@ -249,7 +249,7 @@ TEST_F(OnePort, DisabledPortIgnoresBpdus) {
     net.world->activity = 0;
     Pdu b = Bpdu();
     port->ReceiveBpdu(&b);
-    EXPECT_EQ(port->rxRecord.Count(), 0);
+    EXPECT_EQ(port->live->rxRecord.Count(), 0);
     EXPECT_EQ(net.world->activity, 0);
     EXPECT_EQ(DumpFields(*port), before);
 }
@@ -263,7 +263,7 @@ TEST_F(OnePort, TcnOnAnRstpBridgeIsOtherInfoAndSetsNoTcnFlag) {
     port->ReceiveBpdu(&tcn);
     EXPECT_EQ(port->rcvdInfo, OtherInfo);
     EXPECT_EQ(port->rcvdTcn, 0);
-    EXPECT_EQ(port->rxRecord.Count(), 1);
+    EXPECT_EQ(port->live->rxRecord.Count(), 1);
     EXPECT_EQ(port->rcvdSTP, 1);  // Port Receive still notes the older protocol
 }
 

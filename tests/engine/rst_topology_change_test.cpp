@@ -125,7 +125,7 @@ TEST(TopologyChange, RingReconvergesAfterALinkGoesDownAndSpreadsTheChange) {
         for (RstPort* p : x->Ports()) flushes[p] = p->fdbFlushes_NS;
     RstPort* atRoot = PortNumbered(b[0], 2);  // the root's port facing 0x444
     // Only what the root hears after the change counts: start-up carried TC flags too.
-    atRoot->rxRecord.FreeAll();
+    atRoot->live->rxRecord.FreeAll();
     for (RstPort* p : PortsOn(l1)) RstPort::UpdateLink(p->node, false);
 
     int32_t forwardingAt = -1, tcWhileThen = -1, relayTcWhile = 0;
@@ -139,7 +139,7 @@ TEST(TopologyChange, RingReconvergesAfterALinkGoesDownAndSpreadsTheChange) {
             tcWhileThen = blocked->tcWhile;
         }
         relayTcWhile = std::max(relayTcWhile, relay->tcWhile);
-        for (Pdu* r : atRoot->rxRecord)
+        for (Pdu* r : atRoot->live->rxRecord)
             if (r->flags & Pdu::kFlagTopologyChange) rootHeardTc = true;
         if (loop.empty()) loop = FindForwardingLoop(net.world);
     }));

@@ -22,7 +22,7 @@ struct Sender : ::testing::Test {
         net.RunFor(30100);
         ASSERT_EQ(port->role, DesignatedPort);
         ASSERT_EQ(port->forwarding, 1);
-        port->txRecord.FreeAll();
+        port->live->txRecord.FreeAll();
     }
 
     // Asks for new information in every tick; returns the clocks of the ticks that sent.
@@ -30,10 +30,10 @@ struct Sender : ::testing::Test {
         std::vector<int32_t> sentAt;
         for (int32_t i = 0; i < ticks; ++i) {
             port->newInfo = 1;
-            port->txTask.Trigger();
-            const int32_t before = port->txRecord.Count();
+            port->live->txTask.Trigger();
+            const int32_t before = port->live->txRecord.Count();
             net.Tick();
-            if (port->txRecord.Count() != before) sentAt.push_back(net.Clock());
+            if (port->live->txRecord.Count() != before) sentAt.push_back(net.Clock());
         }
         return sentAt;
     }
@@ -41,8 +41,8 @@ struct Sender : ::testing::Test {
 
 TEST_F(Sender, DesignatedPortRepeatsItsInformationEveryHelloTime) {
     net.RunFor(10000);
-    EXPECT_EQ(port->txRecord.Count(), 5);
-    const Pdu* last = port->txRecord.Last();
+    EXPECT_EQ(port->live->txRecord.Count(), 5);
+    const Pdu* last = port->live->txRecord.Last();
     EXPECT_EQ(last->bpduType, Pdu::kTypeRst);
     EXPECT_EQ(last->Role(), Pdu::kRoleDesignated);
     EXPECT_EQ(last->flags & Pdu::kFlagForwarding, Pdu::kFlagForwarding);

@@ -406,13 +406,13 @@ TEST_F(ScenarioLines, StepLinesInOrderWithCallerLinesAndSeparator) {
         r->bpduType = type;
         list.Append(r);
     };
-    record(p222->txRecord, 1, Pdu::kTypeTcn);
-    record(p222->txRecord, 0, Pdu::kTypeTcn);
-    record(p111->rxRecord, 1, Pdu::kTypeTcn);
+    record(p222->live->txRecord, 1, Pdu::kTypeTcn);
+    record(p222->live->txRecord, 0, Pdu::kTypeTcn);
+    record(p111->live->rxRecord, 1, Pdu::kTypeTcn);
     live->timers->clock = 1005;
     SimWorld* step = sn.scenario.TakeSnapshot();
     EXPECT_EQ(sn.scenario.CountStepLines(step), 4);
-    EXPECT_EQ(p222->txRecord.Count(), 0);  // the step took them over
+    EXPECT_EQ(p222->live->txRecord.Count(), 0);  // the step took them over
     ASSERT_EQ(step->stepCounter, 2);
     sn.scenario.SetDisplayPosition(step);
 
@@ -517,7 +517,7 @@ TEST_F(ScenarioLines, WindowFillsBackwardsFirstThenForwards) {
         for (int32_t r = 0; r < k; ++r) {
             Pdu* rec = Pdu::Alloc();
             rec->bpduType = Pdu::kTypeTcn;
-            p->rxRecord.Append(rec);
+            p->live->rxRecord.Append(rec);
         }
         live->timers->clock = 10 * (k + 1);
         sn.scenario.TakeSnapshot();
@@ -724,8 +724,7 @@ TEST(ScenarioRestart, StepsHoldProtocolStateAndRecordsOnly) {
             EXPECT_EQ(b->display, nullptr);
             for (RstPort* p : b->Ports()) {
                 EXPECT_EQ(p->node, nullptr);
-                EXPECT_TRUE(p->rxQueue[0].Empty() && p->rxQueue[1].Empty());
-                EXPECT_FALSE(p->machineTask.IsInitialised());
+                EXPECT_EQ(p->live, nullptr);  // no queues, records or tasks
                 EXPECT_EQ(p->display, nullptr);
                 records += b->SentRecords(*p).Count() + b->ReceivedRecords(*p).Count();
             }
@@ -734,7 +733,7 @@ TEST(ScenarioRestart, StepsHoldProtocolStateAndRecordsOnly) {
     EXPECT_GT(records, 0);
     // The live world starts every step with empty records.
     for (RstBridge* b : sn.scenario.GetLiveWorld()->Bridges())
-        for (RstPort* p : b->Ports()) EXPECT_EQ(p->txRecord.Count() + p->rxRecord.Count(), 0);
+        for (RstPort* p : b->Ports()) EXPECT_EQ(p->live->txRecord.Count() + p->live->rxRecord.Count(), 0);
 }
 
 TEST(ScenarioRestart, EveryStepHoldsTheProtocolStateOfItsTick) {

@@ -73,10 +73,11 @@ class WorldDump {
         const std::string name = prefix + " port " + std::to_string(port->number);
         Add(port, name);
         Add(port->node, name + " node");
-        Add(&port->machineTask, name + " machineTask");
-        Add(&port->txTask, name + " txTask");
-        Add(&port->rxQueue[0], name + " queue 0");
-        Add(&port->rxQueue[1], name + " queue 1");
+        if (port->live == nullptr) return;
+        Add(&port->live->machineTask, name + " machineTask");
+        Add(&port->live->txTask, name + " txTask");
+        Add(&port->live->rxQueue[0], name + " queue 0");
+        Add(&port->live->rxQueue[1], name + " queue 1");
     }
 
     void NameObjects() {
@@ -125,12 +126,18 @@ class WorldDump {
         os << "  " << Name(p) << ' ' << FieldsOf(*p) << "\n    bridge=" << Name(p->bridge)
            << " next=" << Name(p->next) << " display=" << (p->display ? "set" : "none")
            << "\n    rcvdBpduBuf=" << FieldsOf(p->rcvdBpduBuf)
-           << " sender=" << Name(p->rcvdBpduBuf.sender)
-           << "\n    current=" << Name(p->rxQueueCurrent) << " next=" << Name(p->rxQueueNext)
-           << "\n    queue0=" << Records(p->rxQueue[0]) << "\n    queue1=" << Records(p->rxQueue[1])
-           << "\n    tx=" << Records(b.SentRecords(*p)) << "\n    rx=" << Records(b.ReceivedRecords(*p))
-           << "\n    node=" << Node(p->node) << "\n    machineTask=" << Task(p->machineTask)
-           << "\n    txTask=" << Task(p->txTask) << '\n';
+           << " sender=" << Name(p->rcvdBpduBuf.sender);
+        if (RstPortLive* live = p->live.get()) {
+            os << "\n    current=" << Name(live->rxQueueCurrent) << " next=" << Name(live->rxQueueNext)
+               << "\n    queue0=" << Records(live->rxQueue[0])
+               << "\n    queue1=" << Records(live->rxQueue[1])
+               << "\n    machineTask=" << Task(live->machineTask)
+               << "\n    txTask=" << Task(live->txTask);
+        } else {
+            os << "\n    no queues or tasks";
+        }
+        os << "\n    tx=" << Records(b.SentRecords(*p)) << "\n    rx=" << Records(b.ReceivedRecords(*p))
+           << "\n    node=" << Node(p->node) << '\n';
     }
 
     std::string Text() {

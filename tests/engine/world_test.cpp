@@ -124,9 +124,9 @@ TEST(SimWorld, SwapExchangesTheQueuesOfPortsThatWereSentSomething) {
     RstPort* p1 = AddPort(b, nullptr);
     RstPort* p2 = AddPort(b, nullptr);
     RstPort* idle = AddPort(b, nullptr);
-    PduList* next1 = p1->rxQueueNext;
-    PduList* current1 = p1->rxQueueCurrent;
-    PduList* idleNext = idle->rxQueueNext;
+    PduList* next1 = p1->live->rxQueueNext;
+    PduList* current1 = p1->live->rxQueueCurrent;
+    PduList* idleNext = idle->live->rxQueueNext;
     ASSERT_NE(next1, current1);
     Pdu record;
     // p2 is sent something first; delivery still goes in ring order.
@@ -138,14 +138,14 @@ TEST(SimWorld, SwapExchangesTheQueuesOfPortsThatWereSentSomething) {
     EXPECT_EQ(world.SwapRxQueues(), 3);  // the records now due for delivery
     EXPECT_EQ(world.queuedNext, 0);
     EXPECT_TRUE(world.rxPending.empty());
-    EXPECT_EQ(p1->rxQueueCurrent, next1);
-    EXPECT_EQ(p1->rxQueueNext, current1);
-    EXPECT_EQ(p2->rxQueueCurrent, &p2->rxQueue[0]);
-    EXPECT_EQ(idle->rxQueueNext, idleNext);  // sent nothing: not swapped
+    EXPECT_EQ(p1->live->rxQueueCurrent, next1);
+    EXPECT_EQ(p1->live->rxQueueNext, current1);
+    EXPECT_EQ(p2->live->rxQueueCurrent, &p2->live->rxQueue[0]);
+    EXPECT_EQ(idle->live->rxQueueNext, idleNext);  // sent nothing: not swapped
     // Nothing queued since: nothing is swapped.
     EXPECT_EQ(world.SwapRxQueues(), 0);
-    EXPECT_EQ(p1->rxQueueNext, current1);
-    EXPECT_EQ(p1->rxQueueCurrent->Count(), 2);
+    EXPECT_EQ(p1->live->rxQueueNext, current1);
+    EXPECT_EQ(p1->live->rxQueueCurrent->Count(), 2);
 }
 
 // Observes deliveries: the receiving ports' machine task callback is replaced by one that
@@ -160,11 +160,11 @@ std::vector<Delivery> deliveries;
 void LogDelivery(void* owner) {
     auto* port = static_cast<RstPort*>(owner);
     deliveries.push_back(
-        {port, port->rxRecord.Last()->msgPriority.rootPathCost, port->World()->Clock()});
+        {port, port->live->rxRecord.Last()->msgPriority.rootPathCost, port->World()->Clock()});
 }
 
 void WatchPort(RstPort* port) {
-    port->machineTask.callback = &LogDelivery;
+    port->live->machineTask.callback = &LogDelivery;
     port->role = DesignatedPort;  // a disabled port ignores what it receives
 }
 
@@ -189,8 +189,8 @@ struct TimerView {
 void LookAtPort(void* data) {
     auto* v = static_cast<TimerView*>(data);
     v->clock = v->world->Clock();
-    v->recorded = v->port->rxRecord.Count();
-    v->queued = v->port->rxQueueCurrent->Count() + v->port->rxQueueNext->Count();
+    v->recorded = v->port->live->rxRecord.Count();
+    v->queued = v->port->live->rxQueueCurrent->Count() + v->port->live->rxQueueNext->Count();
 }
 
 TEST(SimWorld, BpduSentAtFiveIsDeliveredAtSixBeforeTheTimers) {
@@ -207,7 +207,7 @@ TEST(SimWorld, BpduSentAtFiveIsDeliveredAtSixBeforeTheTimers) {
     WatchPort(receiver);
     const int64_t pdusBefore = Pdu::Pool().InUse();
     SendTagged(sender, 42);
-    EXPECT_EQ(receiver->rxQueueNext->Count(), 1);
+    EXPECT_EQ(receiver->live->rxQueueNext->Count(), 1);
     EXPECT_TRUE(deliveries.empty());  // nothing happens in the sending tick
     watcher.Start(0);                 // due in tick 6
     world.Tick();
@@ -222,7 +222,7 @@ TEST(SimWorld, BpduSentAtFiveIsDeliveredAtSixBeforeTheTimers) {
     // The queued copy went back to the pool; the record copy on rxRecord remains.
     EXPECT_EQ(Pdu::Pool().InUse(), pdusBefore + 1);
     // The sender's record carries the LAN and the sender; the receiver's copy the LAN.
-    EXPECT_EQ(receiver->rxRecord.First()->lanId, 1);
+    EXPECT_EQ(receiver->live->rxRecord.First()->lanId, 1);
 }
 
 TEST(SimWorld, DeliveryOrderIsBridgeThenPortThenArrival) {
@@ -312,7 +312,7 @@ struct BusyPair {
         for (int i = 0; i < 5000; ++i) {
             world->Tick();
             for (RstPort* p : {p1, p2}) {
-                if (!p->rxQueueNext->Empty() && !p->txRecord.Empty()) return true;
+                if (!p->live->rxQueueNext->Empty() && !p->live->txRecord.Empty()) return true;
             }
         }
         return false;
@@ -324,10 +324,10 @@ TEST(SimWorld, StepCopyHoldsBridgesAndRecordsButNoLansTimersOrQueues) {
     ASSERT_TRUE(net.RunUntilQueued());
     SimWorld* live = net.world;
     live->stepCounter = 17;
-    const int32_t tx1 = net.p1->txRecord.Count(), rx1 = net.p1->rxRecord.Count();
-    const int32_t tx2 = net.p2->txRecord.Count(), rx2 = net.p2->rxRecord.Count();
-    const int32_t queued1 = net.p1->rxQueueNext->Count();
-    const int32_t queued2 = net.p2->rxQueueNext->Count();
+    const int32_t tx1 = net.p1->live->txRecord.Count(), rx1 = net.p1->live->rxRecord.Count();
+    const int32_t tx2 = net.p2->live->txRecord.Count(), rx2 = net.p2->live->rxRecord.Count();
+    const int32_t queued1 = net.p1->live->rxQueueNext->Count();
+    const int32_t queued2 = net.p2->live->rxQueueNext->Count();
     ASSERT_GT(tx1 + tx2, 0);
 
     SimWorld copy(*live, nullptr);
@@ -356,12 +356,8 @@ TEST(SimWorld, StepCopyHoldsBridgesAndRecordsButNoLansTimersOrQueues) {
     EXPECT_EQ(q2->next, nullptr);
     for (RstPort* q : {q1, q2}) {
         EXPECT_EQ(q->node, nullptr);
-        EXPECT_TRUE(q->rxQueue[0].Empty());
-        EXPECT_TRUE(q->rxQueue[1].Empty());
-        EXPECT_FALSE(q->machineTask.IsInitialised());
-        // A step keeps its records in its bridge copies, not in the ports.
-        EXPECT_TRUE(q->txRecord.Empty());
-        EXPECT_TRUE(q->rxRecord.Empty());
+        // No queues, tasks or records: a step keeps its records in its bridge copies.
+        EXPECT_EQ(q->live, nullptr);
     }
     for (RstBridge* c : {c1, c2})
         for (RstPort* q : c->Ports()) {
@@ -374,14 +370,14 @@ TEST(SimWorld, StepCopyHoldsBridgesAndRecordsButNoLansTimersOrQueues) {
     EXPECT_EQ(c2->SentRecords(*q2).Count(), tx2);
     EXPECT_EQ(c2->ReceivedRecords(*q2).Count(), rx2);
     for (RstPort* p : {net.p1, net.p2}) {
-        EXPECT_TRUE(p->txRecord.Empty());
-        EXPECT_TRUE(p->rxRecord.Empty());
+        EXPECT_TRUE(p->live->txRecord.Empty());
+        EXPECT_TRUE(p->live->rxRecord.Empty());
     }
     // The live world's queues are untouched and still deliver.
-    EXPECT_EQ(net.p1->rxQueueNext->Count(), queued1);
-    EXPECT_EQ(net.p2->rxQueueNext->Count(), queued2);
+    EXPECT_EQ(net.p1->live->rxQueueNext->Count(), queued1);
+    EXPECT_EQ(net.p2->live->rxQueueNext->Count(), queued2);
     live->Tick();
-    EXPECT_EQ(net.p1->rxQueueCurrent->Count() + net.p2->rxQueueCurrent->Count(), 0);
+    EXPECT_EQ(net.p1->live->rxQueueCurrent->Count() + net.p2->live->rxQueueCurrent->Count(), 0);
 }
 
 TEST(SimWorld, DeletingBridgesLeavesOnlyTheSentinelTimer) {
