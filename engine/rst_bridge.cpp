@@ -2,6 +2,8 @@
 // bridge task that runs Port Role Selection and then the machines of every port.
 #include "engine/rst_bridge.h"
 
+#include <cstddef>
+
 #include "engine/class_pool.h"
 #include "engine/display_side.h"
 #include "engine/field_list.h"
@@ -113,7 +115,19 @@ namespace {
 bool SentOrReceived(const RstPort& port) {
     return !port.txRecord.Empty() || !port.rxRecord.Empty();
 }
-bool SamePort(const RstPort& a, const RstPort& b) { return FieldsEqual<RstPortVars>(a, b); }
+// The port values that compare byte for byte are declared first, farEndFree last of them,
+// and fill the start of RstPortVars without padding: FieldsEqual compares them in one block
+// and checks that their sizes add up to it. (offsetof is conditionally supported here, for
+// RstPortVars holds a record with a base class; GCC gives the offset of any class without
+// virtual bases.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+constexpr size_t kPortValueBytes =
+    offsetof(RstPortVars, farEndFree) + sizeof(RstPortVars::farEndFree);
+#pragma GCC diagnostic pop
+bool SamePort(const RstPort& a, const RstPort& b) {
+    return FieldsEqual<RstPortVars, kPortValueBytes>(a, b);
+}
 }  // namespace
 
 bool RstBridge::RecordsSameAs(const RstBridge& live) const {
