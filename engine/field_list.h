@@ -30,26 +30,59 @@ void RstCopyFields(T& dst, const T& src) {
     });
 }
 
+namespace field_list {
+
+// The member types that FieldsEqual compares byte for byte: one representation per value,
+// no padding bytes.
+template <class M>
+inline constexpr bool kBytewise = std::has_unique_object_representations_v<M>;
+
+}  // namespace field_list
+
+// The bytes of the members that T::Fields lists and that compare byte for byte.
+template <class T>
+constexpr size_t BytewiseFieldBytes() {
+    T object{};
+    size_t n = 0;
+    object.Fields([&n](const char*, auto& member) {
+        using M = std::remove_cvref_t<decltype(member)>;
+        if constexpr (field_list::kBytewise<M>) n += sizeof(M);
+    });
+    return n;
+}
+
 // True when every member that T::Fields lists holds the same value in a and b; members with
 // Fields lists of their own are compared member by member in turn, members without padding
 // bytes byte for byte. One walk of a's list: b's member is the one at the same place in b,
 // the two being objects of one type.
-template <class T>
+// A Block other than 0 says that the first Block bytes of T hold exactly the listed members
+// that compare byte for byte, without padding (the caller shows at compile time where they
+// end; here their sizes must add up to it): one memcmp compares them all, and the walk only
+// the others.
+template <class T, size_t Block = 0>
 bool FieldsEqual(const T& a, const T& b) {
+    if constexpr (Block != 0) {
+        static_assert(Block == BytewiseFieldBytes<T>(),
+                      "the block must hold every member that compares byte for byte, and no "
+                      "padding");
+        if (std::memcmp(&a, &b, Block) != 0) return false;
+    }
     const char* const mine = reinterpret_cast<const char*>(&a);
     const char* const theirs = reinterpret_cast<const char*>(&b);
     bool equal = true;
     const_cast<T&>(a).Fields([&](const char*, auto& member) {
         using M = std::remove_cvref_t<decltype(member)>;
-        if (!equal) return;
-        const M& other =
-            *reinterpret_cast<const M*>(theirs + (reinterpret_cast<const char*>(&member) - mine));
-        if constexpr (std::has_unique_object_representations_v<M>)
-            equal = std::memcmp(&member, &other, sizeof(M)) == 0;
-        else if constexpr (requires { member.Fields([](const char*, auto&) {}); })
-            equal = FieldsEqual(member, other);
-        else
-            equal = member == other;
+        if constexpr (Block == 0 || !field_list::kBytewise<M>) {
+            if (!equal) return;
+            const M& other = *reinterpret_cast<const M*>(
+                theirs + (reinterpret_cast<const char*>(&member) - mine));
+            if constexpr (field_list::kBytewise<M>)
+                equal = std::memcmp(&member, &other, sizeof(M)) == 0;
+            else if constexpr (requires { member.Fields([](const char*, auto&) {}); })
+                equal = FieldsEqual(member, other);
+            else
+                equal = member == other;
+        }
     });
     return equal;
 }

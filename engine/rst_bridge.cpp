@@ -3,6 +3,7 @@
 #include "engine/rst_bridge.h"
 
 #include <cassert>
+#include <cstddef>
 
 #include "engine/class_pool.h"
 #include "engine/display_side.h"
@@ -66,7 +67,19 @@ namespace {
 bool SentOrReceived(const RstPort& port) {
     return !port.live->txRecord.Empty() || !port.live->rxRecord.Empty();
 }
-bool SamePort(const RstPort& a, const RstPort& b) { return FieldsEqual<RstPortVars>(a, b); }
+// The port values that compare byte for byte are declared first, farEndFree last of them,
+// and fill the start of RstPortVars without padding: FieldsEqual compares them in one block
+// and checks that their sizes add up to it. (offsetof is conditionally supported here, for
+// RstPortVars holds a record with a base class; GCC gives the offset of any class without
+// virtual bases.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+constexpr size_t kPortValueBytes =
+    offsetof(RstPortVars, farEndFree) + sizeof(RstPortVars::farEndFree);
+#pragma GCC diagnostic pop
+bool SamePort(const RstPort& a, const RstPort& b) {
+    return FieldsEqual<RstPortVars, kPortValueBytes>(a, b);
+}
 }  // namespace
 
 RstBridge::RstBridge(RstBridge& source, SimWorld* owner, const RstBridge* earlier)

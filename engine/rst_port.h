@@ -78,12 +78,11 @@ struct RstPortVars {
     static constexpr int32_t TCM_LEARNING = 2;
     static constexpr int32_t TCM_ACTIVE = 3;
 
-    uint8_t number = 0;
-    RstPriVect rootPriority{};
-    RstPriVect portPriority{};
-    RstPriVect designatedPriority{};
+    // Declared by size, not in the order of Fields: the four-byte values, then the vectors,
+    // times and port identifier, then the one-byte values, with no padding between them, so
+    // that a step compares all of them in one block (RstBridge::RecordsSameAs); the record
+    // of the last BPDU received, whose links and sender are no values, comes last.
     int32_t PortPathCost = 0;
-    RstPortId portId{};
     int32_t role = DisabledPort;
     int32_t selectedRole = DisabledPort;
     int32_t infoIs = Disabled;
@@ -91,9 +90,31 @@ struct RstPortVars {
     int32_t ppmState = PPM_CHECKING_RSTP;
     int32_t prtState = PRT_NONE;
     int32_t tcmState = TCM_NONE;
+    int32_t rcvdInfo = NoInfo;
+    int32_t helloWhen = 0;
+    int32_t txCount = 0;
+    int32_t tcWhile = 0;
+    int32_t fdWhile = 0;
+    int32_t rrWhile = 0;
+    int32_t rbWhile = 0;
+    int32_t mdelayWhile = 0;
+    int32_t edgeDelayWhile = 0;
+    int32_t rcvdInfoWhile = 0;
+    int32_t fdbFlushes_NS = 0;  // shown as "#fdbFlushes_NS"
+    int32_t AdminPointToPointMAC = Auto;
+    int32_t lanId = 0;
+    int32_t lastSelectedRole = DisabledPort;
+    int32_t connectionIndex = 0;
+    RstPriVect rootPriority{};
+    RstPriVect portPriority{};
+    RstPriVect designatedPriority{};
+    RstTimes bridgeTimes{};
+    RstTimes portTimes{};
+    RstTimes designatedTimes{};
+    RstPortId portId{};
+    uint8_t number = 0;
     uint8_t portEnabled = 0;
     uint8_t updtInfo = 0;
-    int32_t rcvdInfo = NoInfo;
     uint8_t rcvdMsg = 0;
     uint8_t rcvdBpdu = 0;
     uint8_t rcvdRSTP = 0;
@@ -107,18 +128,8 @@ struct RstPortVars {
     uint8_t proposed = 0;
     uint8_t proposing = 0;
     uint8_t newInfo = 0;
-    int32_t helloWhen = 0;
-    int32_t txCount = 0;
     uint8_t sendRSTP = 0;
-    int32_t tcWhile = 0;
-    int32_t fdWhile = 0;
-    int32_t rrWhile = 0;
-    int32_t rbWhile = 0;
-    int32_t mdelayWhile = 0;
-    int32_t edgeDelayWhile = 0;
-    int32_t rcvdInfoWhile = 0;
     uint8_t fdbFlush = 0;
-    int32_t fdbFlushes_NS = 0;  // shown as "#fdbFlushes_NS"
     uint8_t tcAck = 0;
     uint8_t tcProp = 0;
     uint8_t rcvdTc = 0;
@@ -130,7 +141,6 @@ struct RstPortVars {
     uint8_t AutoEdge = 0;
     uint8_t AdminEdge = 0;
     uint8_t operEdge = 0;
-    int32_t AdminPointToPointMAC = Auto;
     uint8_t operPointToPointMAC = 0;
     uint8_t learn = 0;
     uint8_t forward = 0;
@@ -138,18 +148,12 @@ struct RstPortVars {
     uint8_t learning = 0;
     uint8_t BEGIN = 0;
     uint8_t mcheck = 0;
-    RstTimes bridgeTimes{};
-    RstTimes portTimes{};
-    RstTimes designatedTimes{};
     uint8_t txPending = 0;
-    Pdu rcvdBpduBuf{};  // last BPDU received: msgPriority and msgTimes
-    int32_t lanId = 0;
-    int32_t lastSelectedRole = DisabledPort;
-    int32_t connectionIndex = 0;
     uint8_t farEndFree = 0;
+    Pdu rcvdBpduBuf{};  // last BPDU received: msgPriority and msgTimes
 
-    // Every member, in order. rcvdBpduBuf is passed whole (its Fields are its content;
-    // assigning a record copies content, never links).
+    // Every member, in the order a dump shows them. rcvdBpduBuf is passed whole (its Fields
+    // are its content; assigning a record copies content, never links).
     template <class V>
     constexpr void Fields(V&& v) {
         v("number", number);

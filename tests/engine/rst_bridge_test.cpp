@@ -2,12 +2,38 @@
 // tick, and the step copy of bridges and ports.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "net_harness.h"
 
 namespace {
+
+// Calls visit(name, byte) for every byte of every value that object's Fields list names,
+// going into the members that have lists of their own (a record's links and sender are not
+// listed: they are no values).
+template <class T, class Visit>
+void ForEachValueByte(T& object, const std::string& path, Visit& visit) {
+    object.Fields([&](const char* name, auto& member) {
+        using M = std::remove_cvref_t<decltype(member)>;
+        const std::string at = path + "." + name;
+        if constexpr (requires { member.Fields([](const char*, auto&) {}); }) {
+            ForEachValueByte(member, at, visit);
+        } else {
+            static_assert(std::is_integral_v<M> || std::is_enum_v<M> ||
+                              std::is_same_v<M, std::array<uint8_t, 6>>,
+                          "a value whose bytes are not all value");
+            unsigned char* bytes = reinterpret_cast<unsigned char*>(&member);
+            for (size_t i = 0; i < sizeof(M); ++i)
+                visit(at + "[" + std::to_string(i) + "]", bytes[i]);
+        }
+    });
+}
 
 TEST(BridgePorts, RingIsSortedByNumberWithTiesInInsertionOrder) {
     NetHarness net;
@@ -203,6 +229,49 @@ TEST(StepCopy, CopiesEveryValueAndTakesOverTheStepsBpdus) {
     // The live world goes on as if nothing had happened.
     ASSERT_TRUE(net.RunToStable());
     EXPECT_EQ(CheckSpanningTree(net.world), "");
+}
+
+// A step shares a bridge with the step before only when every value of the bridge and of
+// each of its ports is the same: one byte changed anywhere in them tells the two apart, and
+// the links and senders of the received records, which are no values, do not.
+TEST(StepCopy, RecordsSameAsTellsAChangeInAnyByteOfAnyValue) {
+    NetHarness net;
+    RstBridge* a = net.AddBridge(0x111);
+    RstBridge* b = net.AddBridge(0x222);
+    net.Link(a, b);
+    net.Link(a, b);
+    net.Start();
+    net.RunFor(5);  // the ports have received BPDUs, so their records hold values
+    for (RstPort* p : b->Ports()) {
+        p->txRecord.FreeAll();  // a bridge that sent or received is never shared
+        p->rxRecord.FreeAll();
+    }
+    std::unique_ptr<SimWorld> step(new SimWorld(*net.world, nullptr));
+    RstBridge* copy = nullptr;
+    for (RstBridge* x : step->Bridges())
+        if (x->number == b->number) copy = x;
+    ASSERT_NE(copy, nullptr);
+    RstPort* port = PortNumbered(b, 1);
+    ASSERT_EQ(port->rcvdBpduBuf.protocolVersion, Pdu::kVersionRst);
+    port->rcvdBpduBuf.sender = PortNumbered(a, 1)->node;  // not a value: the copy has none
+    ASSERT_NE(port->rcvdBpduBuf.sender, nullptr);
+    EXPECT_TRUE(copy->RecordsSameAs(*b));
+
+    int changes = 0;
+    auto changeTellsApart = [&](const std::string& at, unsigned char& byte) {
+        byte ^= 0x5A;
+        EXPECT_FALSE(copy->RecordsSameAs(*b)) << at;
+        byte ^= 0x5A;
+        ++changes;
+    };
+    ForEachValueByte(static_cast<RstBridgeVars&>(*b), "bridge", changeTellsApart);
+    ForEachValueByte(static_cast<RstPortVars&>(*b->sentinelPort), "sentinel", changeTellsApart);
+    for (RstPort* p : b->Ports())
+        ForEachValueByte(static_cast<RstPortVars&>(*p), "port " + std::to_string(p->number),
+                         changeTellsApart);
+    // Every byte of the bridge's ten values and of the three ports' values and records.
+    EXPECT_EQ(changes, 37 + 3 * (228 + 42));
+    EXPECT_TRUE(copy->RecordsSameAs(*b));
 }
 
 }  // namespace
