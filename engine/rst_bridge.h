@@ -87,6 +87,9 @@ class RstBridge : public RstBridgeVars {
     BridgeReadSide* portInfo = nullptr;  // owned; only while the drawing is read
     // Steps holding this step copy besides the one that recorded it.
     int32_t stepShares = 0;
+    // Counts the calls that set a variable of every port (setSyncTree, setReRootTree,
+    // setTcPropTree), so that the bridge task sees when a port's run wrote into others.
+    uint32_t treeWrites = 0;
 
     // Ports in ring order, without the sentinel: for (RstPort* p : Ports()) ...
     RingRange<RstPort> Ports() const;
@@ -102,6 +105,9 @@ class RstBridge : public RstBridgeVars {
     static void OnTickTimer(void* bridge);
     static void BridgeTaskCallback(void* owner);
     void RunBridgeTask();
+    // Runs the port's machines; true when the run changed a value that the other ports'
+    // machines read or set one of theirs.
+    bool RunAndNoteShared(RstPort* port);
 
     // --- Port Role Selection (rst_port_role_selection.cpp) ---
     void PortRoleSelection();

@@ -244,6 +244,7 @@ bool RstPort::RunMachines() {
     for (int pass = 1; pass < kMaxDriverPasses && last && selected && !updtInfo; ++pass) {
         last = RunMachinesOnce();
     }
+    settled = last ? 0 : 1;
     return changed;
 }
 
