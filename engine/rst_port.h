@@ -265,10 +265,11 @@ class RstPort : public RstPortVars {
     uint8_t settled = 0;
 
     // --- derived values and getters (milliseconds) ---
-    int32_t HelloTime() const;
-    int32_t MaxAge() const;
-    int32_t FwdDelay() const;
-    int32_t forwardDelay() const;
+    // The port's own times, inline: the machines compare timers with them in every pass.
+    int32_t HelloTime() const { return RstTimes::ToMs(bridgeTimes.HelloTime); }
+    int32_t MaxAge() const { return RstTimes::ToMs(bridgeTimes.MaxAge); }
+    int32_t FwdDelay() const { return RstTimes::ToMs(bridgeTimes.ForwardDelay); }
+    int32_t forwardDelay() const { return sendRSTP ? HelloTime() : FwdDelay(); }
     int32_t MigrateTime() const;
     int32_t ForceProtocolVersion() const;
     int32_t TxHoldCount() const;
