@@ -148,10 +148,10 @@ void RstPort::RootPart() {
         role = RootPort;
         rrWhile = FwdDelay();
     };
-    // Evaluated only where a transition needs it: reRooted walks every port of the bridge,
-    // and nothing it reads changes before the test.
+    // Evaluated only where a transition needs it, the port's own values first: reRooted
+    // walks every port of the bridge, and nothing it reads changes before the test.
     auto mayLearn = [this] {
-        return fdWhile == 0 || (reRooted() && rbWhile == 0 && rstpVersion());
+        return fdWhile == 0 || (rbWhile == 0 && rstpVersion() && reRooted());
     };
     for (int i = 0; i < kMaxMachineTransitions; ++i) {
         if (rrWhile != FwdDelay()) {
