@@ -270,12 +270,49 @@ void RstBridge::RunBridgeTask() {
         for (RstPort* p : Ports()) p->tick = 1;
     }
     PortRoleSelection();
-    bool changed = false;
-    for (RstPort* p : Ports()) changed = p->RunMachines() || changed;
-    // Every port's first run ended at a fixed point; when none changed anything, the second
-    // run would find every port as its first run left it and change nothing.
+    // A port's run ends at a fixed point (settled) when its last pass entered no state. A
+    // second run of that port changes nothing unless something it reads changed since: its
+    // own variables that other ports set (sync, reRoot, tcProp), or what it reads of other
+    // ports (SharedValues). So the second run is skipped for a settled port when no run
+    // after its first changed those: no later port in the first round, no earlier port in
+    // the second. The ports still run in their order, and a skipped run would have left
+    // every value as it was.
+    int lastShared = -1;  // index of the last port whose first run changed a shared value
+    int index = 0;
     for (RstPort* p : Ports()) {
-        if (changed) p->RunMachines();
-        p->live->machineTask.Trigger();
+        if (RunAndNoteShared(p)) lastShared = index;
+        ++index;
     }
+    bool sharedChanged = false;  // in the second round
+    index = 0;
+    for (RstPort* p : Ports()) {
+        if (!p->settled || index < lastShared || sharedChanged) {
+            if (RunAndNoteShared(p)) sharedChanged = true;
+        }
+        p->live->machineTask.Trigger();
+        ++index;
+    }
+}
+
+namespace {
+// What a port's machines read of the other ports of the bridge (reRooted, allSynced).
+struct SharedValues {
+    bool rrWhileRunning;
+    uint8_t synced;
+    uint8_t selected;
+    uint8_t updtInfo;
+    int32_t role;
+    int32_t selectedRole;
+    bool operator==(const SharedValues&) const = default;
+};
+SharedValues SharedValuesOf(const RstPort& p) {
+    return {p.rrWhile != 0, p.synced, p.selected, p.updtInfo, p.role, p.selectedRole};
+}
+}  // namespace
+
+bool RstBridge::RunAndNoteShared(RstPort* port) {
+    const SharedValues before = SharedValuesOf(*port);
+    const uint32_t writes = treeWrites;
+    port->RunMachines();
+    return treeWrites != writes || !(SharedValuesOf(*port) == before);
 }

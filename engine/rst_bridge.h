@@ -109,6 +109,9 @@ class RstBridge : public RstBridgeVars {
     // the checkpoint copy); cleared when a step records the bridge. A step shares a bridge
     // that did not change with the previous step without comparing their values.
     uint8_t changedSinceStep = 1;
+    // Counts the calls that set a variable of every port (setSyncTree, setReRootTree,
+    // setTcPropTree), so that the bridge task sees when a port's run wrote into others.
+    uint32_t treeWrites = 0;
 
     // Ports in ring order, without the sentinel: for (RstPort* p : Ports()) ... This is the
     // one way to a step copy's ports (see stepPorts).
@@ -133,6 +136,9 @@ class RstBridge : public RstBridgeVars {
     static void OnTickTimer(void* bridge);
     static void BridgeTaskCallback(void* owner);
     void RunBridgeTask();
+    // Runs the port's machines; true when the run changed a value that the other ports'
+    // machines read or set one of theirs.
+    bool RunAndNoteShared(RstPort* port);
 
     // --- Port Role Selection (rst_port_role_selection.cpp) ---
     void PortRoleSelection();

@@ -80,10 +80,6 @@ uint16_t RstTimes::FromMs(int64_t ms) {
     return static_cast<uint16_t>((seconds << 8) | fraction);
 }
 
-int32_t RstTimes::ToMs(uint16_t time) {
-    return static_cast<int32_t>((time >> 8) * 1000 + (((time & 0xFF) * 1000) >> 8));
-}
-
 uint32_t RstTimes::MessageAgeIncrementMs(uint32_t maxAgeMs) {
     uint32_t increment = (((maxAgeMs >> 4) + 500) / 1000) * 1000;
     return increment < 1000 ? 1000 : increment;

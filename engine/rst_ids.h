@@ -115,8 +115,11 @@ struct RstTimes {
 
     // Milliseconds to 8.8, truncating; below 0 gives 0, 256 s and above give 0xFFFF.
     static uint16_t FromMs(int64_t ms);
-    // 8.8 to milliseconds, truncating.
-    static int32_t ToMs(uint16_t time);
+    // 8.8 to milliseconds, truncating. Inline: the machines read their times this way in
+    // every evaluation.
+    static int32_t ToMs(uint16_t time) {
+        return static_cast<int32_t>((time >> 8) * 1000 + (((time & 0xFF) * 1000) >> 8));
+    }
     // Message age added per hop for a Max Age of maxAgeMs: Max Age / 16 rounded to whole
     // seconds (halves up), at least 1000 ms.
     static uint32_t MessageAgeIncrementMs(uint32_t maxAgeMs);

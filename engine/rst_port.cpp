@@ -139,10 +139,6 @@ void RstPort::ResetVariables() {
 
 // --- getters ---
 
-int32_t RstPort::HelloTime() const { return RstTimes::ToMs(bridgeTimes.HelloTime); }
-int32_t RstPort::MaxAge() const { return RstTimes::ToMs(bridgeTimes.MaxAge); }
-int32_t RstPort::FwdDelay() const { return RstTimes::ToMs(bridgeTimes.ForwardDelay); }
-int32_t RstPort::forwardDelay() const { return sendRSTP ? HelloTime() : FwdDelay(); }
 int32_t RstPort::MigrateTime() const { return bridge->MigrateTime; }
 int32_t RstPort::ForceProtocolVersion() const { return bridge->ForceProtocolVersion; }
 int32_t RstPort::TxHoldCount() const { return bridge->TxHoldCount; }
@@ -256,6 +252,7 @@ bool RstPort::RunMachines() {
     for (int pass = 1; pass < kMaxDriverPasses && last && selected && !updtInfo; ++pass) {
         last = RunMachinesOnce();
     }
+    settled = last ? 0 : 1;
     return changed;
 }
 

@@ -288,12 +288,16 @@ class RstPort : public RstPortVars {
     // Set by every state entry of the port's machines: a pass of the driver that leaves it
     // clear changed nothing, and another pass would change nothing either.
     uint8_t entered = 0;
+    // Set by RunMachines when its last pass entered no state: the port is at a fixed point
+    // until something it reads changes.
+    uint8_t settled = 0;
 
     // --- derived values and getters (milliseconds) ---
-    int32_t HelloTime() const;
-    int32_t MaxAge() const;
-    int32_t FwdDelay() const;
-    int32_t forwardDelay() const;
+    // The port's own times, inline: the machines compare timers with them in every pass.
+    int32_t HelloTime() const { return RstTimes::ToMs(bridgeTimes.HelloTime); }
+    int32_t MaxAge() const { return RstTimes::ToMs(bridgeTimes.MaxAge); }
+    int32_t FwdDelay() const { return RstTimes::ToMs(bridgeTimes.ForwardDelay); }
+    int32_t forwardDelay() const { return sendRSTP ? HelloTime() : FwdDelay(); }
     int32_t MigrateTime() const;
     int32_t ForceProtocolVersion() const;
     int32_t TxHoldCount() const;

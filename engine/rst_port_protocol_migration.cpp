@@ -37,7 +37,7 @@ void RstPort::PortProtocolMigration() {
             case PPM_SENSING:
                 if (sendRSTP && rcvdSTP) {
                     enterSelectingStp();
-                } else if (!portEnabled || mcheck || (rstpVersion() && !sendRSTP && rcvdRSTP)) {
+                } else if (!portEnabled || mcheck || (!sendRSTP && rcvdRSTP && rstpVersion())) {
                     enterCheckingRstp();
                 } else {
                     return;

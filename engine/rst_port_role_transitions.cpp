@@ -7,11 +7,13 @@
 
 // 17.21.14
 void RstPort::setSyncTree() {
+    ++bridge->treeWrites;
     for (RstPort* p : bridge->Ports()) p->sync = 1;
 }
 
 // 17.21.15
 void RstPort::setReRootTree() {
+    ++bridge->treeWrites;
     for (RstPort* p : bridge->Ports()) p->reRoot = 1;
 }
 
@@ -146,16 +148,20 @@ void RstPort::RootPart() {
         role = RootPort;
         rrWhile = FwdDelay();
     };
+    // Evaluated only where a transition needs it, the port's own values first: reRooted
+    // walks every port of the bridge, and nothing it reads changes before the test.
+    auto mayLearn = [this] {
+        return fdWhile == 0 || (rbWhile == 0 && rstpVersion() && reRooted());
+    };
     for (int i = 0; i < kMaxMachineTransitions; ++i) {
-        const bool mayLearn = fdWhile == 0 || (reRooted() && rbWhile == 0 && rstpVersion());
         if (rrWhile != FwdDelay()) {
             // ROOT_PORT again
         } else if (reRoot && forward) {
             reRoot = 0;  // REROOTED
-        } else if (mayLearn && !learn) {
+        } else if (!learn && mayLearn()) {
             fdWhile = forwardDelay();  // ROOT_LEARN
             learn = 1;
-        } else if (mayLearn && learn && !forward) {
+        } else if (learn && !forward && mayLearn()) {
             fdWhile = 0;  // ROOT_FORWARD
             forward = 1;
         } else if (!forward && !reRoot) {

@@ -16,6 +16,7 @@ void RstPort::newTcWhile() {
 
 // 17.21.18
 void RstPort::setTcPropTree() {
+    ++bridge->treeWrites;
     for (RstPort* p : bridge->Ports())
         if (p != this) p->tcProp = 1;
 }

@@ -149,32 +149,77 @@ void SysTmrsrv::File(SysTimer* timer) {
     Link(SlotOf(timer->expiry), timer);
 }
 
+void SysTmrsrv::SortBySequence() {
+    // Link puts the newest timer first, and timers are often started in ring order:
+    // reversed, the list may be in sequence order already.
+    std::reverse(scratch_.begin(), scratch_.end());
+    auto bySeq = [](const DueTimer& a, const DueTimer& b) { return a.seq < b.seq; };
+    if (std::is_sorted(scratch_.begin(), scratch_.end(), bySeq)) return;
+    // When all bridges count their seconds in one tick, thousands of timers fall due
+    // together in no useful order. A sort by digits of the sequence number (8 bits a pass,
+    // as many passes as the largest number needs) costs a few steps per timer, where a
+    // comparison sort would cost a dozen comparisons each; the numbers are unique, so both
+    // give the one order. Few timers are sorted by comparison.
+    constexpr size_t kFewTimers = 64;
+    if (scratch_.size() <= kFewTimers) {
+        std::sort(scratch_.begin(), scratch_.end(), bySeq);
+        return;
+    }
+    const uint64_t largest = lastSeq_;  // no timer has a larger number
+    sorted_.resize(scratch_.size());
+    for (int shift = 0; shift < 64 && (largest >> shift) != 0; shift += 8) {
+        size_t start[257] = {};
+        for (const DueTimer& d : scratch_) ++start[((d.seq >> shift) & 0xFF) + 1];
+        for (int digit = 0; digit < 256; ++digit) start[digit + 1] += start[digit];
+        for (const DueTimer& d : scratch_) sorted_[start[(d.seq >> shift) & 0xFF]++] = d;
+        scratch_.swap(sorted_);
+    }
+}
+
 void SysTmrsrv::Tick() {
     // 0 and -1 are states (stopped, fired), never times at which a timer is due.
     if (!IsTime(clock) || wheel_.empty() || ticking_) return;
-    // Take the timers due now out of their slot. Stopped ones leave the wheel here; those
-    // due in a later lap stay.
+    // Take the timers due now out of their slot, the whole list at once. Stopped ones leave
+    // the wheel here; those due in a later lap go back.
     SysTimer** slot = SlotOf(clock);
+    SysTimer* t = *slot;
+    *slot = nullptr;
     scratch_.clear();
-    for (SysTimer* t = *slot; t != nullptr;) {
+    while (t != nullptr) {
         SysTimer* following = t->listNext;
+        t->list = nullptr;
+        t->listNext = t->listPrev = nullptr;
         if (t->expiry == clock) {
-            Unlink(t);
-            scratch_.push_back(t);
-        } else if (!IsTime(t->expiry) || SlotOf(t->expiry) != slot) {
+            scratch_.push_back({t->seq, t});
+        } else {
             File(t);
         }
         t = following;
     }
     if (scratch_.empty()) return;
-    std::sort(scratch_.begin(), scratch_.end(),
-              [](const SysTimer* a, const SysTimer* b) { return a->seq < b->seq; });
-    for (auto it = scratch_.rbegin(); it != scratch_.rend(); ++it) Link(&due_, *it);
+    SortBySequence();
+    // The tick's list in sequence order, linked in one walk.
+    SysTimer* before = nullptr;
+    for (const DueTimer& d : scratch_) {
+        SysTimer* timer = d.timer;
+        timer->list = &due_;
+        timer->listPrev = before;
+        if (before != nullptr) {
+            before->listNext = timer;
+        } else {
+            due_ = timer;
+        }
+        before = timer;
+    }
 
     ticking_ = true;
     firedSeq_ = 0;
     while (SysTimer* timer = due_) {
-        Unlink(timer);
+        // The first of the tick's list: unlinked by hand, with no search.
+        due_ = timer->listNext;
+        if (due_ != nullptr) due_->listPrev = nullptr;
+        timer->list = nullptr;
+        timer->listNext = nullptr;
         firedSeq_ = timer->seq;
         // Stopped since the tick began (a stop leaves the timer filed): not due any more.
         if (timer->expiry != clock) {

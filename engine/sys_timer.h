@@ -121,13 +121,21 @@ class SysTmrsrv {
     void File(SysTimer* timer);
     static void Link(SysTimer** list, SysTimer* timer);
     static void Unlink(SysTimer* timer);
+    // Puts scratch_ in sequence order, which is ring order.
+    void SortBySequence();
 
     uint64_t lastSeq_ = 0;          // sequence number given to the newest timer
     std::vector<SysTimer*> wheel_;  // kSlots list heads; empty until a timer joins
     SysTimer* due_ = nullptr;       // during a tick: the timers still to fire, in order
     bool ticking_ = false;
     uint64_t firedSeq_ = 0;  // during a tick: sequence of the timer last fired
-    std::vector<SysTimer*> scratch_;
+    // A tick's due timers with their sequence numbers, and the sort's second buffer.
+    struct DueTimer {
+        uint64_t seq;
+        SysTimer* timer;
+    };
+    std::vector<DueTimer> scratch_;
+    std::vector<DueTimer> sorted_;
 };
 
 // "%3d.%03d": seconds, blank filled to 3, then milliseconds.

@@ -243,8 +243,8 @@ TEST(StepCopy, RecordsSameAsTellsAChangeInAnyByteOfAnyValue) {
     net.Start();
     net.RunFor(5);  // the ports have received BPDUs, so their records hold values
     for (RstPort* p : b->Ports()) {
-        p->txRecord.FreeAll();  // a bridge that sent or received is never shared
-        p->rxRecord.FreeAll();
+        p->live->txRecord.FreeAll();  // a bridge that sent or received is never shared
+        p->live->rxRecord.FreeAll();
     }
     std::unique_ptr<SimWorld> step(new SimWorld(*net.world, nullptr));
     RstBridge* copy = nullptr;

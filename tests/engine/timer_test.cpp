@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -103,6 +104,53 @@ TEST(SysTimer, DueTimersFireInCreationOrderWhateverTheStartOrder) {
     Step(timers);
     Step(timers);
     EXPECT_EQ(log.fired, (std::vector<std::string>{"a@3", "b@3", "c@3"}));
+}
+
+// Thousands due in one tick, started in a scrambled order: they still fire in creation
+// order. Enough timers that their creation numbers need three bytes; in the same wheel slot,
+// every third timer is due a lap later instead and every fifth is stopped again.
+struct Numbered {
+    std::vector<int32_t>* fired;
+    int32_t number;
+};
+void RecordNumber(void* data) {
+    auto* n = static_cast<Numbered*>(data);
+    n->fired->push_back(n->number);
+}
+
+TEST(SysTimer, ManyDueTimersFireInCreationOrderWhateverTheStartOrder) {
+    constexpr int32_t kCount = 70000;  // creation numbers beyond 65535
+    constexpr int32_t kLap = 1024;     // the wheel's slots: a lap later lands in the same slot
+    SysTmrsrv timers(nullptr);
+    std::vector<int32_t> fired;
+    std::vector<Numbered> data(kCount);
+    std::vector<std::unique_ptr<SysTimer>> all;
+    for (int32_t i = 0; i < kCount; ++i) {
+        data[i] = {&fired, i};
+        all.push_back(std::make_unique<SysTimer>(&timers, &RecordNumber, &data[i]));
+    }
+    std::vector<int32_t> dueNow, dueLater;
+    // 7919 is prime and does not divide kCount: i * 7919 mod kCount visits every timer once.
+    for (int32_t i = 0; i < kCount; ++i) {
+        const int32_t k = static_cast<int32_t>((static_cast<int64_t>(i) * 7919) % kCount);
+        if (k % 3 == 0) {
+            all[k]->Start(kLap + 4);
+        } else {
+            all[k]->Start(4);
+            if (k % 5 == 0) all[k]->Stop();
+        }
+    }
+    for (int32_t k = 0; k < kCount; ++k) {
+        if (k % 3 == 0)
+            dueLater.push_back(k);
+        else if (k % 5 != 0)
+            dueNow.push_back(k);
+    }
+    for (int i = 0; i < 5; ++i) Step(timers);
+    EXPECT_EQ(fired, dueNow);
+    fired.clear();
+    for (int i = 0; i < kLap; ++i) Step(timers);
+    EXPECT_EQ(fired, dueLater);
 }
 
 // A callback that starts a timer later in the ring with n = 0.
