@@ -28,6 +28,15 @@ void* RstBridge::operator new(size_t size) { return Pool().Alloc(size); }
 
 void RstBridge::operator delete(void* block) { Pool().Free(block); }
 
+ClassPool& RstBridge::PortRecords::Pool() {
+    static ClassPool pool("PortRecords", sizeof(PortRecords));
+    return pool;
+}
+
+void* RstBridge::PortRecords::operator new(size_t size) { return Pool().Alloc(size); }
+
+void RstBridge::PortRecords::operator delete(void* block) { Pool().Free(block); }
+
 RstBridge::RstBridge(SimWorld* owner, uint32_t bridgeNumber, int32_t txHoldCount, int32_t maxAge,
                      int32_t helloTime, int32_t fwdDelay)
     : RstBridgeVars{.number = bridgeNumber,
@@ -89,10 +98,7 @@ RstBridge::RstBridge(RstBridge& source, SimWorld* owner, const RstBridge* earlie
     const size_t count = static_cast<size_t>(source.PortCount()) + 1;
     const bool lined = earlier != nullptr && earlier->stepPorts.size() == count;
     stepPorts.reserve(count);
-    int32_t recording = SentOrReceived(*source.sentinelPort) ? 1 : 0;
-    for (RstPort* p : source.Ports())
-        if (SentOrReceived(*p)) ++recording;
-    if (recording > 0) stepRecords = std::make_unique<PortRecords[]>(static_cast<size_t>(recording));
+    std::unique_ptr<PortRecords>* recordsEnd = &stepRecords;
     auto record = [&](RstPort& original) {
         RstPort* before = lined ? earlier->stepPorts[stepPorts.size()] : nullptr;
         RstPort* port = before;
@@ -106,7 +112,9 @@ RstBridge::RstBridge(RstBridge& source, SimWorld* owner, const RstBridge* earlie
         stepPorts.push_back(port);  // reserved: does not throw
         if (&original == source.rootPort) rootPort = port;
         if (SentOrReceived(original)) {
-            PortRecords& records = stepRecords[static_cast<size_t>(stepRecordCount++)];
+            recordsEnd->reset(new PortRecords);
+            PortRecords& records = **recordsEnd;
+            recordsEnd = &records.next;
             records.place = at;
             records.sent.TakeOver(original.live->txRecord);
             records.received.TakeOver(original.live->rxRecord);
@@ -150,9 +158,9 @@ const PduList& NoRecords() {
 }  // namespace
 
 const RstBridge::PortRecords* RstBridge::StepRecordsOf(const RstPort& port) const {
-    for (int32_t k = 0; k < stepRecordCount; ++k) {
-        const PortRecords& records = stepRecords[static_cast<size_t>(k)];
-        if (stepPorts[records.place] == &port) return &records;
+    for (const PortRecords* records = stepRecords.get(); records != nullptr;
+         records = records->next.get()) {
+        if (stepPorts[records->place] == &port) return records;
     }
     return nullptr;
 }
@@ -199,7 +207,7 @@ void RstBridge::RemovePort(RstPort* port) {
 }
 
 bool RstBridge::HoldsRecords() const {
-    if (!stepPorts.empty()) return stepRecordCount > 0;
+    if (!stepPorts.empty()) return stepRecords != nullptr;
     for (RstPort* p : Ports())
         if (SentOrReceived(*p)) return true;
     return false;

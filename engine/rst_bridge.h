@@ -6,7 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <vector>
+
+#include "engine/class_pool.h"
 
 #include "engine/ring.h"
 #include "engine/rst_port.h"
@@ -87,16 +90,21 @@ class RstBridge : public RstBridgeVars {
     RstPort* sentinelPort = nullptr;  // owned; heads the port ring, holds the bridge vector
     // A step copy's ports, the sentinel first, each shared with the other step copies
     // holding it; empty in a bridge that has its own port ring.
-    std::vector<RstPort*> stepPorts;
+    std::pmr::vector<RstPort*> stepPorts{EngineArrayMemory()};
     // The BPDUs a step copy's ports sent and received in its step: one entry for each port
-    // that sent or received anything, by its place in stepPorts, in that order.
+    // that sent or received anything, by its place in stepPorts, in that order; none when
+    // no port did.
     struct PortRecords {
+        static void* operator new(size_t size);
+        static void operator delete(void* block);
+        static ClassPool& Pool();
+
         size_t place = 0;
         PduList sent;
         PduList received;
+        std::unique_ptr<PortRecords> next;
     };
-    std::unique_ptr<PortRecords[]> stepRecords;
-    int32_t stepRecordCount = 0;
+    std::unique_ptr<PortRecords> stepRecords;
     RstPort* rootPort = nullptr;      // the sentinel while this bridge is root
     SysTimer* tickTimer = nullptr;    // owned; none for the sentinel and step copies
     Task task;
