@@ -214,10 +214,11 @@ bool RstBridge::HoldsRecords() const {
 }
 
 bool RstBridge::StandsForUnchanged(const RstBridge& live) const {
-    if (live.changedSinceStep != 0 || live.number != number) return false;
-    if (HoldsRecords() || live.HoldsRecords()) return false;
+    // A port records a BPDU only where it sends or receives one, which marks its bridge: an
+    // unchanged live bridge holds no records, and its ports need not be looked at.
+    if (live.changedSinceStep != 0 || live.number != number || HoldsRecords()) return false;
     // Whatever changes a bridge marks it: a mark forgotten would show here, in the tests.
-    assert(RecordsSameAs(live));
+    assert(!live.HoldsRecords() && RecordsSameAs(live));
     return true;
 }
 

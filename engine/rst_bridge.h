@@ -137,8 +137,9 @@ class RstBridge : public RstBridgeVars {
     // This step copy can stand for the live bridge in the next step: the same values, ports
     // and root port, and no BPDU sent or received by either since their steps began.
     bool RecordsSameAs(const RstBridge& live) const;
-    // The same without comparing values: this step copy recorded the live bridge in the
-    // previous step, the bridge did not change since, and neither holds records.
+    // The same without comparing values or looking at the live ports: this step copy
+    // recorded the live bridge in the previous step, holds no records, and the bridge did
+    // not change since (so it holds none either).
     bool StandsForUnchanged(const RstBridge& live) const;
     void ResetPorts();
     static void OnTickTimer(void* bridge);

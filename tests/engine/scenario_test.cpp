@@ -406,6 +406,7 @@ TEST_F(ScenarioLines, StepLinesInOrderWithCallerLinesAndSeparator) {
         r->bpduType = type;
         list.Append(r);
     };
+    b1->changedSinceStep = b2->changedSinceStep = 1;  // as sending and receiving mark them
     record(p222->live->txRecord, 1, Pdu::kTypeTcn);
     record(p222->live->txRecord, 0, Pdu::kTypeTcn);
     record(p111->live->rxRecord, 1, Pdu::kTypeTcn);
@@ -519,6 +520,7 @@ TEST_F(ScenarioLines, WindowFillsBackwardsFirstThenForwards) {
             rec->bpduType = Pdu::kTypeTcn;
             p->live->rxRecord.Append(rec);
         }
+        b1->changedSinceStep = 1;  // as receiving marks it
         live->timers->clock = 10 * (k + 1);
         sn.scenario.TakeSnapshot();
     }
