@@ -1,5 +1,6 @@
-// Fuzzes reading the change list back from a drawing: the stored rows of the ChangeList shape's
-// User-defined cells section, and the edited Change List text that acceptance reads.
+// Fuzzes reading the change list back from a drawing: the stored rows of the ChangeList
+// shape's User-defined cells section, binding their lines to the page's shapes by the
+// identifiers the rows hold, and the edited Change List text that acceptance reads.
 //
 // The input is split at NUL bytes. Without a NUL it is one stored row; with one, the last piece
 // is the Change List text to accept and the pieces before it are the rows, in section order.
@@ -13,6 +14,8 @@
 // - each row alone gives at most one line, and all rows together give exactly the lines their
 //   rows give alone, in time order: a refused row takes nothing with it;
 // - a line from a row that has all its fields is stored and loaded again unchanged;
+// - relinking keeps only lines bound to the page's shapes, never to a bridge body's connection
+//   point, and stores them so that they load again unchanged (when their rows had all fields);
 // - accepting the text either changes nothing at all or keeps a part of the lines with only
 //   their times changed, in time order.
 #include <algorithm>
@@ -24,10 +27,15 @@
 #include "drawing/change_list_page.h"
 #include "drawing/shape_access.h"
 #include "platform/visio/vis_const.h"
+#include "shared/names.h"
+#include "shared/prefix.h"
+#include "fuzz_input.h"
 #include "support/demo_page.h"
 
 namespace {
 
+using fuzz_input::Check;
+using fuzz_input::SplitAtNul;
 using quorin_test::DemoDrawing;
 using quorin_test::HostedPage;
 
@@ -36,32 +44,27 @@ constexpr std::size_t kMaxRows = 32;
 constexpr std::size_t kSegmentFields = 11;
 constexpr std::size_t kPowerFields = 6;
 
-void Check(bool holds) {
-    if (!holds) std::abort();
+// A small part of the demo drawing, open once in the in-process host: a bridge, a hub and a
+// segment between them with the unique identifiers the seed rows name, and the ChangeList.
+DemoDrawing SmallDrawing() {
+    DemoDrawing d;
+    d.KeepOnly({"Bridge.1", "Hub.4", "Seg.8", "ChangeList"});
+    d.Set("Seg.8", "uniqueId", "{00000000-0000-4000-8000-0000000000A8}");
+    d.Set("Hub.4", "uniqueId", "{00000000-0000-4000-8000-0000000000A4}");
+    d.Set("Bridge.1", "override",
+          {{"IBridge", {{"uniqueId", "{00000000-0000-4000-8000-0000000000B1}"}}}});
+    return d;
 }
 
-// The demo drawing's ChangeList shape alone, open once in the in-process host.
 struct ChangeListPage {
     ChangeListPage() { page.Slot(SlotChangeList) = host.Wrap("ChangeList"); }
-    HostedPage host{DemoDrawing().KeepOnly({"ChangeList"})};
+    HostedPage host{SmallDrawing()};
     PageContext page{host.page};
 };
 
 ChangeListPage& Page() {
     static ChangeListPage page;
     return page;
-}
-
-std::vector<std::string> SplitAtNul(const std::string& text) {
-    std::vector<std::string> pieces(1);
-    for (char c : text) {
-        if (c == '\0') {
-            pieces.emplace_back();
-        } else {
-            pieces.back() += c;
-        }
-    }
-    return pieces;
 }
 
 // The number of blank-separated fields of a stored row, its quotes counted as blanks.
@@ -144,28 +147,55 @@ std::vector<std::string> StoredForms(const CLinePtrArray& list, bool withTime) {
     return forms;
 }
 
-// The row alone; true when it gave a line.
-bool CheckOneRow(const std::string& row) {
+// What one row alone gives.
+enum class RowResult { Refused, Line, LineFromAllFields };
+
+RowResult CheckOneRow(const std::string& row) {
     PageContext& page = Page().page;
     StoreRows({row});
     LoadChangeList(page);
     Check(page.changeList.GetSize() <= 1);
-    if (page.changeList.GetSize() == 0) return false;
+    if (page.changeList.GetSize() == 0) return RowResult::Refused;
     const CLine& line = *page.changeList.GetAt(0);
     CheckLine(line);
     const bool power = dynamic_cast<const CPowChg*>(&line) != nullptr;
-    if (FieldCount(row) >= (power ? kPowerFields : kSegmentFields)) {
-        const std::string stored = StoredForm(line);
-        page.changeList.dirty = true;
-        SaveChangeList(page);
-        LoadChangeList(page);
-        Check(page.changeList.GetSize() == 1 && StoredForm(*page.changeList.GetAt(0)) == stored);
+    if (FieldCount(row) < (power ? kPowerFields : kSegmentFields)) return RowResult::Line;
+    const std::string stored = StoredForm(line);
+    page.changeList.dirty = true;
+    SaveChangeList(page);
+    LoadChangeList(page);
+    Check(page.changeList.GetSize() == 1 && StoredForm(*page.changeList.GetAt(0)) == stored);
+    return RowResult::LineFromAllFields;
+}
+
+bool BoundEnd(const SegEndState& end) {
+    return end.kind != kEndGlued ||
+           (end.toShape.IsSet() && !StartsWith(ShapeName(end.toShape), names::IBridge));
+}
+
+// Relinks the loaded list; `allFields` when every line came from a row with all its fields.
+void CheckRelink(bool allFields, bool visio60) {
+    PageContext& page = Page().page;
+    const std::int32_t loaded = page.changeList.GetSize();
+    Check(SUCCEEDED(RelinkChangeList(page, visio60)));
+    Check(page.changeList.GetSize() <= loaded && !page.changeList.dirty);
+    for (const CLine* line : page.changeList) {
+        if (const auto* move = dynamic_cast<const CSegTermMov*>(line)) {
+            Check(move->cells.segment.IsSet() && BoundEnd(move->firstAt) &&
+                  BoundEnd(move->movedTo));
+        } else if (const auto* power = dynamic_cast<const CPowChg*>(line)) {
+            Check(power->ibridge.IsSet() && power->group.IsSet());
+        }
     }
-    return true;
+    if (!allFields) return;
+    const std::vector<std::string> kept = StoredForms(page.changeList, true);
+    LoadChangeList(page);
+    Check(StoredForms(page.changeList, true) == kept);
 }
 
 void CheckAcceptance(const std::string& text) {
     PageContext& page = Page().page;
+    LoadChangeList(page);
     const std::vector<std::string> before = StoredForms(page.changeList, true);
     std::vector<std::string> timeless = StoredForms(page.changeList, false);
     PutShapeText(page.Slot(SlotChangeList), CString(text));
@@ -198,12 +228,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (rows.size() > kMaxRows) return 0;
 
     std::int32_t lines = 0;
-    for (const std::string& row : rows) lines += CheckOneRow(row) ? 1 : 0;
+    bool allFields = true;
+    for (const std::string& row : rows) {
+        const RowResult result = CheckOneRow(row);
+        lines += result == RowResult::Refused ? 0 : 1;
+        allFields = allFields && result != RowResult::Line;
+    }
     PageContext& page = Page().page;
     StoreRows(rows);
     LoadChangeList(page);
     Check(page.changeList.GetSize() == lines);
     CheckTimeOrder(page.changeList);
+    CheckRelink(allFields, size % 2 == 1);
     if (accept) CheckAcceptance(text);
     return 0;
 }

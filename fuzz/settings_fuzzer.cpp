@@ -18,10 +18,13 @@
 #include "addon/page.h"
 #include "drawing/shape_access.h"
 #include "engine/rst_port.h"
+#include "fuzz_input.h"
 #include "hosted_addon_page.h"
 
 namespace {
 
+using fuzz_input::Check;
+using fuzz_input::SplitAtNul;
 using quorin_test::HostedAddonPage;
 using quorin_test::PassingPage;
 
@@ -37,10 +40,6 @@ const char* const kBoxes[] = {
     "ResultsPath",   "StepNumb",        "Time",
 };
 constexpr std::size_t kBoxCount = std::size(kBoxes);
-
-void Check(bool holds) {
-    if (!holds) std::abort();
-}
 
 // The range each number setting must end in, from the boxes' labels and the reading rules.
 struct Range {
@@ -87,18 +86,6 @@ struct SettingsPage {
 SettingsPage& Page() {
     static SettingsPage page;
     return page;
-}
-
-std::vector<std::string> SplitAtNul(const std::string& text) {
-    std::vector<std::string> pieces(1);
-    for (char c : text) {
-        if (c == '\0') {
-            pieces.emplace_back();
-        } else {
-            pieces.back() += c;
-        }
-    }
-    return pieces;
 }
 
 // What a reading leaves: the settings, the process-wide path cost and every box's text.
