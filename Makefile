@@ -8,7 +8,7 @@ SAN_BUILD ?= build-san
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 300
 # Each fuzz target <name>_fuzzer has its seed corpus in fuzz/corpus/<name>.
-FUZZ_TARGETS = drawing_reader
+FUZZ_TARGETS = drawing_reader change_line settings
 FUZZ_ENV = ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
 .PHONY: deps build build-san build-fuzz test test-plain test-san test-fuzz fuzz demo bench clean

@@ -296,8 +296,10 @@ bool ReadSettingRow(const SettingRow& row, const CVisioShape& box, PageSettings&
             std::int32_t equals = text.ReverseFind('=');
             if (equals <= 0) return false;
             CString path = text.Mid(equals + 1).Trim();
+            // Blanks before a trailing backslash go with it: the box shows the folder without
+            // them, so the text written back must read as the same folder again.
             while (!path.IsEmpty() && path[path.GetLength() - 1] == '\\')
-                path = path.Left(path.GetLength() - 1);
+                path = path.Left(path.GetLength() - 1).TrimRight();
             *written = CString(row.label) + path;
             // An empty value gives the root of the current drive, as it always has.
             s.resultsPath = path + "\\";

@@ -193,6 +193,9 @@ TEST_F(SettingsTest, TitleAndResultsPath) {
         {"=C:\\elsewhere", "\\", "=C:\\elsewhere"},  // "=" first: nothing changes
         {"no equals sign", "\\", "no equals sign"},
         {"x=  D:\\runs ", "D:\\runs\\", "Path to Results file   =   D:\\runs"},
+        // A blank before the backslashes goes too, so the text written back reads the same again.
+        {"x=  D:\\runs \\", "D:\\runs\\", "Path to Results file   =   D:\\runs"},
+        {"Path to Results file   =   D:\\runs", "D:\\runs\\", "Path to Results file   =   D:\\runs"},
     };
     for (const Case& c : cases) {
         SetBoxText("ResultsPath", c.text);
