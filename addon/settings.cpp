@@ -344,9 +344,7 @@ std::int32_t CMoxPage::GetTargetTimeMs() {
         Slot(SlotInterestingTime).IsSet() ? Slot(SlotInterestingTime) : Slot(SlotTime);
     if (!box.IsSet()) return 0;
     std::int32_t t = ParseTimeText(ShapeText(box));
-    CString text;
-    text.Format("%d.%03d", t / 1000, t % 1000);
-    PutShapeText(box, text);
+    PutShapeText(box, CString(TimeText(t)));
     return t;
 }
 

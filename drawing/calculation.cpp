@@ -1,8 +1,8 @@
 // Scenario build and the step loop; see calculation.h.
 #include "drawing/calculation.h"
+#include "drawing/number_text.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <limits>
 #include <new>
 
@@ -186,10 +186,7 @@ int32_t Calculate(PageContext& page, int32_t mode, int32_t targetMs) {
                                                LimitsFromSettings(page.settings), &schedule);
     if (outcome.result < 0) return outcome.result;
     if (mode == CalcMode_Stable && outcome.stable) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%d.%03d", outcome.lastRoleChange / 1000,
-                      outcome.lastRoleChange % 1000);
-        PutShapeText(page.Slot(SlotInterestingTimeStab), text);
+        PutShapeText(page.Slot(SlotInterestingTimeStab), CString(TimeText(outcome.lastRoleChange)));
     }
     return 0;
 }

@@ -1,6 +1,7 @@
 // Number readers over user-edited texts; see number_text.h.
 #include "drawing/number_text.h"
 
+#include <cstdio>
 #include <limits>
 
 namespace {
@@ -149,4 +150,15 @@ bool ParseWholeInteger(std::string_view token, std::int32_t* value) {
     if (v < kInt32Min || v > kInt32Max) return false;
     *value = static_cast<std::int32_t>(v);
     return true;
+}
+
+std::string TimeText(std::int32_t ms, int width) {
+    const std::int64_t value = ms;
+    const std::uint64_t magnitude = static_cast<std::uint64_t>(value < 0 ? -value : value);
+    const std::string seconds =
+        (value < 0 ? "-" : "") + std::to_string(magnitude / 1000);
+    char text[48];
+    std::snprintf(text, sizeof text, "%*s.%03u", width, seconds.c_str(),
+                  static_cast<unsigned>(magnitude % 1000));
+    return text;
 }

@@ -43,5 +43,11 @@ bool ParseTimeTextChecked(std::string_view text, std::int32_t* ms);
 // The same, saturated: "12.5" 12500, "12.005" 12005, "7" 7000, "1.2345" 1234, "" 0.
 std::int32_t ParseTimeText(std::string_view text);
 
+// Milliseconds as the TIME boxes and the Change List show them: the whole seconds, ".", three
+// digits of milliseconds ("12.500", "0.007"); a negative time carries its sign once, before
+// the seconds ("-1.500", "-0.250"), so that ParseTimeText reads every text back as its time.
+// The seconds with their sign are right-aligned in `width` characters.
+std::string TimeText(std::int32_t ms, int width = 0);
+
 // A whole token that is a base-10 integer (one optional sign, then digits only) fitting 32 bits.
 bool ParseWholeInteger(std::string_view token, std::int32_t* value);

@@ -5,6 +5,31 @@
 
 namespace {
 
+// Written times read back as the same times, negative ones included (the sign once, before
+// the seconds), right-aligned as the Change List lines them up.
+TEST(NumberText, TimeTextWritesWhatParseTimeTextReads) {
+    struct Case {
+        std::int32_t ms;
+        int width;
+        const char* text;
+    } cases[] = {
+        {0, 0, "0.000"},
+        {7, 0, "0.007"},
+        {12500, 0, "12.500"},
+        {-1500, 0, "-1.500"},
+        {-250, 0, "-0.250"},
+        {2147483647, 0, "2147483.647"},
+        {-2147483647 - 1, 0, "-2147483.648"},
+        {1500, 3, "  1.500"},
+        {-1500, 3, " -1.500"},
+        {123456, 3, "123.456"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TimeText(c.ms, c.width), c.text) << c.ms;
+        EXPECT_EQ(ParseTimeText(TimeText(c.ms, c.width)), c.ms) << c.ms;
+    }
+}
+
 TEST(NumberText, TimeTexts) {
     struct Case {
         const char* text;

@@ -373,8 +373,11 @@ TEST_F(VisioRegistry, ClientsThatNeverReadCannotStopTheHost) {
         serving.Stop();
         // A silent client is dropped once its unread replies pass the bound.
         const int left = c.dropped ? 0 : c.clients;
-        // Bounded generously: under the sanitizers on a loaded machine the drop can take seconds.
-        for (int i = 0; i < 1000 && server.ConnectionCount() != left; ++i) server.Poll(10);
+        // Bounded by time, generously: under the sanitizers on a loaded machine the drop can
+        // take many seconds (a count of polls ran out there).
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (server.ConnectionCount() != left && std::chrono::steady_clock::now() < deadline)
+            server.Poll(10);
         EXPECT_EQ(server.ConnectionCount(), left) << c.clients;
         for (int fd : silent) close(fd);
         server.Stop();
