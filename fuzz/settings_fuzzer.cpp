@@ -9,7 +9,7 @@
 // - every setting ends inside its range (or at its default);
 // - the texts written back are normalised: reading them again gives the same settings and
 //   leaves every box as it was;
-// - the TIME box, rewritten as a time that is not negative, reads back as that time.
+// - the TIME box, rewritten as a time, reads back as that time.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -135,7 +135,7 @@ void CheckTimeReadout() {
     const std::int32_t shown = page.GetTimeShapeMs();
     const std::int32_t target = page.GetTargetTimeMs();
     Check(target == shown);
-    if (target >= 0) Check(page.GetTimeShapeMs() == target && page.GetTargetTimeMs() == target);
+    Check(page.GetTimeShapeMs() == target && page.GetTargetTimeMs() == target);
 }
 
 }  // namespace
