@@ -138,6 +138,8 @@ void SimScenario::TruncateAfter(int32_t time) {
         delete steps_[i];  // its links are repaired below
     }
     steps_.resize(firstGone);
+    // The live world's marks of what changed refer to the step recorded last, now gone.
+    live_->MarkBridgesChanged();
     newest->next = live_;
     live_->prev = newest;
     display_ = newest;

@@ -168,6 +168,10 @@ void SimWorld::DeliverPdus() {
     rxDue_.clear();
 }
 
+void SimWorld::MarkBridgesChanged() {
+    for (RstBridge* bridge : Bridges()) bridge->changedSinceStep = 1;
+}
+
 void SimWorld::StartBridges() {
     for (RstBridge* bridge : Bridges()) bridge->ResetPorts();
 }

@@ -80,6 +80,8 @@ class SimWorld {
     void DeliverPdus();
     // A record joined the next queue of port (the enqueue calls this).
     void NoteQueued(RstPort* port, bool queueWasEmpty);
+    // Every bridge counts as changed since the last step: the next step compares them all.
+    void MarkBridgesChanged();
     // The ring order of bridges or ports changed: positions are given again when needed.
     void NotePortOrderChanged() { portOrderStale_ = true; }
 

@@ -689,7 +689,8 @@ TEST(ScenarioRestart, RestartFromEveryCheckpointGivesTheSameRun) {
 std::vector<int64_t> InUse() {
     ClassPool* pools[] = {&SimWorld::Pool(),  &SysTmrsrv::Pool(), &SysTimer::Pool(),
                           &SimLan::Pool(),    &Node::Pool(),      &Pdu::Pool(),
-                          &RstBridge::Pool(), &RstPort::Pool()};
+                          &RstBridge::Pool(), &RstPort::Pool(),    &RstPortLive::Pool(),
+                          &RstBridge::PortRecords::Pool()};
     std::vector<int64_t> v;
     for (ClassPool* p : pools) v.push_back(p->InUse());
     return v;
@@ -709,6 +710,33 @@ TEST(ScenarioRestart, EveryObjectIsGivenBackOnce) {
         sn.scenario.BuildDisplayLines(-1, nullptr, nullptr);
     }
     EXPECT_EQ(InUse(), before);
+}
+
+// Cutting the steps back leaves the live world where it was: a step recorded from it later
+// holds the live values, not those of the step the cut went back to (which bridges that did
+// not change in the last tick would otherwise be taken for).
+TEST(ScenarioRestart, AStepAfterACutHoldsTheLiveValues) {
+    ScenarioNet sn("cut");
+    BuildRestartNetwork(sn);
+    sn.Calculate(kStableMs, 3000, kInterval);
+    SimWorld* live = sn.scenario.GetLiveWorld();
+    sn.scenario.TruncateAfter(500);
+    ASSERT_LT(sn.scenario.GetNewestStep()->Clock(), 1000);
+    SimWorld* step = sn.scenario.TakeSnapshot();
+    auto copies = step->Bridges();
+    auto at = copies.begin();
+    for (RstBridge* b : live->Bridges()) {
+        ASSERT_TRUE(at != copies.end());
+        EXPECT_EQ(WorldDump::FieldsOf(**at), WorldDump::FieldsOf(*b));
+        auto ports = (*at)->Ports();
+        auto portAt = ports.begin();
+        for (RstPort* p : b->Ports()) {
+            ASSERT_TRUE(portAt != ports.end());
+            EXPECT_EQ(WorldDump::FieldsOf(**portAt), WorldDump::FieldsOf(*p)) << b->number;
+            ++portAt;
+        }
+        ++at;
+    }
 }
 
 TEST(ScenarioRestart, StepsHoldProtocolStateAndRecordsOnly) {
