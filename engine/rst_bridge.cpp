@@ -74,6 +74,7 @@ RstBridge::RstBridge(SimWorld* owner) : world(owner), next(this) {
 
 namespace {
 bool SentOrReceived(const RstPort& port) {
+    if (port.live == nullptr) return false;  // a sentinel, which never sends or receives
     return !port.live->txRecord.Empty() || !port.live->rxRecord.Empty();
 }
 // The port values that compare byte for byte are declared first, farEndFree last of them,
@@ -166,13 +167,13 @@ const RstBridge::PortRecords* RstBridge::StepRecordsOf(const RstPort& port) cons
 }
 
 const PduList& RstBridge::SentRecords(const RstPort& port) const {
-    if (stepPorts.empty()) return port.live->txRecord;
+    if (stepPorts.empty()) return port.live != nullptr ? port.live->txRecord : NoRecords();
     const PortRecords* records = StepRecordsOf(port);
     return records != nullptr ? records->sent : NoRecords();
 }
 
 const PduList& RstBridge::ReceivedRecords(const RstPort& port) const {
-    if (stepPorts.empty()) return port.live->rxRecord;
+    if (stepPorts.empty()) return port.live != nullptr ? port.live->rxRecord : NoRecords();
     const PortRecords* records = StepRecordsOf(port);
     return records != nullptr ? records->received : NoRecords();
 }

@@ -70,7 +70,7 @@ RstPort::RstPort(RstBridge* owner, int portNumber, SimLan* lan, int autoEdge, in
     if (lan != nullptr) AttachToLan(lan, false);
 }
 
-RstPort::RstPort(RstBridge* owner) : next(this), bridge(owner), live(new RstPortLive) {
+RstPort::RstPort(RstBridge* owner) : next(this), bridge(owner) {
     bridge->sentinelPort = this;
     ResetVariables();
     PortPathCost = 0;
@@ -133,8 +133,6 @@ void RstPort::ResetVariables() {
     designatedPriority.SetWorst();
     portPriority.SetWorst();
     rootPriority.SetWorst();
-    live->rxQueueNext = &live->rxQueue[0];
-    live->rxQueueCurrent = &live->rxQueue[1];
 }
 
 // --- getters ---

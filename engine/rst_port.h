@@ -254,7 +254,8 @@ class RstPort : public RstPortVars {
     // The real port. lan may be null (the drawing reader attaches ports itself).
     RstPort(RstBridge* bridge, int number, SimLan* lan, int autoEdge, int adminEdge,
             int adminPointToPointMAC);
-    // The sentinel port of a bridge; stores itself as the bridge's sentinel.
+    // The sentinel port of a bridge; stores itself as the bridge's sentinel. It only holds
+    // the bridge vector and never runs: no running part.
     explicit RstPort(RstBridge* bridge);
     // Step copy: the variables only; no node, no queues, records or tasks (the step's
     // bridge copy takes over the source's records).
@@ -278,7 +279,7 @@ class RstPort : public RstPortVars {
     RstBridge* bridge = nullptr;
     // Step bridges holding this step copy besides the one that recorded it.
     int32_t stepShares = 0;
-    // Owned; none in a step's copies. A step keeps its records in its bridge copies
+    // Owned; none in a step's copies and in a sentinel. A step keeps its records in its bridge copies
     // (RstBridge::SentRecords and ReceivedRecords read both kinds).
     std::unique_ptr<RstPortLive> live;
     Node* node = nullptr;  // owned; none for the sentinel and step copies

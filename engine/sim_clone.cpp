@@ -76,8 +76,9 @@ class WorldCopier {
     explicit WorldCopier(const SimWorld& source) : src_(source) {}
 
     SimWorld* Copy() {
-        // Entries for the timers (four per port, three per bridge) and fewer for the rest.
-        map_.Reserve(static_cast<size_t>(src_.timers->TimerCount()) * 2);
+        // Entries for the timers (four per port, three per bridge) and fewer for the rest:
+        // about 1.7 per timer in rings, grids and meshes (a larger world grows the table).
+        map_.Reserve(static_cast<size_t>(src_.timers->TimerCount()) * 7 / 4);
         // The constructor brings the timer service with its sentinel and both sentinels.
         dst_ = new SimWorld(src_.owner);
         RstCopyFields(*dst_, src_);
@@ -172,17 +173,19 @@ class WorldCopier {
 
     RstPort* CopyPort(const RstPort& port, RstBridge* bridge) {
         RstPort* copy = new RstPort();
-        copy->live.reset(new RstPortLive);
         static_cast<RstPortVars&>(*copy) = port;
         copy->bridge = bridge;
         copy->rcvdBpduBuf.sender = nullptr;  // the sender belongs to the source's world
-        for (int i = 0; i < 2; ++i) CopyQueue(copy->live->rxQueue[i], port.live->rxQueue[i]);
-        const bool firstIsCurrent = port.live->rxQueueCurrent == &port.live->rxQueue[0];
-        copy->live->rxQueueCurrent = &copy->live->rxQueue[firstIsCurrent ? 0 : 1];
-        copy->live->rxQueueNext = &copy->live->rxQueue[firstIsCurrent ? 1 : 0];
+        if (const RstPortLive* live = port.live.get()) {  // every port but the sentinel
+            copy->live.reset(new RstPortLive);
+            for (int i = 0; i < 2; ++i) CopyQueue(copy->live->rxQueue[i], live->rxQueue[i]);
+            const bool firstIsCurrent = live->rxQueueCurrent == &live->rxQueue[0];
+            copy->live->rxQueueCurrent = &copy->live->rxQueue[firstIsCurrent ? 0 : 1];
+            copy->live->rxQueueNext = &copy->live->rxQueue[firstIsCurrent ? 1 : 0];
+            CopyTask(copy->live->machineTask, live->machineTask, copy);
+            CopyTask(copy->live->txTask, live->txTask, copy);
+        }
         if (port.node != nullptr) copy->node = CopyNode(*port.node, copy);
-        CopyTask(copy->live->machineTask, port.live->machineTask, copy);
-        CopyTask(copy->live->txTask, port.live->txTask, copy);
         Remember(&port, copy);
         return copy;
     }
