@@ -18,7 +18,8 @@
 inline int64_t EnginePoolBytes() {
     ClassPool* pools[] = {&SimWorld::Pool(),  &SysTmrsrv::Pool(), &SysTimer::Pool(),
                           &SimLan::Pool(),    &Node::Pool(),      &Pdu::Pool(),
-                          &RstBridge::Pool(), &RstPort::Pool(),    &RstPortLive::Pool()};
+                          &RstBridge::Pool(), &RstPort::Pool(),    &RstPortLive::Pool(),
+                          &RstBridge::PortRecords::Pool()};
     int64_t bytes = 0;
     for (ClassPool* p : pools) bytes += p->InUse() * static_cast<int64_t>(p->ObjectSize());
     return bytes;
