@@ -76,7 +76,7 @@ CString ProbeCellInfoIs(const char* label, std::int32_t infoIs) {
 CString EmptyHeading() { return ProbeHeading(""); }
 
 // The 56 cells of the grid, column after column (14 cells each).
-std::vector<CString> GridCells(const RstPort& p) {
+std::vector<CString> GridCells(const RstBridge& bridge, const RstPort& p) {
     return {
         // column 1: selection, roles and states, the point-to-point and edge settings
         ProbeCellBool("reselect ", p.reselect),
@@ -113,13 +113,13 @@ std::vector<CString> GridCells(const RstPort& p) {
         ProbeCellBool("agreed", p.agreed),
         ProbeCellBool("proposed", p.proposed),
         ProbeCellBool("agree", p.agree),
-        ProbeCellBool("allSynced", p.allSynced()),
+        ProbeCellBool("allSynced", p.allSynced(bridge)),
         ProbeCellBool("sync", p.sync),
         ProbeCellBool("synced", p.synced),
         ProbeCellBool("reRoot", p.reRoot),
         ProbeCellSeconds("rrWhile", p.rrWhile),
         ProbeCellSeconds("rbWhile", p.rbWhile),
-        ProbeCellBool("reRooted", p.reRooted()),
+        ProbeCellBool("reRooted", p.reRooted(bridge)),
         EmptyHeading(),
         ProbeCellBool("newInfo", p.newInfo),
         ProbeCellInt("txCount", p.txCount),
@@ -160,8 +160,8 @@ CString HeaderLine(const RstBridge& bridge, const RstPort& port) {
            ProbeCellBool("portEnabled", port.portEnabled) + "\n\n";
 }
 
-CString GridLines(const RstPort& port) {
-    const std::vector<CString> cells = GridCells(port);
+CString GridLines(const RstBridge& bridge, const RstPort& port) {
+    const std::vector<CString> cells = GridCells(bridge, port);
     CString text;
     for (std::int32_t row = 0; row < kGridRows; ++row) {
         for (std::int32_t column = 0; column < kGridColumns; ++column) {
@@ -232,7 +232,7 @@ CString PortProbeText(const RstBridge& bridge, const RstPort& port) {
     if (bridge.power != pow_ON) {
         return text + "\n\n" + CString(' ', 30) + "No power";
     }
-    return text + GridLines(port) + "\n" + VectorLines(port);
+    return text + GridLines(bridge, port) + "\n" + VectorLines(port);
 }
 
 ProbedPort FindProbedPort(const CVisioShape& probe, const SimScenario& scenario) {

@@ -362,6 +362,10 @@ class RstPort : public RstPortVars {
     void setReRootTree();
     bool reRooted() const;
     bool allSynced() const;
+    // The same over the ports of `on`: a step's port may be shared with earlier steps, so a
+    // reader of a step passes the step's bridge it reached the port through.
+    bool reRooted(const RstBridge& on) const;
+    bool allSynced(const RstBridge& on) const;
 
     // --- Port State Transition and Topology Change ---
     void PortStateTransition();

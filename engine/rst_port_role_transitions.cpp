@@ -18,15 +18,19 @@ void RstPort::setReRootTree() {
 }
 
 // 17.20.10
-bool RstPort::reRooted() const {
-    for (RstPort* p : bridge->Ports())
+bool RstPort::reRooted() const { return reRooted(*bridge); }
+
+bool RstPort::reRooted(const RstBridge& on) const {
+    for (RstPort* p : on.Ports())
         if (p != this && p->rrWhile != 0) return false;
     return true;
 }
 
 // 17.20.3
-bool RstPort::allSynced() const {
-    for (RstPort* p : bridge->Ports()) {
+bool RstPort::allSynced() const { return allSynced(*bridge); }
+
+bool RstPort::allSynced(const RstBridge& on) const {
+    for (RstPort* p : on.Ports()) {
         if (!(p->synced || p->role == RootPort) || !p->selected || p->updtInfo ||
             p->role != p->selectedRole)
             return false;

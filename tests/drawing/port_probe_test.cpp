@@ -13,6 +13,7 @@
 #include "drawing/drawn_page.h"
 #include "drawing/page_context.h"
 #include "drawing/step_display.h"
+#include "engine/net_harness.h"
 #include "engine/rst_bridge.h"
 #include "engine/rst_port.h"
 #include "engine/sim_scenario.h"
@@ -166,6 +167,34 @@ TEST(PortProbeText, BridgeNotOnShowsNoPowerUnderTheHeader) {
     const std::string text = PortProbeText(*w.bridge, *w.port).Str();
     const std::string header = Lines(text)[0];
     EXPECT_EQ(text, header + "\n\n" + "\n\n" + Blanks(30) + "No power");
+}
+
+// A port that did not change is shared with the step before; what the probe tells of the
+// other ports (reRooted, allSynced) is still that of the step shown.
+TEST(PortProbeText, ASharedPortIsReadWithTheOtherPortsOfItsStep) {
+    SimScenario scenario(nullptr, "shared");
+    auto* bridge = new RstBridge(scenario.GetLiveWorld(), 0x111, 6, 20000, 2000, 15000);
+    new RstPort(bridge, 1, nullptr, 0, 0, Auto);
+    new RstPort(bridge, 2, nullptr, 0, 0, Auto);
+    scenario.AdoptBuiltWorld();
+    RstBridge* live = scenario.GetLiveWorld()->FindBridge(0x111);
+    for (int32_t rrWhile : {0, 5000}) {
+        PortNumbered(live, 2)->rrWhile = rrWhile;
+        PortNumbered(live, 2)->synced = rrWhile == 0;
+        live->changedSinceStep = 1;  // as the engine marks its changes
+        scenario.GetLiveWorld()->timers->clock += 10;
+        scenario.TakeSnapshot();
+    }
+    const RstBridge* before = scenario.GetStep(1)->FindBridge(0x111);
+    const RstBridge* shown = scenario.GetStep(2)->FindBridge(0x111);
+    const RstPort* port = PortNumbered(shown, 1);
+    ASSERT_EQ(port, PortNumbered(before, 1));  // shared indeed
+    const std::string text = PortProbeText(*shown, *port).Str();
+    EXPECT_NE(text.find(ProbeCell("reRooted", "false").Str()), std::string::npos) << text;
+    EXPECT_NE(text.find(ProbeCell("allSynced", "false").Str()), std::string::npos) << text;
+    // The step before, with the other port's rrWhile clear and synced, says otherwise.
+    const std::string earlier = PortProbeText(*before, *port).Str();
+    EXPECT_NE(earlier.find(ProbeCell("reRooted", "true").Str()), std::string::npos) << earlier;
 }
 
 // A scenario whose world as built holds bridge 0x111 bound to Bridge.1's group, with port 10;
