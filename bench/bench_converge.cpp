@@ -8,8 +8,9 @@
 //    deeper than Max Age allows) are labelled "backstop".
 //  - Protocol30s: 30 s of protocol time, all bridges powered at once.
 //  - ScenarioMemory: a scenario (staggered, or the 10x10 grid all at once) to stability, the
-//    backstop or the given seconds, with its steps and checkpoints held; peak_rss_mb is the process's high-water mark, so
-//    run one case per process (--benchmark_filter) to read it for that case.
+//    backstop or the given seconds, with its steps and checkpoints held; peak_rss_mb is the
+//    process's high-water mark, so run one case per process (--benchmark_filter) to read it for
+//    that case.
 //
 // Counters: sim_ms (simulated time at the end), steps, ticks_per_s, bytes_per_step (pool
 // bytes the steps hold, checkpoints not counted, per step), held_mb (pool bytes of the

@@ -58,7 +58,8 @@ void BM_IdleWorldTicks(benchmark::State& state) {
     // Idle indeed: no port built or received a BPDU while measured.
     int64_t records = 0;
     for (RstBridge* b : world.Bridges()) {
-        for (RstPort* p : b->Ports()) records += p->live->txRecord.Count() + p->live->rxRecord.Count();
+        for (RstPort* p : b->Ports())
+            records += p->live->txRecord.Count() + p->live->rxRecord.Count();
     }
     state.counters["records"] = static_cast<double>(records);
 }

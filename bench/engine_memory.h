@@ -16,10 +16,11 @@
 
 // Bytes of the blocks in use in the pools of the classes a world is made of.
 inline int64_t EnginePoolBytes() {
-    ClassPool* pools[] = {&SimWorld::Pool(),  &SysTmrsrv::Pool(), &SysTimer::Pool(),
-                          &SimLan::Pool(),    &Node::Pool(),      &Pdu::Pool(),
-                          &RstBridge::Pool(), &RstPort::Pool(),    &RstPortLive::Pool(),
-                          &RstBridge::PortRecords::Pool()};
+    ClassPool* pools[] = {&SimWorld::Pool(),    &SysTmrsrv::Pool(),
+                          &SysTimer::Pool(),    &SimLan::Pool(),
+                          &Node::Pool(),        &Pdu::Pool(),
+                          &RstBridge::Pool(),   &RstPort::Pool(),
+                          &RstPortLive::Pool(), &RstBridge::PortRecords::Pool()};
     int64_t bytes = 0;
     for (ClassPool* p : pools) bytes += p->InUse() * static_cast<int64_t>(p->ObjectSize());
     return bytes;

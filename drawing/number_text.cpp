@@ -155,8 +155,7 @@ bool ParseWholeInteger(std::string_view token, std::int32_t* value) {
 std::string TimeText(std::int32_t ms, int width) {
     const std::int64_t value = ms;
     const std::uint64_t magnitude = static_cast<std::uint64_t>(value < 0 ? -value : value);
-    const std::string seconds =
-        (value < 0 ? "-" : "") + std::to_string(magnitude / 1000);
+    const std::string seconds = (value < 0 ? "-" : "") + std::to_string(magnitude / 1000);
     char text[48];
     std::snprintf(text, sizeof text, "%*s.%03u", width, seconds.c_str(),
                   static_cast<unsigned>(magnitude % 1000));

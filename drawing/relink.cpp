@@ -88,10 +88,8 @@ HRESULT RelinkAfterSegmentMoves(PageContext& page) {
         ShowCode(page, r);
         return r;
     }
-    for (auto [t, b] : bridges) {
-        b->power = t->power;
-        b->changedSinceStep = 1;
-    }
+    for (auto [t, b] : bridges) b->power = t->power;
+    live->MarkBridgesChanged();
     for (const PortPair& pair : ports) {
         SimLan* lan = LanOf(*pair.temporary);
         DetachNodeFromLan(pair.temporary->node, true);
@@ -120,9 +118,9 @@ HRESULT RereadBridgePower(PageContext& page) {
             if (!(w != wEnd)) break;
             const RstBridgeDisplay* d = BridgeDisplay(**w);
             b->power = PowerFromLinePattern(d != nullptr ? CellFormula(d->linePattern) : CString());
-            b->changedSinceStep = 1;
             ++w;
         }
+        live->MarkBridgesChanged();
     }
     for (SimLan* lan : live->Lans()) {
         if (lan->hub == nullptr) continue;

@@ -31,7 +31,6 @@ class RingRange {
     T* sentinel_;
 };
 
-// The number of elements of a ring, sentinel excluded.
 // The items of a ring (walked from its sentinel through next) or of an array [first, last):
 // a recorded step holds its bridges, and a step's bridge its ports, in arrays, because they
 // are shared with other steps and their next links belong to the step that made them.
@@ -76,6 +75,7 @@ class RingOrArrayRange {
     T* const* last_ = nullptr;
 };
 
+// The number of elements of a ring, sentinel excluded.
 template <class T>
 int32_t RingCount(T* sentinel) {
     int32_t n = 0;

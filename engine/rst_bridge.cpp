@@ -179,12 +179,8 @@ const PduList& RstBridge::ReceivedRecords(const RstPort& port) const {
 }
 
 int32_t RstBridge::PortCount() const {
-    int32_t n = 0;
-    for (RstPort* port : Ports()) {
-        (void)port;
-        ++n;
-    }
-    return n;
+    if (stepPorts.empty()) return RingCount(sentinelPort);
+    return static_cast<int32_t>(stepPorts.size()) - 1;  // the sentinel comes first
 }
 
 void RstBridge::InsertPort(RstPort* port) {

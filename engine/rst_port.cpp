@@ -58,9 +58,9 @@ RstPort::RstPort(RstBridge* owner, int portNumber, SimLan* lan, int autoEdge, in
     try {
         SysTmrsrv* timers = bridge->world->timers;
         live->machineTask.Init(timers, RstBridge::kTaskMaxRuns, RstBridge::kTaskWindow,
-                         &RstPort::MachineTaskCallback, this);
+                               &RstPort::MachineTaskCallback, this);
         live->txTask.Init(timers, RstBridge::kTaskMaxRuns, RstBridge::kTaskWindow,
-                    &RstPort::TxTaskCallback, this);
+                          &RstPort::TxTaskCallback, this);
     } catch (...) {
         // Leave no pointer to a port that never finished: out of the ring, node gone.
         bridge->RemovePort(this);

@@ -279,10 +279,10 @@ class RstPort : public RstPortVars {
     RstBridge* bridge = nullptr;
     // Step bridges holding this step copy besides the one that recorded it.
     int32_t stepShares = 0;
-    // Owned; none in a step's copies and in a sentinel. A step keeps its records in its bridge copies
-    // (RstBridge::SentRecords and ReceivedRecords read both kinds).
+    // Owned; none in a step's copies and in a sentinel. A step keeps its records in its bridge
+    // copies (RstBridge::SentRecords and ReceivedRecords read both kinds).
     std::unique_ptr<RstPortLive> live;
-    Node* node = nullptr;  // owned; none for the sentinel and step copies
+    Node* node = nullptr;            // owned; none for the sentinel and step copies
     DisplaySide* display = nullptr;  // owned drawing bindings and caches; none in copies
     // Position in the world's ring order of ports, given by the world when it delivers.
     uint32_t ringPosition = 0;

@@ -163,7 +163,8 @@ void SimWorld::DeliverPdus() {
     for (RstPort* port : rxDue_) {
         // The queued record itself becomes the port's received record (or goes back to the
         // pool): delivery copies nothing.
-        while (Pdu* bpdu = port->live->rxQueueCurrent->PopFront()) RstPort::DeliverBpdu(port->node, bpdu);
+        while (Pdu* bpdu = port->live->rxQueueCurrent->PopFront())
+            RstPort::DeliverBpdu(port->node, bpdu);
     }
     rxDue_.clear();
 }

@@ -687,10 +687,11 @@ TEST(ScenarioRestart, RestartFromEveryCheckpointGivesTheSameRun) {
 
 // Objects of every class that a scenario's worlds are made of, still in use.
 std::vector<int64_t> InUse() {
-    ClassPool* pools[] = {&SimWorld::Pool(),  &SysTmrsrv::Pool(), &SysTimer::Pool(),
-                          &SimLan::Pool(),    &Node::Pool(),      &Pdu::Pool(),
-                          &RstBridge::Pool(), &RstPort::Pool(),    &RstPortLive::Pool(),
-                          &RstBridge::PortRecords::Pool()};
+    ClassPool* pools[] = {&SimWorld::Pool(),    &SysTmrsrv::Pool(),
+                          &SysTimer::Pool(),    &SimLan::Pool(),
+                          &Node::Pool(),        &Pdu::Pool(),
+                          &RstBridge::Pool(),   &RstPort::Pool(),
+                          &RstPortLive::Pool(), &RstBridge::PortRecords::Pool()};
     std::vector<int64_t> v;
     for (ClassPool* p : pools) v.push_back(p->InUse());
     return v;
@@ -763,7 +764,8 @@ TEST(ScenarioRestart, StepsHoldProtocolStateAndRecordsOnly) {
     EXPECT_GT(records, 0);
     // The live world starts every step with empty records.
     for (RstBridge* b : sn.scenario.GetLiveWorld()->Bridges())
-        for (RstPort* p : b->Ports()) EXPECT_EQ(p->live->txRecord.Count() + p->live->rxRecord.Count(), 0);
+        for (RstPort* p : b->Ports())
+            EXPECT_EQ(p->live->txRecord.Count() + p->live->rxRecord.Count(), 0);
 }
 
 TEST(ScenarioRestart, EveryStepHoldsTheProtocolStateOfItsTick) {
@@ -842,7 +844,8 @@ TEST(ScenarioSteps, UnchangedBridgesAreSharedWithThePreviousStep) {
         for (size_t i = 0; i < now.size(); ++i) {
             bool records = false;
             for (RstPort* p : now[i]->Ports())
-                records = records || !now[i]->SentRecords(*p).Empty() || !now[i]->ReceivedRecords(*p).Empty();
+                records = records || !now[i]->SentRecords(*p).Empty() ||
+                          !now[i]->ReceivedRecords(*p).Empty();
             if (now[i] == before[i]) {
                 ++shared;
                 EXPECT_FALSE(records) << "step " << n;  // records belong to one step

@@ -128,7 +128,8 @@ class WorldDump {
            << "\n    rcvdBpduBuf=" << FieldsOf(p->rcvdBpduBuf)
            << " sender=" << Name(p->rcvdBpduBuf.sender);
         if (RstPortLive* live = p->live.get()) {
-            os << "\n    current=" << Name(live->rxQueueCurrent) << " next=" << Name(live->rxQueueNext)
+            os << "\n    current=" << Name(live->rxQueueCurrent)
+               << " next=" << Name(live->rxQueueNext)
                << "\n    queue0=" << Records(live->rxQueue[0])
                << "\n    queue1=" << Records(live->rxQueue[1])
                << "\n    machineTask=" << Task(live->machineTask)
@@ -136,8 +137,9 @@ class WorldDump {
         } else {
             os << "\n    no queues or tasks";
         }
-        os << "\n    tx=" << Records(b.SentRecords(*p)) << "\n    rx=" << Records(b.ReceivedRecords(*p))
-           << "\n    node=" << Node(p->node) << '\n';
+        os << "\n    tx=" << Records(b.SentRecords(*p))
+           << "\n    rx=" << Records(b.ReceivedRecords(*p)) << "\n    node=" << Node(p->node)
+           << '\n';
     }
 
     std::string Text() {
