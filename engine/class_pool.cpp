@@ -16,12 +16,6 @@ size_t BlockSize(size_t objectSize) {
 }
 }  // namespace
 
-std::pmr::memory_resource* EngineArrayMemory() {
-    if (!kPoolsEnabled) return std::pmr::new_delete_resource();
-    static auto* const arrays = new std::pmr::unsynchronized_pool_resource();
-    return arrays;
-}
-
 ClassPool::ClassPool(const char* className, size_t objectSize, bool pooled)
     : className_(className),
       objectSize_(BlockSize(objectSize)),

@@ -5,18 +5,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory_resource>
 
 #ifdef QUORIN_NO_POOLS
 inline constexpr bool kPoolsEnabled = false;  // sanitizer builds: every block to the heap
 #else
 inline constexpr bool kPoolsEnabled = true;
 #endif
-
-// Where the engine's small arrays come from (a step's copy of a bridge keeps its ports in
-// one): blocks kept for reuse, as the class pools keep theirs, or the heap itself in the
-// sanitizer builds. Never destroyed, so that an array may outlive every other static.
-std::pmr::memory_resource* EngineArrayMemory();
 
 class ClassPool {
   public:

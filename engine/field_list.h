@@ -51,28 +51,43 @@ constexpr size_t BytewiseFieldBytes() {
     return n;
 }
 
+// Where a class keeps every member that its Fields list names and that compares byte for
+// byte: one after the other without padding, in the bytes [begin, end) from its start. A
+// class that declares this (a specialisation next to the class) is compared in one memcmp
+// there; FieldsEqual checks at compile time that the block holds exactly those members.
+template <class T>
+struct BytewiseBlock {
+    static constexpr size_t begin = 0;
+    static constexpr size_t end = 0;
+};
+
 // True when every member that T::Fields lists holds the same value in a and b; members with
 // Fields lists of their own are compared member by member in turn, members without padding
-// bytes byte for byte. One walk of a's list: b's member is the one at the same place in b,
-// the two being objects of one type.
-// A Block other than 0 says that the first Block bytes of T hold exactly the listed members
-// that compare byte for byte, without padding (the caller shows at compile time where they
-// end; here their sizes must add up to it): one memcmp compares them all, and the walk only
-// the others.
-template <class T, size_t Block = 0>
+// bytes byte for byte (all of them in one memcmp when T declares its BytewiseBlock). One walk
+// of a's list: b's member is the one at the same place in b, the two being objects of one
+// type.
+template <class T>
 bool FieldsEqual(const T& a, const T& b) {
-    if constexpr (Block != 0) {
-        static_assert(Block == BytewiseFieldBytes<T>(),
-                      "the block must hold every member that compares byte for byte, and no "
-                      "padding");
-        if (std::memcmp(&a, &b, Block) != 0) return false;
-    }
+    constexpr size_t begin = BytewiseBlock<T>::begin;
+    constexpr size_t end = BytewiseBlock<T>::end;
+    constexpr bool block = end != 0;
     const char* const mine = reinterpret_cast<const char*>(&a);
     const char* const theirs = reinterpret_cast<const char*>(&b);
+    if constexpr (block) {
+        static_assert(end - begin == BytewiseFieldBytes<T>(),
+                      "the block must hold every member that compares byte for byte, and no "
+                      "padding");
+        if (std::memcmp(mine + begin, theirs + begin, end - begin) != 0) return false;
+    }
     bool equal = true;
     const_cast<T&>(a).Fields([&](const char*, auto& member) {
         using M = std::remove_cvref_t<decltype(member)>;
-        if constexpr (Block == 0 || !field_list::kBytewise<M>) {
+        if constexpr (block && field_list::kBytewise<M>) {
+            // Compared in the block: it must lie there.
+            [[maybe_unused]] const size_t at =
+                static_cast<size_t>(reinterpret_cast<const char*>(&member) - mine);
+            assert(at >= begin && at + sizeof(M) <= end);
+        } else {
             if (!equal) return;
             const M& other = *reinterpret_cast<const M*>(
                 theirs + (reinterpret_cast<const char*>(&member) - mine));

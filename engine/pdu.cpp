@@ -9,19 +9,6 @@ ClassPool& Pdu::Pool() {
 void* Pdu::operator new(size_t size) { return Pool().Alloc(size); }
 void Pdu::operator delete(void* block) { Pool().Free(block); }
 
-void Pdu::CopyFrom(const Pdu& other) {
-    if (&other == this) return;
-    lanId = other.lanId;
-    sender = other.sender;
-    protocolId = other.protocolId;
-    protocolVersion = other.protocolVersion;
-    bpduType = other.bpduType;
-    flags = other.flags;
-    msgPriority = other.msgPriority;
-    msgTimes = other.msgTimes;
-    version1Length = other.version1Length;
-}
-
 void PduList::Append(Pdu* bpdu) {
     bpdu->next = &head_;
     bpdu->prev = head_.prev;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/field_list.h"
 #include "engine/rst_ids.h"
 
 class ClassPool;
@@ -72,7 +73,7 @@ struct Pdu : PduLink {
 
     // The content fields (links and sender are not listed).
     template <class V>
-    void Fields(V&& v) {
+    constexpr void Fields(V&& v) {
         v("lanId", lanId);
         v("protocolId", protocolId);
         v("protocolVersion", protocolVersion);
@@ -83,16 +84,42 @@ struct Pdu : PduLink {
         v("version1Length", version1Length);
     }
 
-    int32_t lanId = 0;        // LAN the BPDU travelled on; 0 until sent
+    // Declared by size, not in the order of Fields, so that the content fills one block
+    // without padding, from lanId to version1Length (see BytewiseBlock<Pdu> below).
     Node* sender = nullptr;   // not owned
+    int32_t lanId = 0;        // LAN the BPDU travelled on; 0 until sent
     uint16_t protocolId = 0;  // always 0
     uint8_t protocolVersion = 0;
     uint8_t bpduType = 0;
-    uint8_t flags = 0;
     RstPriVect msgPriority;  // message priority (the fifth component travels unused)
     RstTimes msgTimes;       // Message Age, Max Age, Hello Time, Forward Delay in 8.8
+    uint8_t flags = 0;
     uint8_t version1Length = 0;
 };
+
+inline void Pdu::CopyFrom(const Pdu& other) {
+    if (&other == this) return;
+    sender = other.sender;
+    lanId = other.lanId;
+    protocolId = other.protocolId;
+    protocolVersion = other.protocolVersion;
+    bpduType = other.bpduType;
+    msgPriority = other.msgPriority;
+    msgTimes = other.msgTimes;
+    flags = other.flags;
+    version1Length = other.version1Length;
+}
+
+// A record's content is compared in one block (a port's copy of the last BPDU it received
+// is compared whenever a step records the port).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+template <>
+struct BytewiseBlock<Pdu> {
+    static constexpr size_t begin = offsetof(Pdu, lanId);
+    static constexpr size_t end = offsetof(Pdu, version1Length) + sizeof(Pdu::version1Length);
+};
+#pragma GCC diagnostic pop
 
 // A counted circular list of records headed by the list itself. It owns its records: the
 // ones still on it when it goes away return to the pool.

@@ -77,18 +77,8 @@ bool SentOrReceived(const RstPort& port) {
     if (port.live == nullptr) return false;  // a sentinel, which never sends or receives
     return !port.live->txRecord.Empty() || !port.live->rxRecord.Empty();
 }
-// The port values that compare byte for byte are declared first, farEndFree last of them,
-// and fill the start of RstPortVars without padding: FieldsEqual compares them in one block
-// and checks that their sizes add up to it. (offsetof is conditionally supported here, for
-// RstPortVars holds a record with a base class; GCC gives the offset of any class without
-// virtual bases.)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-constexpr size_t kPortValueBytes =
-    offsetof(RstPortVars, farEndFree) + sizeof(RstPortVars::farEndFree);
-#pragma GCC diagnostic pop
 bool SamePort(const RstPort& a, const RstPort& b) {
-    return FieldsEqual<RstPortVars, kPortValueBytes>(a, b);
+    return FieldsEqual<RstPortVars>(a, b);
 }
 }  // namespace
 
@@ -97,11 +87,11 @@ RstBridge::RstBridge(RstBridge& source, SimWorld* owner, const RstBridge* earlie
     // Earlier's ports stand at the same places as the live ones only when it has as many;
     // a port is shared only when every value, its number included, is the same.
     const size_t count = static_cast<size_t>(source.PortCount()) + 1;
-    const bool lined = earlier != nullptr && earlier->stepPorts.size() == count;
-    stepPorts.reserve(count);
+    const bool lined = earlier != nullptr && earlier->stepPorts.Size() == count;
+    stepPorts.Reserve(count);
     std::unique_ptr<PortRecords>* recordsEnd = &stepRecords;
     auto record = [&](RstPort& original) {
-        RstPort* before = lined ? earlier->stepPorts[stepPorts.size()] : nullptr;
+        RstPort* before = lined ? earlier->stepPorts[stepPorts.Size()] : nullptr;
         RstPort* port = before;
         if (before != nullptr && SamePort(*before, original)) {
             ++before->stepShares;
@@ -109,8 +99,8 @@ RstBridge::RstBridge(RstBridge& source, SimWorld* owner, const RstBridge* earlie
             port = new RstPort(original, this);
             port->next = nullptr;  // the step's array holds it, not a ring
         }
-        const size_t at = stepPorts.size();
-        stepPorts.push_back(port);  // reserved: does not throw
+        const size_t at = stepPorts.Size();
+        stepPorts.PushBack(port);  // reserved: does not throw
         if (&original == source.rootPort) rootPort = port;
         if (SentOrReceived(original)) {
             recordsEnd->reset(new PortRecords);
@@ -128,7 +118,7 @@ RstBridge::RstBridge(RstBridge& source, SimWorld* owner, const RstBridge* earlie
         DeletePorts();
         throw;
     }
-    sentinelPort = stepPorts.front();
+    sentinelPort = stepPorts[0];
     if (rootPort == nullptr) rootPort = sentinelPort;
 }
 
@@ -140,13 +130,13 @@ RstBridge::~RstBridge() {
 }
 
 void RstBridge::DeletePorts() {
-    if (stepPorts.empty()) {
+    if (stepPorts.Empty()) {
         DeleteRing(sentinelPort);
     } else {
         // A step copy's port goes with the last step copy that holds it.
         for (RstPort* port : stepPorts)
             if (port->stepShares-- == 0) delete port;
-        stepPorts.clear();
+        stepPorts.Clear();
     }
     sentinelPort = rootPort = nullptr;
 }
@@ -167,20 +157,20 @@ const RstBridge::PortRecords* RstBridge::StepRecordsOf(const RstPort& port) cons
 }
 
 const PduList& RstBridge::SentRecords(const RstPort& port) const {
-    if (stepPorts.empty()) return port.live != nullptr ? port.live->txRecord : NoRecords();
+    if (stepPorts.Empty()) return port.live != nullptr ? port.live->txRecord : NoRecords();
     const PortRecords* records = StepRecordsOf(port);
     return records != nullptr ? records->sent : NoRecords();
 }
 
 const PduList& RstBridge::ReceivedRecords(const RstPort& port) const {
-    if (stepPorts.empty()) return port.live != nullptr ? port.live->rxRecord : NoRecords();
+    if (stepPorts.Empty()) return port.live != nullptr ? port.live->rxRecord : NoRecords();
     const PortRecords* records = StepRecordsOf(port);
     return records != nullptr ? records->received : NoRecords();
 }
 
 int32_t RstBridge::PortCount() const {
-    if (stepPorts.empty()) return RingCount(sentinelPort);
-    return static_cast<int32_t>(stepPorts.size()) - 1;  // the sentinel comes first
+    if (stepPorts.Empty()) return RingCount(sentinelPort);
+    return static_cast<int32_t>(stepPorts.Size()) - 1;  // the sentinel comes first
 }
 
 void RstBridge::InsertPort(RstPort* port) {
@@ -204,7 +194,7 @@ void RstBridge::RemovePort(RstPort* port) {
 }
 
 bool RstBridge::HoldsRecords() const {
-    if (!stepPorts.empty()) return stepRecords != nullptr;
+    if (!stepPorts.Empty()) return stepRecords != nullptr;
     for (RstPort* p : Ports())
         if (SentOrReceived(*p)) return true;
     return false;

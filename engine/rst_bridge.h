@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <memory_resource>
 #include <vector>
 
 #include "engine/class_pool.h"
@@ -26,6 +25,45 @@ class DisplaySide;
 class BridgeReadSide {
   public:
     virtual ~BridgeReadSide() = default;
+};
+
+// The ports of a step copy of a bridge, the sentinel first, in an array whose size is set
+// once: inside the bridge for the few ports most bridges have, on the heap for more. Step
+// copies are made and dropped by the hundred thousand, so the usual array costs no
+// allocation of its own.
+class StepPortArray {
+  public:
+    static constexpr size_t kInline = 6;
+
+    StepPortArray() = default;
+    ~StepPortArray() { Clear(); }
+    StepPortArray(const StepPortArray&) = delete;
+    StepPortArray& operator=(const StepPortArray&) = delete;
+
+    // Room for count ports; called once, on an empty array. Throws std::bad_alloc.
+    void Reserve(size_t count) {
+        if (count > kInline) heap_ = new RstPort*[count];
+    }
+    // Appends within the room reserved.
+    void PushBack(RstPort* port) { Data()[size_++] = port; }
+    void Clear() {
+        delete[] heap_;
+        heap_ = nullptr;
+        size_ = 0;
+    }
+    bool Empty() const { return size_ == 0; }
+    size_t Size() const { return size_; }
+    RstPort* operator[](size_t i) const { return Data()[i]; }
+    RstPort* const* begin() const { return Data(); }
+    RstPort* const* end() const { return Data() + size_; }
+
+  private:
+    RstPort** Data() { return heap_ != nullptr ? heap_ : inline_; }
+    RstPort* const* Data() const { return heap_ != nullptr ? heap_ : inline_; }
+
+    RstPort** heap_ = nullptr;
+    uint32_t size_ = 0;
+    RstPort* inline_[kInline];
 };
 
 // The plain values of a bridge, each once: a step copy and a checkpoint copy take them
@@ -90,7 +128,7 @@ class RstBridge : public RstBridgeVars {
     RstPort* sentinelPort = nullptr;  // owned; heads the port ring, holds the bridge vector
     // A step copy's ports, the sentinel first, each shared with the other step copies
     // holding it; empty in a bridge that has its own port ring.
-    std::pmr::vector<RstPort*> stepPorts{EngineArrayMemory()};
+    StepPortArray stepPorts;
     // The BPDUs a step copy's ports sent and received in its step: one entry for each port
     // that sent or received anything, by its place in stepPorts, in that order; none when
     // no port did.
@@ -170,6 +208,6 @@ RstPriVect RootPathPriority(const RstPort& port);
 RstPriVect DesignatedPriority(const RstPort& port);
 
 inline RingOrArrayRange<RstPort> RstBridge::Ports() const {
-    if (stepPorts.empty()) return RingOrArrayRange<RstPort>(sentinelPort);
-    return RingOrArrayRange<RstPort>(stepPorts.data() + 1, stepPorts.data() + stepPorts.size());
+    if (stepPorts.Empty()) return RingOrArrayRange<RstPort>(sentinelPort);
+    return RingOrArrayRange<RstPort>(stepPorts.begin() + 1, stepPorts.end());
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <type_traits>
 
+#include "engine/field_list.h"
 #include "engine/pdu.h"
 #include "engine/rst_ids.h"
 #include "engine/task.h"
@@ -227,6 +228,20 @@ struct RstPortVars {
         v("farEndFree", farEndFree);
     }
 };
+
+// The port values that compare byte for byte are declared first, farEndFree last of them,
+// and fill the start of RstPortVars without padding. (offsetof is conditionally supported
+// here, for RstPortVars holds a record with a base class; GCC gives the offset of any class
+// without virtual bases.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+template <>
+struct BytewiseBlock<RstPortVars> {
+    static constexpr size_t begin = 0;
+    static constexpr size_t end =
+        offsetof(RstPortVars, farEndFree) + sizeof(RstPortVars::farEndFree);
+};
+#pragma GCC diagnostic pop
 
 // What only a port of a running world has (the live world and its checkpoints): the BPDUs
 // sent and received in the current step, the two receive queues and the two tasks. A step's
