@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdlib>
-#include <cstring>
 #include <new>
 
 namespace {
@@ -49,7 +48,7 @@ void ClassPool::AddChunk() {
     heapBlocks_ += static_cast<int64_t>(kBlocksPerChunk);
 }
 
-void* ClassPool::Alloc(size_t size) {
+void* ClassPool::AllocFromHeap(size_t size) {
     // A block holds exactly one object of the class; anything larger cannot come from here.
     if (size > objectSize_) throw std::bad_alloc();
     void* block = nullptr;
@@ -58,29 +57,18 @@ void* ClassPool::Alloc(size_t size) {
         if (block == nullptr) throw std::bad_alloc();
         ++heapBlocks_;
     } else {
-        if (freeList_ == nullptr) AddChunk();
+        AddChunk();
         FreeBlock* first = freeList_;
         freeList_ = first->next;
         --freeBlocks_;
         block = first;
     }
-    // Value-initialised: nothing of a previous object can show through.
-    std::memset(block, 0, objectSize_);
     ++allocations_;
     ++inUse_;
     return block;
 }
 
-void ClassPool::Free(void* block) {
-    if (block == nullptr) return;
-    --inUse_;
-    if (!pooled_) {
-        std::free(block);
-        --heapBlocks_;
-        return;
-    }
-    FreeBlock* freed = static_cast<FreeBlock*>(block);
-    freed->next = freeList_;
-    freeList_ = freed;
-    ++freeBlocks_;
+void ClassPool::FreeToHeap(void* block) {
+    std::free(block);
+    --heapBlocks_;
 }

@@ -5,6 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <new>
+#include <utility>
 
 #ifdef QUORIN_NO_POOLS
 inline constexpr bool kPoolsEnabled = false;  // sanitizer builds: every block to the heap
@@ -31,9 +34,36 @@ class ClassPool {
 
     // A zero-filled block of at least size bytes (size may not exceed the object size). The
     // block freed last is reused first. Throws std::bad_alloc when the heap gives none.
-    void* Alloc(size_t size);
+    void* Alloc(size_t size) {
+        void* block = AllocUncleared(size);
+        // Value-initialised: nothing of a previous object can show through.
+        std::memset(block, 0, objectSize_);
+        return block;
+    }
+    // The same block, not zero-filled: for constructors that set every member themselves
+    // (NewUncleared below).
+    void* AllocUncleared(size_t size) {
+        if (size > objectSize_ || !pooled_ || freeList_ == nullptr) return AllocFromHeap(size);
+        FreeBlock* first = freeList_;
+        freeList_ = first->next;
+        --freeBlocks_;
+        ++allocations_;
+        ++inUse_;
+        return first;
+    }
     // Pushes the block on the front of the free list; none is ignored.
-    void Free(void* block);
+    void Free(void* block) {
+        if (block == nullptr) return;
+        --inUse_;
+        if (!pooled_) {
+            FreeToHeap(block);
+            return;
+        }
+        FreeBlock* freed = static_cast<FreeBlock*>(block);
+        freed->next = freeList_;
+        freeList_ = freed;
+        ++freeBlocks_;
+    }
 
     const char* ClassName() const { return className_; }
     size_t ObjectSize() const { return objectSize_; }
@@ -56,6 +86,10 @@ class ClassPool {
         Chunk* previous;
     };
     void AddChunk();
+    // Alloc's way when the free list cannot serve: a request too large, the pool not pooling,
+    // or no free block left.
+    void* AllocFromHeap(size_t size);
+    void FreeToHeap(void* block);
 
     const char* className_;
     FreeBlock* freeList_ = nullptr;
@@ -68,3 +102,17 @@ class ClassPool {
     int64_t freeBlocks_ = 0;
     int64_t heapBlocks_ = 0;
 };
+
+// A T made in a block of its class pool that is not zero-filled first, for the objects made
+// by the hundred thousand (a step's copies of ports and bridges) whose constructors set every
+// member. It goes as any pooled object does: delete runs the destructor and frees the block.
+template <class T, class... Args>
+T* NewUncleared(Args&&... args) {
+    void* block = T::Pool().AllocUncleared(sizeof(T));
+    try {
+        return ::new (block) T(std::forward<Args>(args)...);
+    } catch (...) {
+        T::Pool().Free(block);
+        throw;
+    }
+}

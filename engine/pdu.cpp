@@ -2,13 +2,6 @@
 
 #include "engine/class_pool.h"
 
-ClassPool& Pdu::Pool() {
-    static ClassPool pool("Pdu", sizeof(Pdu));
-    return pool;
-}
-void* Pdu::operator new(size_t size) { return Pool().Alloc(size); }
-void Pdu::operator delete(void* block) { Pool().Free(block); }
-
 void PduList::Append(Pdu* bpdu) {
     bpdu->next = &head_;
     bpdu->prev = head_.prev;

@@ -6,10 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/class_pool.h"
 #include "engine/field_list.h"
 #include "engine/rst_ids.h"
 
-class ClassPool;
 class Node;
 
 // The links of a record in a list; the list head carries the same links.
@@ -96,6 +96,15 @@ struct Pdu : PduLink {
     uint8_t flags = 0;
     uint8_t version1Length = 0;
 };
+
+inline ClassPool& Pdu::Pool() {
+    static ClassPool pool("Pdu", sizeof(Pdu));
+    return pool;
+}
+
+inline void* Pdu::operator new(size_t size) { return Pool().Alloc(size); }
+
+inline void Pdu::operator delete(void* block) { Pool().Free(block); }
 
 inline void Pdu::CopyFrom(const Pdu& other) {
     if (&other == this) return;

@@ -19,24 +19,6 @@ constexpr int32_t kTickPeriod = 999;  // fires again 1000 ticks later
 static_assert(FieldsListEveryMember<RstBridgeVars>(),
               "every bridge value needs its entry in RstBridgeVars::Fields");
 
-ClassPool& RstBridge::Pool() {
-    static ClassPool pool("RstBridge", sizeof(RstBridge));
-    return pool;
-}
-
-void* RstBridge::operator new(size_t size) { return Pool().Alloc(size); }
-
-void RstBridge::operator delete(void* block) { Pool().Free(block); }
-
-ClassPool& RstBridge::PortRecords::Pool() {
-    static ClassPool pool("PortRecords", sizeof(PortRecords));
-    return pool;
-}
-
-void* RstBridge::PortRecords::operator new(size_t size) { return Pool().Alloc(size); }
-
-void RstBridge::PortRecords::operator delete(void* block) { Pool().Free(block); }
-
 RstBridge::RstBridge(SimWorld* owner, uint32_t bridgeNumber, int32_t txHoldCount, int32_t maxAge,
                      int32_t helloTime, int32_t fwdDelay)
     : RstBridgeVars{.number = bridgeNumber,
@@ -96,7 +78,7 @@ RstBridge::RstBridge(RstBridge& source, SimWorld* owner, const RstBridge* earlie
         if (before != nullptr && SamePort(*before, original)) {
             ++before->stepShares;
         } else {
-            port = new RstPort(original, this);
+            port = NewUncleared<RstPort>(original, this);
             port->next = nullptr;  // the step's array holds it, not a ring
         }
         const size_t at = stepPorts.Size();
@@ -207,6 +189,15 @@ bool RstBridge::StandsForUnchanged(const RstBridge& live) const {
     // Whatever changes a bridge marks it: a mark forgotten would show here, in the tests.
     assert(!live.HoldsRecords() && RecordsSameAs(live));
     return true;
+}
+
+bool RstBridge::SameStepAs(const RstBridge& earlier) const {
+    if (stepRecords != nullptr || earlier.stepRecords != nullptr) return false;
+    if (stepPorts.Size() != earlier.stepPorts.Size() || rootPort != earlier.rootPort)
+        return false;
+    for (size_t i = 0; i < stepPorts.Size(); ++i)
+        if (stepPorts[i] != earlier.stepPorts[i]) return false;
+    return FieldsEqual<RstBridgeVars>(*this, earlier);
 }
 
 bool RstBridge::RecordsSameAs(const RstBridge& live) const {

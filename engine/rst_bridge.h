@@ -175,6 +175,10 @@ class RstBridge : public RstBridgeVars {
     // This step copy can stand for the live bridge in the next step: the same values, ports
     // and root port, and no BPDU sent or received by either since their steps began.
     bool RecordsSameAs(const RstBridge& live) const;
+    // This fresh step copy stands for the same as earlier (the copy of the bridge in the
+    // previous step): it shares every port of earlier at the same place, has the same
+    // values and root port, and neither holds records.
+    bool SameStepAs(const RstBridge& earlier) const;
     // The same without comparing values or looking at the live ports: this step copy
     // recorded the live bridge in the previous step, holds no records, and the bridge did
     // not change since (so it holds none either).
@@ -201,6 +205,24 @@ class RstBridge : public RstBridgeVars {
     // each of its ports instead.
     void DeletePorts();
 };
+
+inline ClassPool& RstBridge::Pool() {
+    static ClassPool pool("RstBridge", sizeof(RstBridge));
+    return pool;
+}
+
+inline void* RstBridge::operator new(size_t size) { return Pool().Alloc(size); }
+
+inline void RstBridge::operator delete(void* block) { Pool().Free(block); }
+
+inline ClassPool& RstBridge::PortRecords::Pool() {
+    static ClassPool pool("PortRecords", sizeof(PortRecords));
+    return pool;
+}
+
+inline void* RstBridge::PortRecords::operator new(size_t size) { return Pool().Alloc(size); }
+
+inline void RstBridge::PortRecords::operator delete(void* block) { Pool().Free(block); }
 
 // The port's portPriority plus its PortPathCost, with the port's own identifier.
 RstPriVect RootPathPriority(const RstPort& port);

@@ -21,15 +21,6 @@ constexpr int kMaxDriverPasses = 4;
 constexpr uint16_t kUnknownTime = 0x6300;  // 99 s: "nothing received yet"
 }  // namespace
 
-ClassPool& RstPort::Pool() {
-    static ClassPool pool("RstPort", sizeof(RstPort));
-    return pool;
-}
-
-void* RstPort::operator new(size_t size) { return Pool().Alloc(size); }
-
-void RstPort::operator delete(void* block) { Pool().Free(block); }
-
 ClassPool& RstPortLive::Pool() {
     static ClassPool pool("RstPortLive", sizeof(RstPortLive));
     return pool;

@@ -9,12 +9,12 @@
 #include <memory>
 #include <type_traits>
 
+#include "engine/class_pool.h"
 #include "engine/field_list.h"
 #include "engine/pdu.h"
 #include "engine/rst_ids.h"
 #include "engine/task.h"
 
-class ClassPool;
 class RstBridge;
 class Node;
 class SimLan;
@@ -412,6 +412,15 @@ class RstPort : public RstPortVars {
     void DesignatedPart();
     void AlternatePart(bool enter);
 };
+
+inline ClassPool& RstPort::Pool() {
+    static ClassPool pool("RstPort", sizeof(RstPort));
+    return pool;
+}
+
+inline void* RstPort::operator new(size_t size) { return Pool().Alloc(size); }
+
+inline void RstPort::operator delete(void* block) { Pool().Free(block); }
 
 // The default path cost that every port takes at BEGIN (the page's "Default Path Cost").
 // One value for the whole process: the page's setting is written here before a scenario is

@@ -1,6 +1,8 @@
 #include "engine/sim_world.h"
 
 #include <algorithm>
+#include <cassert>
+#include <memory>
 #include <utility>
 
 #include "engine/class_pool.h"
@@ -39,14 +41,27 @@ SimWorld::SimWorld(SimWorld& source, SimScenario* scenario, const SimWorld* prev
     for (RstBridge* bridge : source.Bridges()) {
         const size_t i = stepBridges.size();
         RstBridge* earlier = before != nullptr && i < before->size() ? (*before)[i] : nullptr;
-        if (earlier != nullptr &&
-            (earlier->StandsForUnchanged(*bridge) || earlier->RecordsSameAs(*bridge))) {
+        const bool unchanged = earlier != nullptr && earlier->StandsForUnchanged(*bridge);
+        bridge->changedSinceStep = 0;
+        if (unchanged) {
+            ++earlier->stepShares;
+            stepBridges.push_back(earlier);
+            continue;
+        }
+        // A bridge that changed is copied, and the copy compares each port with earlier's
+        // once; a copy that ends up the same as earlier in everything gives way to it.
+#ifndef NDEBUG
+        const bool same = earlier != nullptr && earlier->RecordsSameAs(*bridge);
+#endif
+        std::unique_ptr<RstBridge> copy(NewUncleared<RstBridge>(*bridge, this, earlier));
+        assert(same == (earlier != nullptr && copy->SameStepAs(*earlier)));
+        if (earlier != nullptr && copy->SameStepAs(*earlier)) {
             ++earlier->stepShares;
             stepBridges.push_back(earlier);
         } else {
-            stepBridges.push_back(new RstBridge(*bridge, this, earlier));
+            stepBridges.push_back(copy.get());
+            copy.release();
         }
-        bridge->changedSinceStep = 0;
     }
     if (!stepBridges.empty()) lastBridge = stepBridges.back();
 }
