@@ -94,7 +94,15 @@ RstBridge::RstBridge(RstBridge& source, SimWorld* owner, const RstBridge* earlie
         }
     };
     try {
-        record(*source.sentinelPort);
+        if (lined && earlier->number == number && source.sentinelChangedSinceStep == 0) {
+            RstPort* sentinel = earlier->stepPorts[0];
+            assert(SamePort(*sentinel, *source.sentinelPort));
+            ++sentinel->stepShares;
+            stepPorts.PushBack(sentinel);
+            if (source.rootPort == source.sentinelPort) rootPort = sentinel;
+        } else {
+            record(*source.sentinelPort);
+        }
         for (RstPort* p : source.Ports()) record(*p);
     } catch (...) {
         DeletePorts();
@@ -185,7 +193,9 @@ bool RstBridge::HoldsRecords() const {
 bool RstBridge::StandsForUnchanged(const RstBridge& live) const {
     // A port records a BPDU only where it sends or receives one, which marks its bridge: an
     // unchanged live bridge holds no records, and its ports need not be looked at.
-    if (live.changedSinceStep != 0 || live.number != number || HoldsRecords()) return false;
+    if (live.changedSinceStep != 0 || live.sentinelChangedSinceStep != 0 || live.number != number ||
+        HoldsRecords())
+        return false;
     // Whatever changes a bridge marks it: a mark forgotten would show here, in the tests.
     assert(!live.HoldsRecords() && RecordsSameAs(live));
     return true;

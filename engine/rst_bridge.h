@@ -155,6 +155,11 @@ class RstBridge : public RstBridgeVars {
     // the checkpoint copy); cleared when a step records the bridge. A step shares a bridge
     // that did not change with the previous step without comparing their values.
     uint8_t changedSinceStep = 1;
+    // The same for the sentinel port, whose values change far more rarely: set when it is
+    // made (and in the checkpoint copy), when role selection writes another bridge vector
+    // into it, and wherever every bridge is marked changed. While it stays clear, a step
+    // shares the previous step's sentinel port without comparing the two.
+    uint8_t sentinelChangedSinceStep = 1;
     // Counts the calls that set a variable of every port (setSyncTree, setReRootTree,
     // setTcPropTree), so that the bridge task sees when a port's run wrote into others.
     uint32_t treeWrites = 0;

@@ -49,7 +49,12 @@ void RstBridge::updtRolesTree() {
     RstPort* const S = sentinelPort;
     const RstBridgeId& ownId = S->portPriority.designatedBridgeId;
     rootPort = S;
-    S->rootPriority.SetBridgeVector(number);
+    RstPriVect bridgeVector;
+    bridgeVector.SetBridgeVector(number);
+    if (!S->rootPriority.SameAs(bridgeVector)) {
+        S->rootPriority = bridgeVector;
+        sentinelChangedSinceStep = 1;
+    }
     for (RstPort* p : Ports()) {
         if (p->infoIs != Received) continue;
         p->updtInfo = 0;

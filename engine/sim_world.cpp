@@ -42,8 +42,8 @@ SimWorld::SimWorld(SimWorld& source, SimScenario* scenario, const SimWorld* prev
         const size_t i = stepBridges.size();
         RstBridge* earlier = before != nullptr && i < before->size() ? (*before)[i] : nullptr;
         const bool unchanged = earlier != nullptr && earlier->StandsForUnchanged(*bridge);
-        bridge->changedSinceStep = 0;
         if (unchanged) {
+            bridge->changedSinceStep = 0;
             ++earlier->stepShares;
             stepBridges.push_back(earlier);
             continue;
@@ -62,6 +62,8 @@ SimWorld::SimWorld(SimWorld& source, SimScenario* scenario, const SimWorld* prev
             stepBridges.push_back(copy.get());
             copy.release();
         }
+        bridge->changedSinceStep = 0;
+        bridge->sentinelChangedSinceStep = 0;
     }
     if (!stepBridges.empty()) lastBridge = stepBridges.back();
 }
@@ -185,7 +187,7 @@ void SimWorld::DeliverPdus() {
 }
 
 void SimWorld::MarkBridgesChanged() {
-    for (RstBridge* bridge : Bridges()) bridge->changedSinceStep = 1;
+    for (RstBridge* bridge : Bridges()) bridge->changedSinceStep = bridge->sentinelChangedSinceStep = 1;
 }
 
 void SimWorld::StartBridges() {
