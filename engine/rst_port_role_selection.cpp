@@ -1,5 +1,7 @@
 // Port Role Selection (IEEE 802.1D-2004 17.28): the bridge-wide machine that computes the
 // root port, the priority vectors and the role of every port of a bridge.
+#include <cstring>
+
 #include "engine/rst_bridge.h"
 #include "engine/rst_ids.h"
 #include "engine/rst_port.h"
@@ -51,7 +53,7 @@ void RstBridge::updtRolesTree() {
     rootPort = S;
     RstPriVect bridgeVector;
     bridgeVector.SetBridgeVector(number);
-    if (!S->rootPriority.SameAs(bridgeVector)) {
+    if (std::memcmp(&S->rootPriority, &bridgeVector, sizeof(RstPriVect)) != 0) {
         S->rootPriority = bridgeVector;
         sentinelChangedSinceStep = 1;
     }
