@@ -24,7 +24,14 @@ Pdu* PduList::PopFront() {
 }
 
 void PduList::FreeAll() {
-    while (Pdu* first = PopFront()) Pdu::Free(first);
+    // From the first record on, each read before it goes; the list is left empty.
+    PduLink* link = head_.next;
+    while (link != &head_) {
+        PduLink* following = link->next;
+        Pdu::Free(static_cast<Pdu*>(link));
+        link = following;
+    }
+    Init();
 }
 
 void PduList::TakeOver(PduList& source) {

@@ -135,7 +135,9 @@ struct BytewiseBlock<Pdu> {
 class PduList {
   public:
     PduList() = default;
-    ~PduList() { FreeAll(); }
+    ~PduList() {
+        if (!Empty()) FreeAll();
+    }
     PduList(const PduList&) = delete;
     PduList& operator=(const PduList&) = delete;
 
