@@ -231,6 +231,60 @@ TEST(StepCopy, CopiesEveryValueAndTakesOverTheStepsBpdus) {
     EXPECT_EQ(CheckSpanningTree(net.world), "");
 }
 
+// A bridge with more ports than its step copy holds in place keeps them in an array of their
+// own: a later step still shares each port whose values stayed, copies the one that changed,
+// and either step can go first.
+TEST(StepCopy, ABridgeWithManyPortsSharesThoseThatStayed) {
+    constexpr int kLinks = 9;
+    static_assert(kLinks + 1 > StepPortArray::kInline);
+    NetHarness net;
+    RstBridge* a = net.AddBridge(0x111);
+    RstBridge* b = net.AddBridge(0x222);
+    for (int i = 0; i < kLinks; ++i) net.Link(a, b);
+    net.Start();
+    ASSERT_TRUE(net.RunToStable());
+    auto copyOf = [](SimWorld* step, const RstBridge* live) {
+        for (RstBridge* x : step->Bridges())
+            if (x->number == live->number) return x;
+        return static_cast<RstBridge*>(nullptr);
+    };
+    auto* first = new SimWorld(*net.world, nullptr);
+    RstPort* changed = PortNumbered(b, 7);
+    changed->rcvdInfoWhile += 1000;
+    b->changedSinceStep = 1;
+    auto* second = new SimWorld(*net.world, nullptr, first);
+
+    RstBridge* before = copyOf(first, b);
+    RstBridge* after = copyOf(second, b);
+    ASSERT_NE(before, nullptr);
+    ASSERT_NE(after, nullptr);
+    EXPECT_NE(after, before);
+    // The first step took the BPDUs of the run, so a's copies differ; its ports are shared.
+    for (int i = 1; i <= kLinks; ++i)
+        EXPECT_EQ(PortNumbered(copyOf(second, a), i), PortNumbered(copyOf(first, a), i));
+    EXPECT_EQ(after->PortCount(), kLinks);
+    EXPECT_EQ(after->sentinelPort, before->sentinelPort);
+    std::vector<RstPort*> mine;
+    std::vector<RstPort*> earlier;
+    for (RstPort* p : after->Ports()) mine.push_back(p);
+    for (RstPort* p : before->Ports()) earlier.push_back(p);
+    ASSERT_EQ(mine.size(), static_cast<size_t>(kLinks));
+    ASSERT_EQ(earlier.size(), static_cast<size_t>(kLinks));
+    for (int i = 0; i < kLinks; ++i) {
+        EXPECT_EQ(mine[i]->number, i + 1);
+        if (i + 1 == 7) {
+            EXPECT_NE(mine[i], earlier[i]);
+            EXPECT_EQ(mine[i]->rcvdInfoWhile, changed->rcvdInfoWhile);
+            EXPECT_EQ(earlier[i]->rcvdInfoWhile, changed->rcvdInfoWhile - 1000);
+        } else {
+            EXPECT_EQ(mine[i], earlier[i]) << "port " << i + 1;
+        }
+    }
+    delete first;  // the second step keeps the ports it shares
+    EXPECT_EQ(PortNumbered(after, 1)->number, 1);
+    delete second;
+}
+
 // A step shares a bridge with the step before only when every value of the bridge and of
 // each of its ports is the same: one byte changed anywhere in them tells the two apart, and
 // the links and senders of the received records, which are no values, do not.
