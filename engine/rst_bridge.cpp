@@ -64,46 +64,55 @@ bool SamePort(const RstPort& a, const RstPort& b) {
 }
 }  // namespace
 
+// The step's port for a live port: before (earlier's port at the same place) when it holds
+// the same values, else a copy for this step.
+RstPort* RstBridge::StepPortFor(const RstPort& original, RstPort* before) {
+    if (before != nullptr && SamePort(*before, original)) {
+        ++before->stepShares;
+        return before;
+    }
+    RstPort* port = NewUncleared<RstPort>(original, this);
+    port->next = nullptr;  // the step's array holds it, not a ring
+    return port;
+}
+
 RstBridge::RstBridge(RstBridge& source, SimWorld* owner, const RstBridge* earlier)
     : RstBridgeVars(source), world(owner), next(this) {
     // Earlier's ports stand at the same places as the live ones only when it has as many;
     // a port is shared only when every value, its number included, is the same.
     const size_t count = static_cast<size_t>(source.PortCount()) + 1;
-    const bool lined = earlier != nullptr && earlier->stepPorts.Size() == count;
+    RstPort* const* before =
+        earlier != nullptr && earlier->stepPorts.Size() == count ? earlier->stepPorts.begin()
+                                                                 : nullptr;
     stepPorts.Reserve(count);
-    std::unique_ptr<PortRecords>* recordsEnd = &stepRecords;
-    auto record = [&](RstPort& original) {
-        RstPort* before = lined ? earlier->stepPorts[stepPorts.Size()] : nullptr;
-        RstPort* port = before;
-        if (before != nullptr && SamePort(*before, original)) {
-            ++before->stepShares;
-        } else {
-            port = NewUncleared<RstPort>(original, this);
-            port->next = nullptr;  // the step's array holds it, not a ring
-        }
-        const size_t at = stepPorts.Size();
-        stepPorts.PushBack(port);  // reserved: does not throw
-        if (&original == source.rootPort) rootPort = port;
-        if (SentOrReceived(original)) {
-            recordsEnd->reset(new PortRecords);
-            PortRecords& records = **recordsEnd;
-            recordsEnd = &records.next;
-            records.place = at;
-            records.sent.TakeOver(original.live->txRecord);
-            records.received.TakeOver(original.live->rxRecord);
-        }
-    };
     try {
-        if (lined && earlier->number == number && source.sentinelChangedSinceStep == 0) {
-            RstPort* sentinel = earlier->stepPorts[0];
+        RstPort* sentinel = nullptr;
+        if (before != nullptr && earlier->number == number &&
+            source.sentinelChangedSinceStep == 0) {
+            sentinel = before[0];
             assert(SamePort(*sentinel, *source.sentinelPort));
             ++sentinel->stepShares;
-            stepPorts.PushBack(sentinel);
-            if (source.rootPort == source.sentinelPort) rootPort = sentinel;
         } else {
-            record(*source.sentinelPort);
+            sentinel = StepPortFor(*source.sentinelPort, before != nullptr ? before[0] : nullptr);
         }
-        for (RstPort* p : source.Ports()) record(*p);
+        stepPorts.PushBack(sentinel);  // reserved: does not throw
+        if (source.rootPort == source.sentinelPort) rootPort = sentinel;
+        std::unique_ptr<PortRecords>* recordsEnd = &stepRecords;
+        size_t at = 1;
+        for (RstPort* original : source.Ports()) {
+            RstPort* port = StepPortFor(*original, before != nullptr ? before[at] : nullptr);
+            stepPorts.PushBack(port);
+            if (original == source.rootPort) rootPort = port;
+            if (SentOrReceived(*original)) {
+                recordsEnd->reset(new PortRecords);
+                PortRecords& records = **recordsEnd;
+                recordsEnd = &records.next;
+                records.place = at;
+                records.sent.TakeOver(original->live->txRecord);
+                records.received.TakeOver(original->live->rxRecord);
+            }
+            ++at;
+        }
     } catch (...) {
         DeletePorts();
         throw;

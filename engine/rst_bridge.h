@@ -204,6 +204,8 @@ class RstBridge : public RstBridgeVars {
     // Some port sent or received a BPDU: since the step began (a live bridge), or in the
     // step (a step copy).
     bool HoldsRecords() const;
+    // A step copy's port for a live port of the source bridge (see the step copy).
+    RstPort* StepPortFor(const RstPort& original, RstPort* before);
     // The entry of stepRecords for the port, or none.
     const PortRecords* StepRecordsOf(const RstPort& port) const;
     // Deletes every port and then the sentinel port; a step copy gives up its share of
