@@ -16,7 +16,7 @@ void AddStartupPowerChanges(PageContext& page) {
     for (RstBridge* bridge : page.scenario->GetLiveWorld()->Bridges()) {
         if (bridge->power == pow_OFF) continue;
         bridge->power = pow_Starting;
-        bridge->changedSinceStep = 1;
+        bridge->NoteOutsideChange();
         const int32_t time = StartupPowerTime(crt_rand());
         const RstBridgeDisplay* d = BridgeDisplay(*bridge);
         auto* line =

@@ -244,7 +244,7 @@ RstPort* RstBridge::FindPort(int32_t connectionIndex) const {
 }
 
 void RstBridge::ResetPorts() {
-    changedSinceStep = 1;
+    NoteOutsideChange();
     for (RstPort* p : Ports()) {
         p->selectedRole = DisabledPort;
         p->Begin();
@@ -273,7 +273,10 @@ void RstBridge::RunBridgeTask() {
     }
     if (tick) {
         tick = 0;
-        for (RstPort* p : Ports()) p->tick = 1;
+        for (RstPort* p : Ports()) {
+            p->tick = 1;
+            p->live->quiet = 0;
+        }
     }
     PortRoleSelection();
     // A port's run ends at a fixed point (settled) when its last pass entered no state. A
@@ -300,25 +303,8 @@ void RstBridge::RunBridgeTask() {
     }
 }
 
-namespace {
-// What a port's machines read of the other ports of the bridge (reRooted, allSynced).
-struct SharedValues {
-    bool rrWhileRunning;
-    uint8_t synced;
-    uint8_t selected;
-    uint8_t updtInfo;
-    int32_t role;
-    int32_t selectedRole;
-    bool operator==(const SharedValues&) const = default;
-};
-SharedValues SharedValuesOf(const RstPort& p) {
-    return {p.rrWhile != 0, p.synced, p.selected, p.updtInfo, p.role, p.selectedRole};
-}
-}  // namespace
-
 bool RstBridge::RunAndNoteShared(RstPort* port) {
-    const SharedValues before = SharedValuesOf(*port);
-    const uint32_t writes = treeWrites;
+    const uint32_t writes = sharedWrites;
     port->RunMachines();
-    return treeWrites != writes || !(SharedValuesOf(*port) == before);
+    return sharedWrites != writes;
 }

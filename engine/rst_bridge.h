@@ -160,9 +160,18 @@ class RstBridge : public RstBridgeVars {
     // into it, and wherever every bridge is marked changed. While it stays clear, a step
     // shares the previous step's sentinel port without comparing the two.
     uint8_t sentinelChangedSinceStep = 1;
-    // Counts the calls that set a variable of every port (setSyncTree, setReRootTree,
-    // setTcPropTree), so that the bridge task sees when a port's run wrote into others.
-    uint32_t treeWrites = 0;
+    // Counts the changes of what a port's machines read beyond its own values, and of what
+    // others write into them: a port's run that changed its SharedValues, a call that sets a
+    // variable of every port (setSyncTree, setReRootTree, setTcPropTree), a role selection,
+    // and every change from outside the protocol. The bridge task sees by it when a port's
+    // run wrote into others; a quiet port stays quiet while it does not move.
+    uint32_t sharedWrites = 0;
+    // A change of the bridge or its ports from outside the machines (link, LAN, power, a
+    // restart, the drawing): the next step records the bridge, and no port is taken as quiet.
+    void NoteOutsideChange() {
+        changedSinceStep = 1;
+        ++sharedWrites;
+    }
 
     // Ports in ring order, without the sentinel: for (RstPort* p : Ports()) ... This is the
     // one way to a step copy's ports (see stepPorts).
@@ -230,6 +239,10 @@ inline ClassPool& RstBridge::PortRecords::Pool() {
 inline void* RstBridge::PortRecords::operator new(size_t size) { return Pool().Alloc(size); }
 
 inline void RstBridge::PortRecords::operator delete(void* block) { Pool().Free(block); }
+
+inline bool RstPort::IsQuiet() const {
+    return live->quiet && live->quietAt == bridge->sharedWrites;
+}
 
 // The port's portPriority plus its PortPathCost, with the port's own identifier.
 RstPriVect RootPathPriority(const RstPort& port);

@@ -262,6 +262,14 @@ struct RstPortLive {
     PduList* rxQueueNext = &rxQueue[0];     // collects BPDUs for the next tick
     Task machineTask;
     Task txTask;
+    // Set when the port's machines last ran to a fixed point, with the bridge's sharedWrites
+    // at that moment; cleared where the port's values change outside its passes in a way the
+    // passes read (a BPDU taken in, the one-second tick). While it is set and the count has
+    // not moved, nothing the machines read has changed, and a pass would enter no state.
+    // (What Port Transmit sets, the passes do not read: helloWhen and txCount only on a tick,
+    // newInfo and tcAck never.)
+    uint8_t quiet = 0;
+    uint32_t quietAt = 0;
 };
 
 class RstPort : public RstPortVars {
@@ -308,6 +316,20 @@ class RstPort : public RstPortVars {
     // until something it reads changes.
     uint8_t settled = 0;
 
+    // What a port's machines read of the other ports of its bridge (reRooted, allSynced).
+    struct SharedValues {
+        bool rrWhileRunning;
+        uint8_t synced;
+        uint8_t selected;
+        uint8_t updtInfo;
+        int32_t role;
+        int32_t selectedRole;
+        bool operator==(const SharedValues&) const = default;
+    };
+    SharedValues Shared() const {
+        return {rrWhile != 0, synced, selected, updtInfo, role, selectedRole};
+    }
+
     // --- derived values and getters (milliseconds) ---
     // The port's own times, inline: the machines compare timers with them in every pass.
     int32_t HelloTime() const { return RstTimes::ToMs(bridgeTimes.HelloTime); }
@@ -339,8 +361,12 @@ class RstPort : public RstPortVars {
     void Begin();
     // One pass; true when some machine entered a state.
     bool RunMachinesOnce();
-    // Passes until one changes nothing; true when some pass changed something.
+    // Passes until one changes nothing; true when some pass changed something. A quiet port
+    // (see RstPortLive::quiet) takes its one pass as known: it would enter no state.
     bool RunMachines();
+    // The port's machines ran to a fixed point, and nothing they read has changed since.
+    // (Inline in rst_bridge.h.)
+    bool IsQuiet() const;
     static void MachineTaskCallback(void* owner);
 
     // --- LAN attachment ---

@@ -28,7 +28,7 @@ void WriteTraceLine(const RstPort& port, const Pdu& bpdu, bool received) {
 void UpdateLinkOnLan(Node* node, const SimLan* lan, bool up) {
     RstPort* port = PortOf(node);
     RstBridge* bridge = port->bridge;
-    bridge->changedSinceStep = 1;
+    bridge->NoteOutsideChange();
     if (bridge->power != pow_ON) bridge->ResetPorts();
     if (lan != nullptr) {
         UpdateOperPointToPoint(*port, *lan);
@@ -45,7 +45,7 @@ const SimLan* LanOfHub(const Node* hub) {
 }  // namespace
 
 void UpdateOperPointToPoint(RstPort& port, const SimLan& lan) {
-    port.bridge->changedSinceStep = 1;
+    port.bridge->NoteOutsideChange();
     switch (port.AdminPointToPointMAC) {
         case Auto:
             port.operPointToPointMAC = (lan.attached <= 2 && lan.sharedHub == 0) ? 1 : 0;
@@ -76,7 +76,7 @@ void DetachNodeFromLan(Node* node, bool quiet) {
 }
 
 void RstPort::AttachToLan(SimLan* lan, bool quiet) {
-    bridge->changedSinceStep = 1;
+    bridge->NoteOutsideChange();
     AttachNodeToLan(node, lan->hub, quiet);
     node->txHook = &RstPort::TransmitHook;
     node->rxHook = &RstPort::EnqueueBpdu;

@@ -16,6 +16,7 @@ void RstBridge::PortRoleSelection() {
         p->reselect = 0;
     }
     if (!reselect) return;
+    ++sharedWrites;  // selection writes into every port
     updtRolesTree();
     for (RstPort* p : Ports()) p->selected = 1;
 }

@@ -7,13 +7,13 @@
 
 // 17.21.14
 void RstPort::setSyncTree() {
-    ++bridge->treeWrites;
+    ++bridge->sharedWrites;
     for (RstPort* p : bridge->Ports()) p->sync = 1;
 }
 
 // 17.21.15
 void RstPort::setReRootTree() {
-    ++bridge->treeWrites;
+    ++bridge->sharedWrites;
     for (RstPort* p : bridge->Ports()) p->reRoot = 1;
 }
 

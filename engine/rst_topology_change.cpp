@@ -16,7 +16,7 @@ void RstPort::newTcWhile() {
 
 // 17.21.18
 void RstPort::setTcPropTree() {
-    ++bridge->treeWrites;
+    ++bridge->sharedWrites;
     for (RstPort* p : bridge->Ports())
         if (p != this) p->tcProp = 1;
 }

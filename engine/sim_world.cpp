@@ -187,7 +187,10 @@ void SimWorld::DeliverPdus() {
 }
 
 void SimWorld::MarkBridgesChanged() {
-    for (RstBridge* bridge : Bridges()) bridge->changedSinceStep = bridge->sentinelChangedSinceStep = 1;
+    for (RstBridge* bridge : Bridges()) {
+        bridge->NoteOutsideChange();
+        bridge->sentinelChangedSinceStep = 1;
+    }
 }
 
 void SimWorld::StartBridges() {

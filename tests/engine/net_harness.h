@@ -111,7 +111,7 @@ class NetHarness {
     void PowerOn(const std::vector<RstBridge*>& bridges) {
         for (RstBridge* b : bridges) {
             b->power = pow_ON;
-            b->changedSinceStep = 1;
+            b->NoteOutsideChange();
         }
         CountPoweredPorts();
         UpdatePortLinks();
@@ -146,7 +146,7 @@ class NetHarness {
     void MarkAllStarting() {
         for (RstBridge* b : world->Bridges()) {
             b->power = pow_Starting;
-            b->changedSinceStep = 1;
+            b->NoteOutsideChange();
         }
     }
 

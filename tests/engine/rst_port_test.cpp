@@ -481,6 +481,7 @@ TEST(MachineDriver, StopsAtTheFirstPassThatChangesNothing) {
         port->updtInfo = 0;
         port->tick = c.tick;
         port->helloWhen = 0;  // counted down, it stays 0: the second pass has nothing to do
+        bridge->NoteOutsideChange();  // the values above were set from outside the machines
         const int64_t before = RstMachineCounters.driverPasses;
         EXPECT_EQ(port->RunMachines(), c.changed) << c.name;
         EXPECT_EQ(RstMachineCounters.driverPasses - before, c.passes) << c.name;
