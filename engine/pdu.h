@@ -59,7 +59,7 @@ struct Pdu : PduLink {
     static ClassPool& Pool();
 
     // A fresh record from the pool: links to itself, LAN id 0, every field zero.
-    static Pdu* Alloc() { return new Pdu(); }
+    static Pdu* Alloc() { return NewUncleared<Pdu>(); }  // the constructor sets every field
     // Returns a record to the pool; none is ignored. The record must be on no list.
     static void Free(Pdu* bpdu) { delete bpdu; }
 

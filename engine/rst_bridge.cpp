@@ -104,7 +104,7 @@ RstBridge::RstBridge(RstBridge& source, SimWorld* owner, const RstBridge* earlie
             stepPorts.PushBack(port);
             if (original == source.rootPort) rootPort = port;
             if (SentOrReceived(*original)) {
-                recordsEnd->reset(new PortRecords);
+                recordsEnd->reset(NewUncleared<PortRecords>());
                 PortRecords& records = **recordsEnd;
                 recordsEnd = &records.next;
                 records.place = at;
