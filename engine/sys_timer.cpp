@@ -31,18 +31,6 @@ SysTimer::~SysTimer() {
     if (server != nullptr && server->head != this) server->RemoveTimer(this);
 }
 
-void SysTimer::Start(int32_t n) {
-    if (server == nullptr) return;
-    // Wide sum, held inside the 32-bit range: a timer armed near the end of the range fires
-    // at the last representable millisecond instead of wrapping into the past.
-    int64_t e = static_cast<int64_t>(server->clock) + n + 1;
-    if (e > std::numeric_limits<int32_t>::max()) e = std::numeric_limits<int32_t>::max();
-    if (e < std::numeric_limits<int32_t>::min()) e = std::numeric_limits<int32_t>::min();
-    if (e == kStopped) e = 1;  // a started timer never reads as stopped
-    expiry = static_cast<int32_t>(e);
-    server->File(this);
-}
-
 void SysTimer::SetUserData(SysTimer* timer, void* data) {
     if (timer != nullptr) timer->userData = data;
 }
@@ -103,50 +91,23 @@ void SysTmrsrv::AdvanceClock() {
     if (clock < std::numeric_limits<int32_t>::max()) ++clock;
 }
 
-void SysTmrsrv::Link(SysTimer** list, SysTimer* timer) {
-    timer->list = list;
-    timer->listPrev = nullptr;
-    timer->listNext = *list;
-    if (*list != nullptr) (*list)->listPrev = timer;
-    *list = timer;
-}
-
-void SysTmrsrv::Unlink(SysTimer* timer) {
-    if (timer->list == nullptr) return;
-    if (timer->listPrev != nullptr) {
-        timer->listPrev->listNext = timer->listNext;
+void SysTmrsrv::FileDueInThisTick(SysTimer* timer) {
+    // The tick's list is in sequence order.
+    SysTimer* before = nullptr;
+    SysTimer* after = due_;
+    while (after != nullptr && after->seq < timer->seq) {
+        before = after;
+        after = after->listNext;
+    }
+    timer->list = &due_;
+    timer->listPrev = before;
+    timer->listNext = after;
+    if (before != nullptr) {
+        before->listNext = timer;
     } else {
-        *timer->list = timer->listNext;
+        due_ = timer;
     }
-    if (timer->listNext != nullptr) timer->listNext->listPrev = timer->listPrev;
-    timer->list = nullptr;
-    timer->listNext = timer->listPrev = nullptr;
-}
-
-void SysTmrsrv::File(SysTimer* timer) {
-    Unlink(timer);
-    if (timer->next == nullptr || !IsTime(timer->expiry)) return;  // off the ring, or idle
-    if (ticking_ && timer->expiry == clock && timer->seq > firedSeq_) {
-        // Due now and after the timer firing: the walk would still reach it in this tick.
-        // The tick's list is in sequence order.
-        SysTimer* before = nullptr;
-        SysTimer* after = due_;
-        while (after != nullptr && after->seq < timer->seq) {
-            before = after;
-            after = after->listNext;
-        }
-        timer->list = &due_;
-        timer->listPrev = before;
-        timer->listNext = after;
-        if (before != nullptr) {
-            before->listNext = timer;
-        } else {
-            due_ = timer;
-        }
-        if (after != nullptr) after->listPrev = timer;
-        return;
-    }
-    Link(SlotOf(timer->expiry), timer);
+    if (after != nullptr) after->listPrev = timer;
 }
 
 void SysTmrsrv::SortBySequence() {
