@@ -4,7 +4,9 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 // -1, 0 or 1 as a is below, equal to or above b.
 template <class T>
@@ -50,9 +52,18 @@ class RstBridgeId {
     // compares in a step where the fields would take one each.
     uint64_t Key() const {
         const std::array<uint8_t, 6>& a = address.address;
-        return static_cast<uint64_t>(priority) << 48 | static_cast<uint64_t>(a[0]) << 40 |
-               static_cast<uint64_t>(a[1]) << 32 | static_cast<uint64_t>(a[2]) << 24 |
-               static_cast<uint64_t>(a[3]) << 16 | static_cast<uint64_t>(a[4]) << 8 | a[5];
+        uint64_t bytes;
+        if constexpr (std::endian::native == std::endian::little) {
+            // The six bytes in one load, turned around: the first byte is the highest.
+            uint64_t loaded = 0;
+            std::memcpy(&loaded, a.data(), a.size());
+            bytes = __builtin_bswap64(loaded) >> 16;
+        } else {
+            bytes = static_cast<uint64_t>(a[0]) << 40 | static_cast<uint64_t>(a[1]) << 32 |
+                    static_cast<uint64_t>(a[2]) << 24 | static_cast<uint64_t>(a[3]) << 16 |
+                    static_cast<uint64_t>(a[4]) << 8 | a[5];
+        }
+        return static_cast<uint64_t>(priority) << 48 | bytes;
     }
     int Compare(const RstBridgeId& other) const { return CompareKeys(Key(), other.Key()); }
     bool operator==(const RstBridgeId& other) const = default;
