@@ -3,6 +3,7 @@
 #include "engine/ring.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <limits>
 
@@ -111,11 +112,14 @@ void SysTmrsrv::FileDueInThisTick(SysTimer* timer) {
 }
 
 void SysTmrsrv::SortBySequence() {
-    // Link puts the newest timer first, and timers are often started in ring order:
-    // reversed, the list may be in sequence order already.
-    std::reverse(scratch_.begin(), scratch_.end());
+    // Link puts the newest timer first, and timers are often started in ring order: the
+    // list may be in reverse sequence order, and turned around is in order.
     auto bySeq = [](const DueTimer& a, const DueTimer& b) { return a.seq < b.seq; };
-    if (std::is_sorted(scratch_.begin(), scratch_.end(), bySeq)) return;
+    auto bySeqDown = [](const DueTimer& a, const DueTimer& b) { return a.seq > b.seq; };
+    if (std::is_sorted(scratch_.begin(), scratch_.end(), bySeqDown)) {
+        std::reverse(scratch_.begin(), scratch_.end());
+        return;
+    }
     // When all bridges count their seconds in one tick, thousands of timers fall due
     // together in no useful order. A sort by digits of the sequence number (8 bits a pass,
     // as many passes as the largest number needs) costs a few steps per timer, where a
@@ -126,6 +130,12 @@ void SysTmrsrv::SortBySequence() {
         std::sort(scratch_.begin(), scratch_.end(), bySeq);
         return;
     }
+    // The numbers run from 1 to lastSeq_ without gaps but for deleted timers: with as many
+    // due timers as words in a set of every number, a bit per timer sorts them faster still.
+    if (lastSeq_ / 64 <= scratch_.size()) {
+        SortByPresence();
+        return;
+    }
     const uint64_t largest = lastSeq_;  // no timer has a larger number
     sorted_.resize(scratch_.size());
     for (int shift = 0; shift < 64 && (largest >> shift) != 0; shift += 8) {
@@ -134,6 +144,23 @@ void SysTmrsrv::SortBySequence() {
         for (int digit = 0; digit < 256; ++digit) start[digit + 1] += start[digit];
         for (const DueTimer& d : scratch_) sorted_[start[(d.seq >> shift) & 0xFF]++] = d;
         scratch_.swap(sorted_);
+    }
+}
+
+void SysTmrsrv::SortByPresence() {
+    const size_t words = static_cast<size_t>(lastSeq_ / 64) + 1;
+    presence_.assign(words, 0);
+    if (bySeq_.size() <= lastSeq_) bySeq_.resize(static_cast<size_t>(lastSeq_) + 1);
+    for (const DueTimer& d : scratch_) {
+        presence_[d.seq / 64] |= uint64_t{1} << (d.seq % 64);
+        bySeq_[d.seq] = d.timer;
+    }
+    size_t out = 0;
+    for (size_t w = 0; w < words; ++w) {
+        for (uint64_t bits = presence_[w]; bits != 0; bits &= bits - 1) {
+            const uint64_t seq = w * 64 + static_cast<uint64_t>(std::countr_zero(bits));
+            scratch_[out++] = {seq, bySeq_[seq]};
+        }
     }
 }
 

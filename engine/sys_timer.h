@@ -152,6 +152,9 @@ class SysTmrsrv {
     }
     // Puts scratch_ in sequence order, which is ring order.
     void SortBySequence();
+    // The same by marking each due timer's number in a set of bits and reading the set in
+    // order: for numbers no sparser than one due timer in 64 of them.
+    void SortByPresence();
 
     uint64_t lastSeq_ = 0;          // sequence number given to the newest timer
     std::vector<SysTimer*> wheel_;  // kSlots list heads; empty until a timer joins
@@ -165,6 +168,8 @@ class SysTmrsrv {
     };
     std::vector<DueTimer> scratch_;
     std::vector<DueTimer> sorted_;
+    std::vector<uint64_t> presence_;  // SortByPresence: bit n set when timer n is due
+    std::vector<SysTimer*> bySeq_;    // SortByPresence: the due timers by sequence number
 };
 
 inline void SysTimer::Start(int32_t n) {
