@@ -153,6 +153,31 @@ TEST(SysTimer, ManyDueTimersFireInCreationOrderWhateverTheStartOrder) {
     EXPECT_EQ(fired, dueLater);
 }
 
+// A few hundred due timers among tens of thousands (their numbers far apart, beyond 65535)
+// still fire in creation order, whatever order they were started in.
+TEST(SysTimer, FewDueTimersAmongManyFireInCreationOrder) {
+    constexpr int32_t kCount = 70000;
+    constexpr int32_t kEvery = 350;  // 200 due timers
+    SysTmrsrv timers(nullptr);
+    std::vector<int32_t> fired;
+    std::vector<Numbered> data(kCount);
+    std::vector<std::unique_ptr<SysTimer>> all;
+    for (int32_t i = 0; i < kCount; ++i) {
+        data[i] = {&fired, i};
+        all.push_back(std::make_unique<SysTimer>(&timers, &RecordNumber, &data[i]));
+    }
+    std::vector<int32_t> due;
+    for (int32_t k = 0; k < kCount; k += kEvery) due.push_back(k);
+    // Started from the middle outwards, alternately above and below it.
+    const size_t middle = due.size() / 2;
+    for (size_t d = 0; d < due.size(); ++d) {
+        const size_t at = d % 2 == 0 ? middle + d / 2 : middle - 1 - d / 2;
+        all[due[at]]->Start(2);
+    }
+    for (int i = 0; i < 3; ++i) Step(timers);
+    EXPECT_EQ(fired, due);
+}
+
 // A callback that starts a timer later in the ring with n = 0.
 struct Starter {
     Log* log;
