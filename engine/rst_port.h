@@ -322,7 +322,8 @@ class RstPort : public RstPortVars {
 
     // --- the machine driver ---
     void Begin();
-    // One pass; true when some machine entered a state.
+    // One pass; true when some machine entered a state. Inline in rst_port.cpp, beside the
+    // driver that makes every pass.
     bool RunMachinesOnce();
     // Passes until one changes nothing; true when some pass changed something.
     bool RunMachines();
