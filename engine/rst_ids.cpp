@@ -3,11 +3,6 @@
 #include <cstddef>
 
 namespace {
-template <class T>
-int CompareUnsigned(T a, T b) {
-    return a < b ? -1 : (a > b ? 1 : 0);
-}
-
 // The address characters of a 4-bit value: '0'..'9', then 'a'..'f'.
 uint8_t HexDigit(uint32_t value) {
     uint32_t c = 0x30 + (value & 0xF);
@@ -30,29 +25,6 @@ int RstBridgeUnique::Compare(const RstBridgeUnique& other) const {
     return 0;
 }
 
-int RstBridgeId::Compare(const RstBridgeId& other) const {
-    if (priority != other.priority) return CompareUnsigned(priority, other.priority);
-    return address.Compare(other.address);
-}
-
-int RstPortId::Compare(const RstPortId& other) const {
-    if (priority != other.priority) return CompareUnsigned(priority, other.priority);
-    return CompareUnsigned(number, other.number);
-}
-
-bool RstPriVect::operator==(const RstPriVect& other) const {
-    return rootId == other.rootId && rootPathCost == other.rootPathCost &&
-           designatedBridgeId == other.designatedBridgeId &&
-           designatedPortId == other.designatedPortId;
-}
-
-int RstPriVect::Compare(const RstPriVect& other) const {
-    if (int c = rootId.Compare(other.rootId)) return c;
-    if (int c = CompareUnsigned(rootPathCost, other.rootPathCost)) return c;
-    if (int c = designatedBridgeId.Compare(other.designatedBridgeId)) return c;
-    if (int c = designatedPortId.Compare(other.designatedPortId)) return c;
-    return bridgePortId.Compare(other.bridgePortId);
-}
 
 void RstPriVect::SetBridgeVector(uint32_t bridgeNumber) {
     rootId.priority = RstBridgeId::kSimulatedPriority;

@@ -4,7 +4,15 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
+
+// -1, 0 or 1 as a is below, equal to or above b.
+template <class T>
+constexpr int CompareKeys(T a, T b) {
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
 
 // The six-byte bridge address. A simulated bridge's address is three blanks followed by the
 // three lower-case hexadecimal digits of the low 12 bits of its number, so that comparing
@@ -39,7 +47,25 @@ class RstBridgeId {
     RstBridgeUnique address;
 
     void Assign(const RstBridgeId& other) { *this = other; }
-    int Compare(const RstBridgeId& other) const;
+    // The identifier as one number that orders as the identifier does: the priority, then
+    // the address bytes. Role selection and every received BPDU compare vectors: one number
+    // compares in a step where the fields would take one each.
+    uint64_t Key() const {
+        const std::array<uint8_t, 6>& a = address.address;
+        uint64_t bytes;
+        if constexpr (std::endian::native == std::endian::little) {
+            // The six bytes in one load, turned around: the first byte is the highest.
+            uint64_t loaded = 0;
+            std::memcpy(&loaded, a.data(), a.size());
+            bytes = __builtin_bswap64(loaded) >> 16;
+        } else {
+            bytes = static_cast<uint64_t>(a[0]) << 40 | static_cast<uint64_t>(a[1]) << 32 |
+                    static_cast<uint64_t>(a[2]) << 24 | static_cast<uint64_t>(a[3]) << 16 |
+                    static_cast<uint64_t>(a[4]) << 8 | a[5];
+        }
+        return static_cast<uint64_t>(priority) << 48 | bytes;
+    }
+    int Compare(const RstBridgeId& other) const { return CompareKeys(Key(), other.Key()); }
     bool operator==(const RstBridgeId& other) const = default;
 
     template <class V>
@@ -58,7 +84,9 @@ class RstPortId {
     uint8_t number = 0;
 
     void Assign(const RstPortId& other) { *this = other; }
-    int Compare(const RstPortId& other) const;
+    // Priority, then number, as one number (see RstBridgeId::Key).
+    uint32_t Key() const { return static_cast<uint32_t>(priority) << 8 | number; }
+    int Compare(const RstPortId& other) const { return CompareKeys(Key(), other.Key()); }
     bool operator==(const RstPortId& other) const = default;
 
     template <class V>
@@ -84,7 +112,12 @@ class RstPriVect {
     bool operator<=(const RstPriVect& other) const { return Compare(other) <= 0; }
     bool operator>=(const RstPriVect& other) const { return Compare(other) >= 0; }
     // All five components: <0 when this vector is better, 0 when all are equal.
-    int Compare(const RstPriVect& other) const;
+    int Compare(const RstPriVect& other) const {
+        if (int c = rootId.Compare(other.rootId)) return c;
+        if (int c = CompareKeys(rootPathCost, other.rootPathCost)) return c;
+        if (int c = designatedBridgeId.Compare(other.designatedBridgeId)) return c;
+        return CompareKeys(PortIdsKey(), other.PortIdsKey());
+    }
     // True when all five components are equal (== compares four).
     bool SameAs(const RstPriVect& other) const { return Compare(other) == 0; }
 
@@ -104,7 +137,17 @@ class RstPriVect {
         v("designatedPortId", designatedPortId);
         v("bridgePortId", bridgePortId);
     }
+
+  private:
+    // The two port identifiers, designated first, as one number.
+    uint32_t PortIdsKey() const { return designatedPortId.Key() << 16 | bridgePortId.Key(); }
 };
+
+inline bool RstPriVect::operator==(const RstPriVect& other) const {
+    return rootId.Key() == other.rootId.Key() && rootPathCost == other.rootPathCost &&
+           designatedBridgeId.Key() == other.designatedBridgeId.Key() &&
+           designatedPortId.Key() == other.designatedPortId.Key();
+}
 
 // Four protocol times in 8.8 fixed point (high byte seconds, low byte 1/256 s).
 struct RstTimes {

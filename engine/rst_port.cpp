@@ -219,7 +219,7 @@ void RstPort::Begin() {
     BEGIN = 0;
 }
 
-bool RstPort::RunMachinesOnce() {
+inline bool RstPort::RunMachinesOnce() {
     ++RstMachineCounters.driverPasses;
     entered = 0;
     PortTimers();

@@ -359,7 +359,8 @@ class RstPort : public RstPortVars {
 
     // --- the machine driver ---
     void Begin();
-    // One pass; true when some machine entered a state.
+    // One pass; true when some machine entered a state. Inline in rst_port.cpp, beside the
+    // driver that makes every pass.
     bool RunMachinesOnce();
     // Passes until one changes nothing; true when some pass changed something. A quiet port
     // (see RstPortLive::quiet) takes its one pass as known: it would enter no state.
@@ -420,9 +421,20 @@ class RstPort : public RstPortVars {
 
     // --- Port Transmit ---
     bool PortTransmit(Pdu* record);
-    bool CanTransmitRstp() const;
-    bool CanTransmitTcn() const;
-    bool CanTransmitConfig() const;
+    // The conditions of TRANSMIT_RSTP, TRANSMIT_TCN and TRANSMIT_CONFIG (17.26), inline:
+    // Port Transmit tests them after every machine run, and newInfo is mostly clear.
+    bool CanTransmitRstp() const {
+        return sendRSTP && newInfo && role != DisabledPort && txCount < TxHoldCount() &&
+               helloWhen != 0;
+    }
+    bool CanTransmitTcn() const {
+        return !sendRSTP && newInfo && role == RootPort && txCount < TxHoldCount() &&
+               helloWhen != 0;
+    }
+    bool CanTransmitConfig() const {
+        return !sendRSTP && newInfo && role == DesignatedPort && txCount < TxHoldCount() &&
+               helloWhen != 0;
+    }
     void txRstp(Pdu* record) const;
     void txConfig(Pdu* record) const;
     void txTcn(Pdu* record) const;
@@ -473,8 +485,14 @@ extern EngineWarningHook PointToPointWarningHook;
 inline constexpr const char* kPointToPointWarning =
     "A point to point LAN is connecting more than 2 systems!";
 
-// Counts a timer down by one second, never below zero.
-void DecrementTimer(int32_t& timer);
+// Counts a timer down by one second, never below zero. Inline: every tick of a port counts
+// eight of them.
+inline void DecrementTimer(int32_t& timer) {
+    if (timer != 0) {
+        timer -= 1000;
+        if (timer < 0) timer = 0;
+    }
+}
 
 // operPointToPointMAC from the port's admin setting and the LAN it is attached to: Auto
 // is point to point on a LAN of at most two ports without a shared hub. Every link change

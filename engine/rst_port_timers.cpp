@@ -1,13 +1,6 @@
 // Port Timers: the machine that counts a port's timers down once a second.
 #include "engine/rst_port.h"
 
-void DecrementTimer(int32_t& timer) {
-    if (timer != 0) {
-        timer -= 1000;
-        if (timer < 0) timer = 0;
-    }
-}
-
 // Port Timers (IEEE 802.1D-2004 17.22): on each tick, every timer of the port one second
 // closer to zero, and txCount one lower.
 void RstPort::PortTimers() {

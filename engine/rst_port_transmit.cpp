@@ -34,20 +34,6 @@ void SetMessagePriority(Pdu* record, const RstPriVect& from) {
 }
 }  // namespace
 
-// The conditions of TRANSMIT_RSTP, TRANSMIT_TCN and TRANSMIT_CONFIG (17.26).
-bool RstPort::CanTransmitRstp() const {
-    return sendRSTP && newInfo && role != DisabledPort && txCount < TxHoldCount() && helloWhen != 0;
-}
-
-bool RstPort::CanTransmitTcn() const {
-    return !sendRSTP && newInfo && role == RootPort && txCount < TxHoldCount() && helloWhen != 0;
-}
-
-bool RstPort::CanTransmitConfig() const {
-    return !sendRSTP && newInfo && role == DesignatedPort && txCount < TxHoldCount() &&
-           helloWhen != 0;
-}
-
 // 17.21.20; the times are those of portTimes, as for a configuration BPDU.
 void RstPort::txRstp(Pdu* record) const {
     record->protocolId = 0;

@@ -3,6 +3,7 @@
 #include "engine/ring.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <limits>
 
@@ -29,18 +30,6 @@ SysTimer::SysTimer(SysTmrsrv* timerServer, SentinelTag)
 
 SysTimer::~SysTimer() {
     if (server != nullptr && server->head != this) server->RemoveTimer(this);
-}
-
-void SysTimer::Start(int32_t n) {
-    if (server == nullptr) return;
-    // Wide sum, held inside the 32-bit range: a timer armed near the end of the range fires
-    // at the last representable millisecond instead of wrapping into the past.
-    int64_t e = static_cast<int64_t>(server->clock) + n + 1;
-    if (e > std::numeric_limits<int32_t>::max()) e = std::numeric_limits<int32_t>::max();
-    if (e < std::numeric_limits<int32_t>::min()) e = std::numeric_limits<int32_t>::min();
-    if (e == kStopped) e = 1;  // a started timer never reads as stopped
-    expiry = static_cast<int32_t>(e);
-    server->File(this);
 }
 
 void SysTimer::SetUserData(SysTimer* timer, void* data) {
@@ -103,58 +92,34 @@ void SysTmrsrv::AdvanceClock() {
     if (clock < std::numeric_limits<int32_t>::max()) ++clock;
 }
 
-void SysTmrsrv::Link(SysTimer** list, SysTimer* timer) {
-    timer->list = list;
-    timer->listPrev = nullptr;
-    timer->listNext = *list;
-    if (*list != nullptr) (*list)->listPrev = timer;
-    *list = timer;
-}
-
-void SysTmrsrv::Unlink(SysTimer* timer) {
-    if (timer->list == nullptr) return;
-    if (timer->listPrev != nullptr) {
-        timer->listPrev->listNext = timer->listNext;
+void SysTmrsrv::FileDueInThisTick(SysTimer* timer) {
+    // The tick's list is in sequence order.
+    SysTimer* before = nullptr;
+    SysTimer* after = due_;
+    while (after != nullptr && after->seq < timer->seq) {
+        before = after;
+        after = after->listNext;
+    }
+    timer->list = &due_;
+    timer->listPrev = before;
+    timer->listNext = after;
+    if (before != nullptr) {
+        before->listNext = timer;
     } else {
-        *timer->list = timer->listNext;
+        due_ = timer;
     }
-    if (timer->listNext != nullptr) timer->listNext->listPrev = timer->listPrev;
-    timer->list = nullptr;
-    timer->listNext = timer->listPrev = nullptr;
-}
-
-void SysTmrsrv::File(SysTimer* timer) {
-    Unlink(timer);
-    if (timer->next == nullptr || !IsTime(timer->expiry)) return;  // off the ring, or idle
-    if (ticking_ && timer->expiry == clock && timer->seq > firedSeq_) {
-        // Due now and after the timer firing: the walk would still reach it in this tick.
-        // The tick's list is in sequence order.
-        SysTimer* before = nullptr;
-        SysTimer* after = due_;
-        while (after != nullptr && after->seq < timer->seq) {
-            before = after;
-            after = after->listNext;
-        }
-        timer->list = &due_;
-        timer->listPrev = before;
-        timer->listNext = after;
-        if (before != nullptr) {
-            before->listNext = timer;
-        } else {
-            due_ = timer;
-        }
-        if (after != nullptr) after->listPrev = timer;
-        return;
-    }
-    Link(SlotOf(timer->expiry), timer);
+    if (after != nullptr) after->listPrev = timer;
 }
 
 void SysTmrsrv::SortBySequence() {
-    // Link puts the newest timer first, and timers are often started in ring order:
-    // reversed, the list may be in sequence order already.
-    std::reverse(scratch_.begin(), scratch_.end());
+    // Link puts the newest timer first, and timers are often started in ring order: the
+    // list may be in reverse sequence order, and turned around is in order.
     auto bySeq = [](const DueTimer& a, const DueTimer& b) { return a.seq < b.seq; };
-    if (std::is_sorted(scratch_.begin(), scratch_.end(), bySeq)) return;
+    auto bySeqDown = [](const DueTimer& a, const DueTimer& b) { return a.seq > b.seq; };
+    if (std::is_sorted(scratch_.begin(), scratch_.end(), bySeqDown)) {
+        std::reverse(scratch_.begin(), scratch_.end());
+        return;
+    }
     // When all bridges count their seconds in one tick, thousands of timers fall due
     // together in no useful order. A sort by digits of the sequence number (8 bits a pass,
     // as many passes as the largest number needs) costs a few steps per timer, where a
@@ -165,6 +130,12 @@ void SysTmrsrv::SortBySequence() {
         std::sort(scratch_.begin(), scratch_.end(), bySeq);
         return;
     }
+    // The numbers run from 1 to lastSeq_ without gaps but for deleted timers: with as many
+    // due timers as words in a set of every number, a bit per timer sorts them faster still.
+    if (lastSeq_ / 64 <= scratch_.size()) {
+        SortByPresence();
+        return;
+    }
     const uint64_t largest = lastSeq_;  // no timer has a larger number
     sorted_.resize(scratch_.size());
     for (int shift = 0; shift < 64 && (largest >> shift) != 0; shift += 8) {
@@ -173,6 +144,23 @@ void SysTmrsrv::SortBySequence() {
         for (int digit = 0; digit < 256; ++digit) start[digit + 1] += start[digit];
         for (const DueTimer& d : scratch_) sorted_[start[(d.seq >> shift) & 0xFF]++] = d;
         scratch_.swap(sorted_);
+    }
+}
+
+void SysTmrsrv::SortByPresence() {
+    const size_t words = static_cast<size_t>(lastSeq_ / 64) + 1;
+    presence_.assign(words, 0);
+    if (bySeq_.size() <= lastSeq_) bySeq_.resize(static_cast<size_t>(lastSeq_) + 1);
+    for (const DueTimer& d : scratch_) {
+        presence_[d.seq / 64] |= uint64_t{1} << (d.seq % 64);
+        bySeq_[d.seq] = d.timer;
+    }
+    size_t out = 0;
+    for (size_t w = 0; w < words; ++w) {
+        for (uint64_t bits = presence_[w]; bits != 0; bits &= bits - 1) {
+            const uint64_t seq = w * 64 + static_cast<uint64_t>(std::countr_zero(bits));
+            scratch_[out++] = {seq, bySeq_[seq]};
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <ostream>
 #include <vector>
 
@@ -33,6 +34,7 @@ class SysTimer {
 
     // Arms the timer to fire in the tick in which the clock reaches clock + n + 1 (never 0;
     // a sum beyond the 32-bit range is held at the range's end). Re-arms a running timer.
+    // Inline (below the service): tasks start a timer for nearly every run.
     void Start(int32_t n);
     // The timer may stay filed under its old expiry; Tick drops it when it gets there.
     void Stop() { expiry = kStopped; }
@@ -117,12 +119,42 @@ class SysTmrsrv {
     SysTimer** SlotOf(int32_t expiry) {
         return &wheel_[static_cast<uint32_t>(expiry) & (kSlots - 1)];
     }
-    // Files the timer by its present expiry (nowhere when stopped or fired).
-    void File(SysTimer* timer);
-    static void Link(SysTimer** list, SysTimer* timer);
-    static void Unlink(SysTimer* timer);
+    // Files the timer by its present expiry (nowhere when stopped or fired). Inline, with
+    // the links: every task trigger files a timer.
+    void File(SysTimer* timer) {
+        Unlink(timer);
+        if (timer->next == nullptr || !IsTime(timer->expiry)) return;  // off the ring, or idle
+        if (ticking_ && timer->expiry == clock && timer->seq > firedSeq_) {
+            FileDueInThisTick(timer);
+            return;
+        }
+        Link(SlotOf(timer->expiry), timer);
+    }
+    // Due now and after the timer firing: the walk would still reach it in this tick.
+    void FileDueInThisTick(SysTimer* timer);
+    static void Link(SysTimer** list, SysTimer* timer) {
+        timer->list = list;
+        timer->listPrev = nullptr;
+        timer->listNext = *list;
+        if (*list != nullptr) (*list)->listPrev = timer;
+        *list = timer;
+    }
+    static void Unlink(SysTimer* timer) {
+        if (timer->list == nullptr) return;
+        if (timer->listPrev != nullptr) {
+            timer->listPrev->listNext = timer->listNext;
+        } else {
+            *timer->list = timer->listNext;
+        }
+        if (timer->listNext != nullptr) timer->listNext->listPrev = timer->listPrev;
+        timer->list = nullptr;
+        timer->listNext = timer->listPrev = nullptr;
+    }
     // Puts scratch_ in sequence order, which is ring order.
     void SortBySequence();
+    // The same by marking each due timer's number in a set of bits and reading the set in
+    // order: for numbers no sparser than one due timer in 64 of them.
+    void SortByPresence();
 
     uint64_t lastSeq_ = 0;          // sequence number given to the newest timer
     std::vector<SysTimer*> wheel_;  // kSlots list heads; empty until a timer joins
@@ -136,7 +168,21 @@ class SysTmrsrv {
     };
     std::vector<DueTimer> scratch_;
     std::vector<DueTimer> sorted_;
+    std::vector<uint64_t> presence_;  // SortByPresence: bit n set when timer n is due
+    std::vector<SysTimer*> bySeq_;    // SortByPresence: the due timers by sequence number
 };
+
+inline void SysTimer::Start(int32_t n) {
+    if (server == nullptr) return;
+    // Wide sum, held inside the 32-bit range: a timer armed near the end of the range fires
+    // at the last representable millisecond instead of wrapping into the past.
+    int64_t e = static_cast<int64_t>(server->clock) + n + 1;
+    if (e > std::numeric_limits<int32_t>::max()) e = std::numeric_limits<int32_t>::max();
+    if (e < std::numeric_limits<int32_t>::min()) e = std::numeric_limits<int32_t>::min();
+    if (e == kStopped) e = 1;  // a started timer never reads as stopped
+    expiry = static_cast<int32_t>(e);
+    server->File(this);
+}
 
 // "%3d.%03d": seconds, blank filled to 3, then milliseconds.
 std::ostream& operator<<(std::ostream& os, const SysTmrsrv& timers);

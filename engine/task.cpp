@@ -30,17 +30,6 @@ void Task::Init(SysTmrsrv* server, int32_t maxRuns, int32_t windowTicks, Callbac
     runTimer = new SysTimer(server, &Task::OnRunTimer, this);
 }
 
-void Task::Trigger() {
-    if (!IsInitialised()) return;
-    pending = 1;
-    if (runs >= max || scheduled) return;
-    scheduled = 1;
-    runTimer->Stop();
-    runTimer->Start(0);
-    if (runs == 0) windowTimer->Start(window);
-    ++runs;
-}
-
 void Task::Run() {
     if (!IsInitialised()) return;
     runRequested = 1;

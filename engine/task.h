@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/sys_timer.h"
+
 class ClassPool;
-class SysTimer;
-class SysTmrsrv;
 
 class Task {
   public:
@@ -27,8 +27,18 @@ class Task {
     // Stores the limit, callback and owner, then creates the window timer and then the run
     // timer on server (so the window timer precedes the run timer in the ring).
     void Init(SysTmrsrv* server, int32_t max, int32_t window, Callback callback, void* owner);
-    // Asks for a run in the next tick, subject to the limit. No-op before Init.
-    void Trigger();
+    // Asks for a run in the next tick, subject to the limit. No-op before Init. Inline: the
+    // machines trigger tasks in nearly every run.
+    void Trigger() {
+        if (!IsInitialised()) return;
+        pending = 1;
+        if (runs >= max || scheduled) return;
+        scheduled = 1;
+        runTimer->Stop();
+        runTimer->Start(0);
+        if (runs == 0) windowTimer->Start(window);
+        ++runs;
+    }
     // Runs the callback now; entered again from inside the callback it only asks the running
     // loop for one more pass. No-op before Init.
     void Run();

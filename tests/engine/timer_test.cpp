@@ -118,17 +118,26 @@ void RecordNumber(void* data) {
     n->fired->push_back(n->number);
 }
 
+// count timers on the service, timer k recording k into fired when it fires.
+struct NumberedTimers {
+    NumberedTimers(SysTmrsrv& timers, int32_t count, std::vector<int32_t>& fired)
+        : data(static_cast<size_t>(count)) {
+        for (int32_t i = 0; i < count; ++i) {
+            data[i] = {&fired, i};
+            all.push_back(std::make_unique<SysTimer>(&timers, &RecordNumber, &data[i]));
+        }
+    }
+    std::vector<Numbered> data;
+    std::vector<std::unique_ptr<SysTimer>> all;
+};
+
 TEST(SysTimer, ManyDueTimersFireInCreationOrderWhateverTheStartOrder) {
     constexpr int32_t kCount = 70000;  // creation numbers beyond 65535
     constexpr int32_t kLap = 1024;     // the wheel's slots: a lap later lands in the same slot
     SysTmrsrv timers(nullptr);
     std::vector<int32_t> fired;
-    std::vector<Numbered> data(kCount);
-    std::vector<std::unique_ptr<SysTimer>> all;
-    for (int32_t i = 0; i < kCount; ++i) {
-        data[i] = {&fired, i};
-        all.push_back(std::make_unique<SysTimer>(&timers, &RecordNumber, &data[i]));
-    }
+    NumberedTimers numbered(timers, kCount, fired);
+    std::vector<std::unique_ptr<SysTimer>>& all = numbered.all;
     std::vector<int32_t> dueNow, dueLater;
     // 7919 is prime and does not divide kCount: i * 7919 mod kCount visits every timer once.
     for (int32_t i = 0; i < kCount; ++i) {
@@ -151,6 +160,27 @@ TEST(SysTimer, ManyDueTimersFireInCreationOrderWhateverTheStartOrder) {
     fired.clear();
     for (int i = 0; i < kLap; ++i) Step(timers);
     EXPECT_EQ(fired, dueLater);
+}
+
+// A few hundred due timers among tens of thousands (their numbers far apart, beyond 65535)
+// still fire in creation order, whatever order they were started in.
+TEST(SysTimer, FewDueTimersAmongManyFireInCreationOrder) {
+    constexpr int32_t kCount = 70000;
+    constexpr int32_t kEvery = 350;  // 200 due timers
+    SysTmrsrv timers(nullptr);
+    std::vector<int32_t> fired;
+    NumberedTimers numbered(timers, kCount, fired);
+    std::vector<std::unique_ptr<SysTimer>>& all = numbered.all;
+    std::vector<int32_t> due;
+    for (int32_t k = 0; k < kCount; k += kEvery) due.push_back(k);
+    // Started from the middle outwards, alternately above and below it.
+    const size_t middle = due.size() / 2;
+    for (size_t d = 0; d < due.size(); ++d) {
+        const size_t at = d % 2 == 0 ? middle + d / 2 : middle - 1 - d / 2;
+        all[due[at]]->Start(2);
+    }
+    for (int i = 0; i < 3; ++i) Step(timers);
+    EXPECT_EQ(fired, due);
 }
 
 // A callback that starts a timer later in the ring with n = 0.
