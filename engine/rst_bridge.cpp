@@ -99,7 +99,7 @@ RstBridge::RstBridge(RstBridge& source, SimWorld* owner, const RstBridge* earlie
         if (source.rootPort == source.sentinelPort) rootPort = sentinel;
         std::unique_ptr<PortRecords>* recordsEnd = &stepRecords;
         size_t at = 1;
-        for (RstPort* original : source.Ports()) {
+        for (RstPort* original : source.LivePorts()) {
             RstPort* port = StepPortFor(*original, before != nullptr ? before[at] : nullptr);
             stepPorts.PushBack(port);
             if (original == source.rootPort) rootPort = port;
@@ -273,7 +273,7 @@ void RstBridge::RunBridgeTask() {
     }
     if (tick) {
         tick = 0;
-        for (RstPort* p : Ports()) {
+        for (RstPort* p : LivePorts()) {
             p->tick = 1;
             p->live->quiet = 0;
         }
@@ -288,13 +288,13 @@ void RstBridge::RunBridgeTask() {
     // every value as it was.
     int lastShared = -1;  // index of the last port whose first run changed a shared value
     int index = 0;
-    for (RstPort* p : Ports()) {
+    for (RstPort* p : LivePorts()) {
         if (RunAndNoteShared(p)) lastShared = index;
         ++index;
     }
     bool sharedChanged = false;  // in the second round
     index = 0;
-    for (RstPort* p : Ports()) {
+    for (RstPort* p : LivePorts()) {
         if (!p->settled || index < lastShared || sharedChanged) {
             if (RunAndNoteShared(p)) sharedChanged = true;
         }

@@ -3,6 +3,7 @@
 // Port Role Selection and then the state machines of all its ports.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -176,6 +177,9 @@ class RstBridge : public RstBridgeVars {
     // Ports in ring order, without the sentinel: for (RstPort* p : Ports()) ... This is the
     // one way to a step copy's ports (see stepPorts).
     RingOrArrayRange<RstPort> Ports() const;
+    // The ports of a bridge of a running world (not a step copy), walked straight along the
+    // ring: for the machines and the bridge task, which run only there, many times a second.
+    RingRange<RstPort> LivePorts() const;
     int32_t PortCount() const;
     // The BPDUs the port (one of this bridge's) sent and received: since the step began for
     // a live port, in the step for a step copy's port.
@@ -248,6 +252,11 @@ inline bool RstPort::IsQuiet() const {
 RstPriVect RootPathPriority(const RstPort& port);
 // The vector the port's bridge would send on the port.
 RstPriVect DesignatedPriority(const RstPort& port);
+
+inline RingRange<RstPort> RstBridge::LivePorts() const {
+    assert(stepPorts.Empty());
+    return RingRange<RstPort>(sentinelPort);
+}
 
 inline RingOrArrayRange<RstPort> RstBridge::Ports() const {
     if (stepPorts.Empty()) return RingOrArrayRange<RstPort>(sentinelPort);

@@ -183,7 +183,7 @@ void RstPort::RunTxTask() {
 }
 
 void RstPort::TriggerAllPortTasks() {
-    for (RstPort* p : bridge->Ports()) p->live->machineTask.Trigger();
+    for (RstPort* p : bridge->LivePorts()) p->live->machineTask.Trigger();
 }
 
 // --- state-change notices ---

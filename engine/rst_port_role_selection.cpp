@@ -11,14 +11,14 @@
 // updtRolesTree, setSelectedTree. The walk that looks for reselect clears it as it goes.
 void RstBridge::PortRoleSelection() {
     bool reselect = false;
-    for (RstPort* p : Ports()) {
+    for (RstPort* p : LivePorts()) {
         reselect = reselect || p->reselect;
         p->reselect = 0;
     }
     if (!reselect) return;
     ++sharedWrites;  // selection writes into every port
     updtRolesTree();
-    for (RstPort* p : Ports()) p->selected = 1;
+    for (RstPort* p : LivePorts()) p->selected = 1;
 }
 
 RstPriVect RootPathPriority(const RstPort& port) {
@@ -58,7 +58,7 @@ void RstBridge::updtRolesTree() {
         S->rootPriority = bridgeVector;
         sentinelChangedSinceStep = 1;
     }
-    for (RstPort* p : Ports()) {
+    for (RstPort* p : LivePorts()) {
         if (p->infoIs != Received) continue;
         p->updtInfo = 0;
         if (p->portPriority.designatedBridgeId == ownId) {
@@ -72,7 +72,7 @@ void RstBridge::updtRolesTree() {
     if (rootPort != S) rootPort->selectedRole = RootPort;
     RstTimes rootTimes = rootPort->portTimes;
     if (rootPort != S) rootTimes.IncrementMessageAge();
-    for (RstPort* p : Ports()) {
+    for (RstPort* p : LivePorts()) {
         p->designatedPriority = DesignatedPriority(*p);
         p->designatedTimes = rootTimes;
         if (p->infoIs == Disabled) {

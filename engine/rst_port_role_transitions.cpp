@@ -8,13 +8,13 @@
 // 17.21.14
 void RstPort::setSyncTree() {
     ++bridge->sharedWrites;
-    for (RstPort* p : bridge->Ports()) p->sync = 1;
+    for (RstPort* p : bridge->LivePorts()) p->sync = 1;
 }
 
 // 17.21.15
 void RstPort::setReRootTree() {
     ++bridge->sharedWrites;
-    for (RstPort* p : bridge->Ports()) p->reRoot = 1;
+    for (RstPort* p : bridge->LivePorts()) p->reRoot = 1;
 }
 
 // 17.20.10

@@ -17,7 +17,7 @@ void RstPort::newTcWhile() {
 // 17.21.18
 void RstPort::setTcPropTree() {
     ++bridge->sharedWrites;
-    for (RstPort* p : bridge->Ports())
+    for (RstPort* p : bridge->LivePorts())
         if (p != this) p->tcProp = 1;
 }
 

@@ -38,7 +38,7 @@ SimWorld::SimWorld(SimWorld& source, SimScenario* scenario, const SimWorld* prev
     roleChanged = source.roleChanged;
     const std::vector<RstBridge*>* before =
         previousStep != nullptr ? &previousStep->stepBridges : nullptr;
-    for (RstBridge* bridge : source.Bridges()) {
+    for (RstBridge* bridge : source.LiveBridges()) {
         const size_t i = stepBridges.size();
         RstBridge* earlier = before != nullptr && i < before->size() ? (*before)[i] : nullptr;
         const bool unchanged = earlier != nullptr && earlier->StandsForUnchanged(*bridge);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cassert>
 #include <cstdint>
 #include <iosfwd>
 #include <vector>
@@ -103,6 +104,8 @@ class SimWorld {
     // ring of the step (their next links and world are those of the step that recorded
     // them first).
     BridgeRange Bridges() const;
+    // The bridges of a running world (not a step), walked straight along the ring.
+    RingRange<RstBridge> LiveBridges() const;
     // The LANs in ring order, sentinel excluded.
     RingRange<SimLan> Lans() const;
 
@@ -143,6 +146,11 @@ class SimWorld {
     std::vector<RstPort*> rxDue_;  // during a tick: the ports being delivered, in ring order
     bool portOrderStale_ = true;
 };
+
+inline RingRange<RstBridge> SimWorld::LiveBridges() const {
+    assert(!isStep);
+    return RingRange<RstBridge>(bridgeRing);
+}
 
 inline BridgeRange SimWorld::Bridges() const {
     if (isStep) return BridgeRange(stepBridges.data(), stepBridges.data() + stepBridges.size());
