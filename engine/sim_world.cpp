@@ -38,6 +38,7 @@ SimWorld::SimWorld(SimWorld& source, SimScenario* scenario, const SimWorld* prev
     roleChanged = source.roleChanged;
     const std::vector<RstBridge*>* before =
         previousStep != nullptr ? &previousStep->stepBridges : nullptr;
+    if (before != nullptr) stepBridges.reserve(before->size());  // mostly as many as before
     for (RstBridge* bridge : source.LiveBridges()) {
         const size_t i = stepBridges.size();
         RstBridge* earlier = before != nullptr && i < before->size() ? (*before)[i] : nullptr;
