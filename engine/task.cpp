@@ -10,11 +10,6 @@ ClassPool& Task::Pool() {
 void* Task::operator new(size_t size) { return Pool().Alloc(size); }
 void Task::operator delete(void* block) { Pool().Free(block); }
 
-Task::~Task() {
-    delete windowTimer;
-    delete runTimer;
-}
-
 void Task::Init(SysTmrsrv* server, int32_t maxRuns, int32_t windowTicks, Callback taskCallback,
                 void* taskOwner) {
     runs = 0;

@@ -16,7 +16,10 @@ class Task {
 
     Task() = default;
     // Deletes the window timer, then the run timer.
-    ~Task();
+    ~Task() {
+        delete windowTimer;
+        delete runTimer;
+    }
     Task(const Task&) = delete;
     Task& operator=(const Task&) = delete;
 
