@@ -59,9 +59,7 @@ bool SentOrReceived(const RstPort& port) {
     if (port.live == nullptr) return false;  // a sentinel, which never sends or receives
     return !port.live->txRecord.Empty() || !port.live->rxRecord.Empty();
 }
-bool SamePort(const RstPort& a, const RstPort& b) {
-    return FieldsEqual<RstPortVars>(a, b);
-}
+bool SamePort(const RstPort& a, const RstPort& b) { return FieldsEqual<RstPortVars>(a, b); }
 }  // namespace
 
 // The step's port for a live port: before (earlier's port at the same place) when it holds
@@ -81,9 +79,9 @@ RstBridge::RstBridge(RstBridge& source, SimWorld* owner, const RstBridge* earlie
     // Earlier's ports stand at the same places as the live ones only when it has as many;
     // a port is shared only when every value, its number included, is the same.
     const size_t count = static_cast<size_t>(source.PortCount()) + 1;
-    RstPort* const* before =
-        earlier != nullptr && earlier->stepPorts.Size() == count ? earlier->stepPorts.begin()
-                                                                 : nullptr;
+    RstPort* const* before = earlier != nullptr && earlier->stepPorts.Size() == count
+                                 ? earlier->stepPorts.begin()
+                                 : nullptr;
     stepPorts.Reserve(count);
     try {
         RstPort* sentinel = nullptr;
@@ -212,8 +210,7 @@ bool RstBridge::StandsForUnchanged(const RstBridge& live) const {
 
 bool RstBridge::SameStepAs(const RstBridge& earlier) const {
     if (stepRecords != nullptr || earlier.stepRecords != nullptr) return false;
-    if (stepPorts.Size() != earlier.stepPorts.Size() || rootPort != earlier.rootPort)
-        return false;
+    if (stepPorts.Size() != earlier.stepPorts.Size() || rootPort != earlier.rootPort) return false;
     for (size_t i = 0; i < stepPorts.Size(); ++i)
         if (stepPorts[i] != earlier.stepPorts[i]) return false;
     return FieldsEqual<RstBridgeVars>(*this, earlier);

@@ -25,7 +25,6 @@ int RstBridgeUnique::Compare(const RstBridgeUnique& other) const {
     return 0;
 }
 
-
 void RstPriVect::SetBridgeVector(uint32_t bridgeNumber) {
     rootId.priority = RstBridgeId::kSimulatedPriority;
     rootId.address.SetFromNumber(bridgeNumber);
