@@ -276,32 +276,12 @@ void RstBridge::RunBridgeTask() {
         }
     }
     PortRoleSelection();
-    // A port's run ends at a fixed point (settled) when its last pass entered no state. A
-    // second run of that port changes nothing unless something it reads changed since: its
-    // own variables that other ports set (sync, reRoot, tcProp), or what it reads of other
-    // ports (SharedValues). So the second run is skipped for a settled port when no run
-    // after its first changed those: no later port in the first round, no earlier port in
-    // the second. The ports still run in their order, and a skipped run would have left
-    // every value as it was.
-    int lastShared = -1;  // index of the last port whose first run changed a shared value
-    int index = 0;
+    // Every port runs twice, in ring order: a later port's first run may change what an
+    // earlier port reads. A second run of a port that nothing has touched since its first
+    // finds it quiet and makes no pass (RstPort::RunMachines).
+    for (RstPort* p : LivePorts()) p->RunMachines();
     for (RstPort* p : LivePorts()) {
-        if (RunAndNoteShared(p)) lastShared = index;
-        ++index;
-    }
-    bool sharedChanged = false;  // in the second round
-    index = 0;
-    for (RstPort* p : LivePorts()) {
-        if (!p->settled || index < lastShared || sharedChanged) {
-            if (RunAndNoteShared(p)) sharedChanged = true;
-        }
+        p->RunMachines();
         p->live->machineTask.Trigger();
-        ++index;
     }
-}
-
-bool RstBridge::RunAndNoteShared(RstPort* port) {
-    const uint32_t writes = sharedWrites;
-    port->RunMachines();
-    return sharedWrites != writes;
 }

@@ -164,8 +164,8 @@ class RstBridge : public RstBridgeVars {
     // Counts the changes of what a port's machines read beyond its own values, and of what
     // others write into them: a port's run that changed its SharedValues, a call that sets a
     // variable of every port (setSyncTree, setReRootTree, setTcPropTree), a role selection,
-    // and every change from outside the protocol. The bridge task sees by it when a port's
-    // run wrote into others; a quiet port stays quiet while it does not move.
+    // and every change from outside the protocol. A quiet port stays quiet while it does not
+    // move (RstPort::IsQuiet).
     uint32_t sharedWrites = 0;
     // A change of the bridge or its ports from outside the machines (link, LAN, power, a
     // restart, the drawing): the next step records the bridge, and no port is taken as quiet.
@@ -205,9 +205,6 @@ class RstBridge : public RstBridgeVars {
     static void OnTickTimer(void* bridge);
     static void BridgeTaskCallback(void* owner);
     void RunBridgeTask();
-    // Runs the port's machines; true when the run changed a value that the other ports'
-    // machines read or set one of theirs.
-    bool RunAndNoteShared(RstPort* port);
 
     // --- Port Role Selection (rst_port_role_selection.cpp) ---
     void PortRoleSelection();

@@ -247,7 +247,6 @@ bool RstPort::RunMachines() {
 #else
         ++RstMachineCounters.driverPasses;  // the pass it would have made
 #endif
-        settled = 1;
         return false;
     }
     const SharedValues before = Shared();
@@ -256,9 +255,8 @@ bool RstPort::RunMachines() {
     for (int pass = 1; pass < kMaxDriverPasses && last && selected && !updtInfo; ++pass) {
         last = RunMachinesOnce();
     }
-    settled = last ? 0 : 1;
     if (changed && !(Shared() == before)) ++bridge->sharedWrites;
-    live->quiet = settled;
+    live->quiet = last ? 0 : 1;  // the last pass entered no state: a fixed point
     live->quietAt = bridge->sharedWrites;
     return changed;
 }

@@ -312,9 +312,6 @@ class RstPort : public RstPortVars {
     // Set by every state entry of the port's machines: a pass of the driver that leaves it
     // clear changed nothing, and another pass would change nothing either.
     uint8_t entered = 0;
-    // Set by RunMachines when its last pass entered no state: the port is at a fixed point
-    // until something it reads changes.
-    uint8_t settled = 0;
 
     // What a port's machines read of the other ports of its bridge (reRooted, allSynced).
     struct SharedValues {
