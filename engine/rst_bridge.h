@@ -7,16 +7,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "engine/class_pool.h"
-
 #include "engine/ring.h"
 #include "engine/rst_port.h"
 #include "engine/rst_power.h"
 #include "engine/task.h"
 
-class ClassPool;
 class SimWorld;
 class SysTimer;
 class DisplaySide;

@@ -143,7 +143,6 @@ void RstPort::ReceiveBpduHook(Node* node, Pdu* bpdu) {
 }
 
 void RstPort::ReceiveBpdu(Pdu* bpdu) {
-    bridge->changedSinceStep = 1;
     if (role == DisabledPort) return;
     Pdu* copy = Pdu::Alloc();
     copy->CopyFrom(*bpdu);

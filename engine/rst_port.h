@@ -81,8 +81,8 @@ struct RstPortVars {
 
     // Declared by size, not in the order of Fields: the four-byte values, then the vectors,
     // times and port identifier, then the one-byte values, with no padding between them, so
-    // that a step compares all of them in one block (RstBridge::RecordsSameAs); the record
-    // of the last BPDU received, whose links and sender are no values, comes last.
+    // that a step compares all of them in one block (BytewiseBlock<RstPortVars> below); the
+    // record of the last BPDU received, whose links and sender are no values, comes last.
     int32_t PortPathCost = 0;
     int32_t role = DisabledPort;
     int32_t selectedRole = DisabledPort;

@@ -42,26 +42,24 @@ SimWorld::SimWorld(SimWorld& source, SimScenario* scenario, const SimWorld* prev
     for (RstBridge* bridge : source.LiveBridges()) {
         const size_t i = stepBridges.size();
         RstBridge* earlier = before != nullptr && i < before->size() ? (*before)[i] : nullptr;
-        const bool unchanged = earlier != nullptr && earlier->StandsForUnchanged(*bridge);
-        if (unchanged) {
-            bridge->changedSinceStep = 0;
-            ++earlier->stepShares;
-            stepBridges.push_back(earlier);
-            continue;
-        }
-        // A bridge that changed is copied, and the copy compares each port with earlier's
-        // once; a copy that ends up the same as earlier in everything gives way to it.
-#ifndef NDEBUG
-        const bool same = earlier != nullptr && earlier->RecordsSameAs(*bridge);
-#endif
-        std::unique_ptr<RstBridge> copy(NewUncleared<RstBridge>(*bridge, this, earlier));
-        assert(same == (earlier != nullptr && copy->SameStepAs(*earlier)));
-        if (earlier != nullptr && copy->SameStepAs(*earlier)) {
+        if (earlier != nullptr && earlier->StandsForUnchanged(*bridge)) {
             ++earlier->stepShares;
             stepBridges.push_back(earlier);
         } else {
-            stepBridges.push_back(copy.get());
-            copy.release();
+            // A bridge that changed is copied, and the copy compares each port with earlier's
+            // once; a copy that ends up the same as earlier in everything gives way to it.
+#ifndef NDEBUG
+            const bool same = earlier != nullptr && earlier->RecordsSameAs(*bridge);
+#endif
+            std::unique_ptr<RstBridge> copy(NewUncleared<RstBridge>(*bridge, this, earlier));
+            assert(same == (earlier != nullptr && copy->SameStepAs(*earlier)));
+            if (earlier != nullptr && copy->SameStepAs(*earlier)) {
+                ++earlier->stepShares;
+                stepBridges.push_back(earlier);
+            } else {
+                stepBridges.push_back(copy.get());
+                copy.release();
+            }
         }
         bridge->changedSinceStep = 0;
         bridge->sentinelChangedSinceStep = 0;

@@ -3,8 +3,8 @@
 // happened in the last tick. The live world advances one millisecond per Tick.
 #pragma once
 
-#include <cstddef>
 #include <cassert>
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <vector>
