@@ -35,8 +35,9 @@ enum PageSlot : std::int32_t {
     SlotActivityList,
     SlotProbe,  // ObjectProbe or QuenbyPortProbe
     SlotProbeOutput,
+    // The settings boxes, SlotZorvInfo to SlotResultsPath: each has its row in the settings
+    // reader's table, which a compile-time check holds to.
     SlotZorvInfo,
-    // The settings boxes.
     SlotPatColBoth,
     SlotLineEndSize,
     SlotCheckpointEvery,
