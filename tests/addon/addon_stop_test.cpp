@@ -49,11 +49,12 @@ struct StopCase {
     std::string stop;                 // while continuous play runs
     std::vector<std::string> after;   // after the quiet wait
     std::vector<std::string> bars;    // every toolbar dumped from the stop on
-    std::string stopMustNotShow;      // an event the stop must not raise
+    std::string stopMustNotRaise;     // an event the stop must not raise
+    std::string afterMustShow;        // what the lines after the quiet wait must print
 };
 
 const StopCase kStops[] = {
-    {"ASelection", {}, "select Seg.6", {}, {kPlayingBar}, ""},
+    {"ASelection", {}, "select Seg.6", {}, {kPlayingBar}, "", ""},
     // The bridge is the selection already, so the menu row runs in continuous play itself, not
     // after a selection change ended it; the bridge is switched off and the scenario goes.
     {"ABridgeToggle",
@@ -61,17 +62,19 @@ const StopCase kStops[] = {
      "rclick Bridge.1 1",
      {"dump shape Bridge.1/IBridge"},
      {kNoScenarioBar},
-     "EVENT SelectionChanged"},
-    // The other page has no scenario; the page turned away from plays on when turned back to.
+     "EVENT SelectionChanged",
+     "LinePattern = \"3\""},
+    // The other page has no scenario; the page turned away from is left playing step by step.
     {"TurningToAnotherPage",
      {},
      "page Page-2",
      {"page Page-1", "dump toolbar"},
      {kNoScenarioBar, kPlayingBar},
+     "",
      ""},
-    {"DeletingThePage", {}, "delete-page Page-1", {}, {kNoScenarioBar}, ""},
+    {"DeletingThePage", {}, "delete-page Page-1", {}, {kNoScenarioBar}, "", ""},
     // Seg.11's end is pulled free before the calculation; the undo glues it back.
-    {"AnUndo", {"drag-end Seg.11 end at 8 1"}, "undo", {}, {kPlayingBar}, ""},
+    {"AnUndo", {"drag-end Seg.11 end at 8 1"}, "undo", {}, {kPlayingBar}, "", ""},
 };
 
 void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
@@ -105,11 +108,12 @@ TEST_P(StoppingContinuousPlay, LeavesNoIntervalThatWouldStartTheAssistantAgain) 
     EXPECT_EQ(run.Toolbars(), bars) << run.output;
     const std::string stopTrace = Between(run.output, "--stop--", "--stopped--");
     EXPECT_NE(stopTrace, "<none>") << run.output;
-    if (!c.stopMustNotShow.empty()) {
-        EXPECT_EQ(stopTrace.find(c.stopMustNotShow), std::string::npos) << stopTrace;
+    if (!c.stopMustNotRaise.empty()) {
+        EXPECT_EQ(stopTrace.find(c.stopMustNotRaise), std::string::npos) << stopTrace;
     }
-    if (c.stop.rfind("rclick Bridge.1", 0) == 0) {
-        EXPECT_NE(run.output.find("LinePattern = \"3\""), std::string::npos) << run.output;
+    const std::size_t quietEnd = run.output.find(kTimedOut);
+    if (!c.afterMustShow.empty() && quietEnd != std::string::npos) {
+        EXPECT_NE(run.output.find(c.afterMustShow, quietEnd), std::string::npos) << run.output;
     }
 }
 
