@@ -4,7 +4,6 @@
 // calculation of the same drawing and the forward commands' rules.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -52,10 +51,7 @@ TEST(ContinuousPlayByButton, EachTickRunsTheForwardCommandTheSettingChooses) {
     ASSERT_GT(steps.size(), 3u);
     const PlayRules rules{steps};
     // A play step as wide as the widest gap between two steps skips the closer steps.
-    std::int32_t widest = 0;
-    for (std::size_t i = 1; i < steps.size(); ++i) {
-        widest = std::max(widest, steps[i].clock - steps[i - 1].clock);
-    }
+    const std::int32_t widest = rules.WidestGap();
     const std::vector<std::size_t> oneByOne = TickSteps(rules, OneStep, widest);
     struct Button {
         int number;

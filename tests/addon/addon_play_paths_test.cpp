@@ -4,7 +4,6 @@
 // and the commands' rules (play_reference.h).
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -43,11 +42,7 @@ TEST(PlayBySeconds, FallsBackToOneStepWhereThePlayStepReachesNoOtherStep) {
     const PlayRules rules{steps};
     const std::size_t last = steps.size();
     // The smallest play step, and half the widest gap between two steps.
-    std::int32_t widest = 0;
-    for (std::size_t i = 1; i < last; ++i) {
-        widest = std::max(widest, steps[i].clock - steps[i - 1].clock);
-    }
-    for (std::int32_t playStep : {1, widest / 2}) {
+    for (std::int32_t playStep : {1, rules.WidestGap() / 2}) {
         SCOPED_TRACE("play step " + std::to_string(playStep));
         // The walks must fall back somewhere between the ends, or they would not tell a
         // fallback from no fallback.

@@ -3,6 +3,7 @@
 // are applied to them here.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -62,6 +63,14 @@ struct PlayRules {
             if (t < b) return t <= (a + b) / 2 ? i + 1 : i + 2;
         }
         return Count();
+    }
+    // The longest time between two neighbouring steps.
+    std::int32_t WidestGap() const {
+        std::int32_t widest = 0;
+        for (std::size_t i = 1; i < Count(); ++i) {
+            widest = std::max(widest, steps[i].clock - steps[i - 1].clock);
+        }
+        return widest;
     }
     std::size_t FwdMajor(std::size_t shown) const {
         for (std::size_t n = shown + 1; n <= Count(); ++n) {
