@@ -72,7 +72,11 @@ void CMoxPage::OnBrTogPowRecording() {
         return;
     }
     std::int32_t next = power == pow_ON ? pow_OFF : pow_ON;
-    if (!RecordPowerChange(*this, bridge, power, next)) return;
+    if (!RecordPowerChange(*this, bridge, power, next)) {
+        // A change the list cannot hold is not made: the drawing keeps telling the list's story.
+        ShowMessage(CString(kPowerNotRecordedText));
+        return;
+    }
     SaveChangeList();
     SetBridgePower(bridge, next);
 }
