@@ -80,6 +80,9 @@ struct SegEndState {
     CString toCellName;  // "Connections.X" and a 1-based point number
     CString xFormula;
     CString yFormula;
+    // Glued: the connection's place (1-based) in the page's connection list when the state was
+    // read from the drawing, 0 when not known. Not stored in rows: a line's replay glues anew.
+    std::int32_t place = 0;
 };
 
 class CSegTermMov : public CLine {

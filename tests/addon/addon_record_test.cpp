@@ -136,7 +136,7 @@ TEST_F(Recording, EditsBecomeRowsAndLinesAndAreReplayedByTheNextCalculation) {
 TEST_F(Recording, ARefusedEditThatCannotBePutBackDiscardsTheScenario) {
     user_.Do("click CmdRec_OnOff");
     user_.Do("select Seg.6");
-    user_.Do("inject-fail Cell.GlueTo");
+    user_.Do("inject-fail Cell.GlueToAt");
     user_.Do("drag-end Seg.6 end to Bridge.2/IBridge 3");
     user_.Do("inject-clear");
     EXPECT_EQ(user_.Boxes(),
