@@ -197,7 +197,8 @@ CString UnreadRowsMessage(const PageContext& page) {
     std::string text = kUnreadRowsText;
     for (std::size_t i = 0; i < unread.size() && i < kListed; ++i)
         text += (i == 0 ? " " : ", ") + std::to_string(unread[i].row + 1);
-    if (unread.size() > kListed) text += " and " + std::to_string(unread.size() - kListed) + " more";
+    if (unread.size() > kListed)
+        text += " and " + std::to_string(unread.size() - kListed) + " more";
     return CString(std::move(text));
 }
 

@@ -90,7 +90,8 @@ class CellObject final : public RefCounted<IVCell, VIid::Cell> {
     HRESULT GlueTo(IVCell* target) override { return Glue(target, "Cell.GlueTo", SIZE_MAX); }
 
     HRESULT GlueToAt(IVCell* target, int32_t index) override {
-        return Glue(target, "Cell.GlueToAt", index >= 1 ? static_cast<size_t>(index) - 1 : SIZE_MAX);
+        return Glue(target, "Cell.GlueToAt",
+                    index >= 1 ? static_cast<size_t>(index) - 1 : SIZE_MAX);
     }
 
     HRESULT Trigger() override {

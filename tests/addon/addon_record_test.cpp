@@ -378,12 +378,12 @@ TEST(StoredRows, UnreadRowsAreKeptAndNamed) {
     const std::string seg = "{00000000-0000-4000-8000-0000000000A8}";
     const std::string hub = "{00000000-0000-4000-8000-0000000000A4}";
     const std::string station = "{00000000-0000-4000-8000-0000000000A5}";
-    const std::string moveRow = "\"1 1 4000 " + seg + " BeginX 1 " + hub + " Connections.X8 1 " +
-                                hub + " Connections.X3\"";
-    const std::string inchRow = "\"1 1 5000 " + seg + " EndX 2 9#in. 2#in. 1 " + station +
-                                " Connections.X1\"";
-    const std::string formulaRow = "\"1 1 6000 " + seg + " EndX 2 Width*2 2#in. 1 " + station +
-                                   " Connections.X1\"";
+    const std::string moveRow =
+        "\"1 1 4000 " + seg + " BeginX 1 " + hub + " Connections.X8 1 " + hub + " Connections.X3\"";
+    const std::string inchRow =
+        "\"1 1 5000 " + seg + " EndX 2 9#in. 2#in. 1 " + station + " Connections.X1\"";
+    const std::string formulaRow =
+        "\"1 1 6000 " + seg + " EndX 2 Width*2 2#in. 1 " + station + " Connections.X1\"";
     const std::string unknownRow = "\"7 1 6500 " + seg + "\"";
     DemoDrawing drawing;
     drawing.Set("Seg.11", "uniqueId", seg);
@@ -421,8 +421,8 @@ TEST(StoredRows, UnreadRowsAreKeptAndNamed) {
     user.Do("rclick Bridge.2 \"Toggle Power\"");
     const std::string powerRow =
         "\"2 1 " + std::to_string(end) + " " + user.Find("Bridge.2/IBridge")->uniqueId + " 1 3\"";
-    EXPECT_EQ(rows(), (std::vector<std::string>{formulaRow, unknownRow, moveRow, inchRow,
-                                                 powerRow}));
+    EXPECT_EQ(rows(),
+              (std::vector<std::string>{formulaRow, unknownRow, moveRow, inchRow, powerRow}));
 
     // The next build names them at their new places, once.
     user.Do("click CmdRec_OnOff");

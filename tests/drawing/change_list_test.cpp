@@ -155,7 +155,7 @@ TEST_F(ChangeListTest, HostileRowsAreSkippedGoodRowsKept) {
     page_->changeList.dirty = true;
     SaveChangeList(*page_);
     EXPECT_EQ(Rows(), (std::vector<std::string>{rows[2], rows[3], rows[4], rows[5], rows[6],
-                                                 FreeRow(1000), PowerRow(2000)}));
+                                                FreeRow(1000), PowerRow(2000)}));
 }
 
 TEST_F(ChangeListTest, RelinkBindsLinesAndDropsTheUnbindable) {
