@@ -287,10 +287,12 @@ TEST_F(Recording, APowerToggleThatCannotBeStoredIsRefused) {
 // A refused edit is put back where it stood in the host's connection list, so that the next
 // calculation numbers the LANs as before.
 TEST_F(Recording, ARefusedEditIsPutBackInItsPlace) {
+    // The same segment twice in a row: the second drag is compared with where the first put
+    // the connections back.
     const char* drags[] = {
-        "drag-end Seg.6 begin at 1 1",                 // pulled off a bridge body
-        "drag-end Seg.6 begin to Bridge.2/IBridge 3",  // moved to another body
-        "drag-end Seg.8 end to Bridge.2/IBridge 2",    // moved from the hub to a body
+        "drag-end Seg.6 begin at 1 1",               // pulled off a bridge body
+        "drag-end Seg.6 end to Bridge.2/IBridge 3",  // moved to another body
+        "drag-end Seg.8 end to Bridge.2/IBridge 2",  // moved from the hub to a body
     };
     user_.Do("set-text ShowLanIDs \"= yes\"");
     const std::string connects = user_.Output("dump connects");
@@ -415,14 +417,22 @@ TEST(StoredRows, UnreadRowsAreKeptAndNamed) {
     EXPECT_NE(text.find("x=9 in y=2 in"), std::string::npos) << text;
 
     // Recording at the end stores the list: the unread rows first, as they were, then the lines.
+    // A store that cannot read a row leaves every row as it is, and a later store catches up.
     user.Do("click CmdPlay_FwdToEnd");
     const int end = Ms(user.Text("Time"));
+    const std::vector<std::string> stored = rows();
     user.Do("click CmdRec_OnOff");
+    user.Do("select Bridge.2");
+    user.Do("inject-fail Shape.CellsSRC 1");
     user.Do("rclick Bridge.2 \"Toggle Power\"");
-    const std::string powerRow =
-        "\"2 1 " + std::to_string(end) + " " + user.Find("Bridge.2/IBridge")->uniqueId + " 1 3\"";
-    EXPECT_EQ(rows(),
-              (std::vector<std::string>{formulaRow, unknownRow, moveRow, inchRow, powerRow}));
+    EXPECT_EQ(rows(), stored);
+    user.Do("rclick Bridge.3 \"Toggle Power\"");
+    auto powerRow = [&](const char* body) {
+        return "\"2 1 " + std::to_string(end) + " " + user.Find(body)->uniqueId + " 1 3\"";
+    };
+    EXPECT_EQ(rows(), (std::vector<std::string>{formulaRow, unknownRow, moveRow, inchRow,
+                                                powerRow("Bridge.2/IBridge"),
+                                                powerRow("Bridge.3/IBridge")}));
 
     // The next build names them at their new places, once.
     user.Do("click CmdRec_OnOff");
