@@ -13,6 +13,7 @@
 #include "drawing/port_probe.h"
 #include "drawing/shape_access.h"
 #include "drawing/step_view.h"
+#include "engine/ring.h"
 #include "engine/rst_print.h"
 #include "engine/sim_lan.h"
 #include "engine/sim_scenario.h"
@@ -192,4 +193,11 @@ void ToggleSegmentNumbers(PageContext& page) {
         if (!StartsWith(name, names::Seg)) continue;
         PutShapeText(shape, page.showSegmentNumbers ? SegmentNumberText(name) : CString());
     }
+}
+
+void ForgetSegmentTexts(PageContext& page) {
+    if (page.scenario == nullptr) return;
+    if (SimWorld* built = page.scenario->GetBuiltWorld()) built->InvalidatePortMarks();
+    for (SimSeg* seg : RingRange<SimSeg>(page.scenario->GetSegHead()))
+        seg->shownText = kDisplayUnknownText;
 }
