@@ -61,6 +61,10 @@ TEST(Documents, ClosingAnotherDocumentLeavesTheCurrentPageAsItWas) {
     user.Do("click CmdPlay_FwdOneStep");
     EXPECT_EQ(ShownStep(user), shown + 1);
     EXPECT_TRUE(user.Boxes().empty());
+
+    // Its own document closed, no page is current.
+    user.Do("close quorin-second.vsd");
+    EXPECT_EQ(user.AdviseCount(), kDefaultEvents);
 }
 
 // A page shown again, by a marker or by turning back to it, takes up its state's toolbar and
@@ -162,11 +166,12 @@ TEST(Ticks, OutsideContinuousPlayATickMovesNothing) {
         if (c.record) user.Do("click CmdRec_OnOff");
         const std::string step = user.Text("StepNumb");
         const std::string time = user.Text("Time");
-        user.Do("trigger UlvoActivationIcon User.Pavlen");
-        user.Do("trigger UlvoActivationIcon User.Pavlen");
-        EXPECT_EQ(user.Text("StepNumb"), step);
-        EXPECT_EQ(user.Text("Time"), time);
-        EXPECT_EQ(user.EnabledButtons(), *c.buttons);
+        for (int tick = 1; tick <= 2; ++tick) {
+            user.Do("trigger UlvoActivationIcon User.Pavlen");
+            EXPECT_EQ(user.Text("StepNumb"), step) << "tick " << tick;
+            EXPECT_EQ(user.Text("Time"), time) << "tick " << tick;
+            EXPECT_EQ(user.EnabledButtons(), *c.buttons) << "tick " << tick;
+        }
         EXPECT_TRUE(user.Boxes().empty());
     }
 }
