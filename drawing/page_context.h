@@ -101,11 +101,6 @@ struct PageSettings {
     bool showRootBridgePathCost = true;
     bool showBridgeIds = true;
     std::int32_t lanColourMode = LanColourColours;
-
-    // The backstop seconds times `factor` (1000 for the stability run's limit in milliseconds,
-    // 2000 for the other runs'), computed in 64 bits and clamped to 0x7FFFFFFE, so that a run
-    // limit never overflows however large the box's value.
-    std::int32_t BackstopLimitMs(std::int32_t factor) const;
 };
 
 // Who writes what: page-object discovery (the add-on) binds `slots` and resets `settings`; the
