@@ -68,4 +68,24 @@ TEST(LargePage, APageOneShapeBelowTheLargestCountIsCalculated) {
     EXPECT_EQ(user.EnabledButtons(), kPlayingButtons);
 }
 
+// The Change List commands without a scenario look the list up among the page's shapes; a shape
+// the host cannot give ends the search, as every walk over the shapes ends, rather than being
+// stepped over.
+TEST(LargePage, AShapeTheHostCannotGiveEndsTheSearchForTheChangeList) {
+    DemoDrawing drawing;
+    drawing.Set("ChangeList", "user",
+                quorin_test::Json::array({{{"name", "Row_1"}, {"value", "\"stored\""}}}));
+    UserSession user;
+    user.Open(drawing);
+    auto storedRows = [&user] { return user.Lines("dump shape ChangeList", "User.Row_1").size(); };
+    ASSERT_EQ(storedRows(), 1u);
+    user.Do("inject-fail Shapes.Item 1");
+    user.Do("rclick ChangeList 3");  // Delete all
+    user.Do("inject-clear");
+    EXPECT_EQ(storedRows(), 1u);
+    user.Do("rclick ChangeList 3");
+    EXPECT_EQ(storedRows(), 0u);
+    EXPECT_TRUE(user.Boxes().empty());
+}
+
 }  // namespace
