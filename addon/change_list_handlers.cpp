@@ -120,9 +120,9 @@ void CMoxPage::FindChangeListShape() {
     if (FAILED(page.getShapes(shapes))) return;
     std::int16_t count = 0;
     if (FAILED(shapes.getCount(count))) return;
-    for (std::int16_t i = 1; i <= count; ++i) {
+    for (std::int32_t i = 1; i <= count; ++i) {
         CVisioShape shape;
-        if (FAILED(shapes.getItem(VVariant::MakeI2(i), shape)) || !shape.IsSet()) continue;
+        if (FAILED(shapes.getItem(VVariant::MakeI4(i), shape)) || !shape.IsSet()) return;
         if (StartsWith(ShapeName(shape), names::ChangeList)) {
             Slot(SlotChangeList) = shape;
             return;

@@ -1,6 +1,7 @@
 // Page-object discovery: binds the page's objects to their slots by name prefix, refuses a page
 // that lacks a required object or holds one twice, and checks the activation icon.
 #include <algorithm>
+#include <limits>
 #include <optional>
 
 #include "addon/host_services.h"
@@ -157,9 +158,15 @@ std::int32_t CMoxPage::FindPageObjects() {
     settings = PageSettings{};
     bool bridgeFound = false;
 
-    for (std::int16_t i = 1; i <= count; ++i) {
+    // The host counts shapes in 16 bits and stops counting at the largest such number, so a
+    // page that reports it may hold shapes that no look-up by number can reach.
+    if (count == std::numeric_limits<std::int16_t>::max()) {
+        ShowErrorBox(ERR_PAGE_TOO_MANY_SHAPES);
+        return ERR_PAGE_TOO_MANY_SHAPES;
+    }
+    for (std::int32_t i = 1; i <= count; ++i) {
         CVisioShape shape;
-        status = shapes.getItem(VVariant::MakeI2(i), shape);
+        status = shapes.getItem(VVariant::MakeI4(i), shape);
         if (FAILED(status) || !shape.IsSet()) {
             status = FAILED(status) ? status : E_FAIL;
             ShowErrorBox(status);

@@ -108,9 +108,9 @@ void SnapshotSegmentEnds(const CVisioShape& segment, CSegTermMov& begin, CSegTer
     CVisioConnects connects;
     std::int16_t count = 0;
     if (FAILED(segment.getConnects(connects)) || FAILED(connects.getCount(count))) return;
-    for (std::int16_t i = 1; i <= count; ++i) {
+    for (std::int32_t i = 1; i <= count; ++i) {
         CVisioConnect connect;
-        if (FAILED(connects.getItem(i, connect))) return;
+        if (FAILED(connects.getItem(static_cast<std::int16_t>(i), connect))) return;
         CVisioCell fromCell;
         connect.getFromCell(fromCell);
         const CString name = CellName(fromCell);

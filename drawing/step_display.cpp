@@ -186,9 +186,9 @@ void ToggleSegmentNumbers(PageContext& page) {
     if (FAILED(page.page.getShapes(shapes))) return;
     std::int16_t count = 0;
     shapes.getCount(count);
-    for (std::int16_t i = 1; i <= count; ++i) {
+    for (std::int32_t i = 1; i <= count; ++i) {
         CVisioShape shape;
-        if (FAILED(shapes.getItem(VVariant::MakeI2(i), shape))) return;
+        if (FAILED(shapes.getItem(VVariant::MakeI4(i), shape)) || !shape.IsSet()) return;
         const CString name = ShapeName(shape);
         if (!StartsWith(name, names::Seg)) continue;
         PutShapeText(shape, page.showSegmentNumbers ? SegmentNumberText(name) : CString());
