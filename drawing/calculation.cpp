@@ -171,6 +171,10 @@ void RecordFirstStep(SimScenario& scenario) {
 
 namespace {
 
+void ShowCalcStop(const PageContext& page, int32_t code) {
+    if (page.services != nullptr) page.services->ShowErrorBox(code);
+}
+
 // A new scenario on the page with the drawn network walked into it, started and recorded
 // at clock 0. Returns the walk's result; throws std::bad_alloc when memory runs out.
 int32_t WalkIntoNewScenario(PageContext& page) {
@@ -234,11 +238,10 @@ int32_t Calculate(PageContext& page, int32_t mode, int32_t targetMs) {
         // live world half-changed, so the next calculation restarts from a checkpoint.
         page.scenario->MarkLiveWorldStale();
         outcome.result = ERR_CALC_OUT_OF_MEMORY;
+        ShowCalcStop(page, outcome.result);
     }
     // A failed rebuild after a line has shown its own message.
-    if (outcome.result == ERR_CALC_OUT_OF_MEMORY || outcome.result == ERR_CALC_MEMORY_LIMIT) {
-        if (page.services != nullptr) page.services->ShowErrorBox(outcome.result);
-    }
+    if (outcome.result == ERR_CALC_MEMORY_LIMIT) ShowCalcStop(page, outcome.result);
     if (outcome.result < 0) return outcome.result;
     if (mode == CalcMode_Stable && outcome.stable) {
         PutShapeText(page.Slot(SlotInterestingTimeStab), CString(TimeText(outcome.lastRoleChange)));

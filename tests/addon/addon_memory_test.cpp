@@ -19,6 +19,8 @@ using quorin_test::kPlayingButtons;
 using quorin_test::UserSession;
 
 const std::string kNoMemoryToBuild = "[Quorin] Not enough memory to build the scenario";
+// The drawing reader's own message for a bridge whose block cannot be had.
+const std::string kBridgeNotCreated = "[Quorin] Sys err, the RstBridge was not created!";
 const std::string kOutOfMemory =
     "[Quorin] The calculation stopped for want of memory; steps so far shown";
 const std::string kMemoryLimit =
@@ -85,7 +87,8 @@ int FullStepCount() {
 // The allocations the build of the demo drawing makes: the scenario first, then its world
 // with the bridges, ports, LANs, nodes, timers and tasks walked into it, the world as built
 // and its copy, the first step and the first checkpoint; some 250 in all for its three
-// bridges. The counts below lie inside the build.
+// bridges. The counts below lie inside the build. The first is the scenario itself; a later
+// one may be a bridge's own block, which the drawing reader reports as a bridge not created.
 TEST(MemoryRunsOut, InTheBuildTheCalculateCommandFailsWithOneMessageAndNoScenario) {
     const std::int64_t counts[] = {1, 2, 7, 30, 100, 200};
     for (std::int64_t count : counts) {
@@ -93,7 +96,10 @@ TEST(MemoryRunsOut, InTheBuildTheCalculateCommandFailsWithOneMessageAndNoScenari
         MemoryUser user;
         user.FailAfter(count);
         user.Do("click CmdCalc_StabTime");
-        EXPECT_EQ(user.Boxes(), std::vector<std::string>{kNoMemoryToBuild});
+        ASSERT_EQ(user.Boxes().size(), 1u);
+        if (count == 1 || user.Boxes()[0] != kBridgeNotCreated) {
+            EXPECT_EQ(user.Boxes()[0], kNoMemoryToBuild);
+        }
         EXPECT_EQ(user.EnabledButtons(), kNoScenarioButtons);
         // The add-on still answers, and the next calculation runs in full.
         user.RunUnknownWord();

@@ -12,6 +12,7 @@
 #include "drawing/relink.h"
 #include "drawing/step_display.h"
 #include "drawn_page.h"
+#include "engine/class_pool.h"
 #include "engine/rst_bridge.h"
 #include "engine/rst_port.h"
 #include "engine/sim_scenario.h"
@@ -246,6 +247,45 @@ TEST(ChangeReplay, AnExtraBridgeIsRefusedWithoutWalkingPastTheRing) {
     const int32_t r = Calculate(p.page, CalcMode_Stable, 0);
     EXPECT_EQ(r, ERR_DRAW_BRIDGE_NOT_IN_DATA3);
     EXPECT_EQ(p.hosted.boxes.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// Memory that runs out while a line's move is read back in: in the temporary scenario itself
+// (the first allocation) or anywhere in its walk. The calculation ends with one message and
+// the steps so far; the page keeps its own scenario, whose live ports stay on their LANs. A
+// bridge's own block that cannot be had is the drawing reader's failure to create the bridge,
+// with that message.
+TEST(ChangeReplay, MemoryRunningOutInTheRereadEndsTheCalculationAndKeepsTheScenario) {
+    const std::int64_t counts[] = {1, 2, 10, 60};
+    for (std::int64_t count : counts) {
+        SCOPED_TRACE(count);
+        DrawnPage p(ReplayNetwork());
+        ASSERT_GE(BuildScenario(p.page), 0);
+        SimScenario& s = p.Scenario();
+        ASSERT_EQ(Calculate(p.page, CalcMode_ToTime, 5000), 0);
+        const uint32_t kB2 = NumberOf(p, 2), kB4 = NumberOf(p, 4);
+        const int32_t steps = s.GetSnapshotCount();
+        // The next iteration applies the move of Seg.2 and reads the drawing again.
+        ClassPool::FailAllocationAfter(count);
+        const int32_t r = Calculate(p.page, CalcMode_Stable, 0);
+        ClassPool::FailAllocationAfter(0);
+        ASSERT_EQ(p.hosted.boxes.size(), 1u);
+        if (r == ERR_DRAW_BRIDGE_NOT_CREATED) {
+            EXPECT_NE(count, 1);
+            EXPECT_EQ(p.hosted.boxes[0].text, "Sys err, the RstBridge was not created!");
+        } else {
+            EXPECT_EQ(r, ERR_CALC_OUT_OF_MEMORY);
+            EXPECT_EQ(p.hosted.boxes[0].text,
+                      "The calculation stopped for want of memory; steps so far shown");
+        }
+        EXPECT_EQ(p.page.scenario, &s);
+        EXPECT_EQ(s.GetSnapshotCount(), steps);
+        EXPECT_EQ(s.GetNewestStep()->Clock(), 5000);
+        EXPECT_EQ(PortOf(*s.GetLiveWorld(), kB2, 6).lanId, PortOf(*s.GetLiveWorld(), kB4, 6).lanId);
+    }
 }
 
 }  // namespace
