@@ -2,6 +2,7 @@
 #include "drawing/calculation.h"
 #include "drawing/number_text.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,19 +25,24 @@ namespace {
 
 constexpr int64_t kLongestRun = 0x7FFFFFFE;
 
-// A calculation may let the simulation's objects take a quarter of the machine's memory: the
-// host, its drawings and the rest of the add-on keep room, and a run that would grow without
-// end stops long before the heap runs dry.
+// A calculation may let the simulation's objects take a quarter of the memory the process
+// can have (the machine's, or less when the process's address space is limited): the host,
+// its drawings and the rest of the add-on keep room, and a run that would grow without end
+// stops long before the heap runs dry.
 constexpr int64_t kMemoryShare = 4;
-constexpr int64_t kMemoryBudgetWithoutSysconf = int64_t{1} << 30;
+constexpr int64_t kMemoryWithoutSysconf = int64_t{4} << 30;
 int64_t memoryBudgetOverride = 0;
 
 int64_t MachineMemoryBudget() {
     static const int64_t budget = [] {
         const long pages = sysconf(_SC_PHYS_PAGES);
         const long pageSize = sysconf(_SC_PAGE_SIZE);
-        if (pages <= 0 || pageSize <= 0) return kMemoryBudgetWithoutSysconf;
-        return int64_t{pages} * pageSize / kMemoryShare;
+        int64_t memory = pages > 0 && pageSize > 0 ? int64_t{pages} * pageSize
+                                                   : kMemoryWithoutSysconf;
+        rlimit limit{};
+        if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+            memory = std::min(memory, static_cast<int64_t>(limit.rlim_cur));
+        return memory / kMemoryShare;
     }();
     return budget;
 }

@@ -60,7 +60,8 @@ CalcOutcome RunCalculation(SimScenario& scenario, int32_t mode, int32_t targetMs
                            const CalcLimits& limits, ChangeSchedule* schedule);
 
 // The page's limits from its settings, computed in 64 bits and held to 0..0x7FFFFFFE, and the
-// memory budget: a share of the machine's physical memory.
+// memory budget: a share of the memory the process can have (the machine's physical memory,
+// or its address-space limit when lower).
 CalcLimits LimitsFromSettings(const PageSettings& settings);
 
 // For tests: a memory budget of that many bytes in place of the machine's; 0 restores it.
