@@ -155,6 +155,24 @@ TEST(MemoryRunsOut, OneStepForwardThatRunsOutKeepsTheSteps) {
     EXPECT_EQ(user.StepCount(), full + 1);
 }
 
+// A calculation asked for while playing first restarts the live world from a checkpoint: a
+// copy that cannot be had keeps every step and the page playing.
+TEST(MemoryRunsOut, ARecalculationWhoseRestartRunsOutKeepsTheSteps) {
+    MemoryUser user;
+    user.Do("click CmdCalc_StabTime");
+    const int full = user.StepCount();
+    user.FailAfter(1);
+    user.Do("click CmdCalc_StabTime");
+    EXPECT_EQ(user.Boxes(), std::vector<std::string>{kOutOfMemory});
+    EXPECT_EQ(user.EnabledButtons(), kPlayingButtons);
+    EXPECT_EQ(user.StepCount(), full);
+    user.RunUnknownWord();
+    EXPECT_EQ(user.BoxesSince(1), std::vector<std::string>{kUnknownWord});
+    user.Do("click CmdCalc_StabTime");
+    EXPECT_EQ(user.Boxes().size(), 2u);
+    EXPECT_EQ(user.StepCount(), full);
+}
+
 TEST(MemoryBudget, ACalculationEndsAtItsBudgetWithTheStepsSoFar) {
     const int full = FullStepCount();
     struct Case {
