@@ -37,8 +37,8 @@ int64_t MachineMemoryBudget() {
     static const int64_t budget = [] {
         const long pages = sysconf(_SC_PHYS_PAGES);
         const long pageSize = sysconf(_SC_PAGE_SIZE);
-        int64_t memory = pages > 0 && pageSize > 0 ? int64_t{pages} * pageSize
-                                                   : kMemoryWithoutSysconf;
+        int64_t memory =
+            pages > 0 && pageSize > 0 ? int64_t{pages} * pageSize : kMemoryWithoutSysconf;
         rlimit limit{};
         if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
             memory = std::min(memory, static_cast<int64_t>(limit.rlim_cur));

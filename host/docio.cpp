@@ -521,7 +521,8 @@ class JsonTextCopy final : public nlohmann::json_sax<Json> {
         w_.EndArray();
         return true;
     }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
+    bool parse_error(std::size_t, const std::string&,
+                     const nlohmann::detail::exception& e) override {
         throw std::runtime_error(e.what());
     }
 

@@ -26,7 +26,8 @@ const std::string kOutOfMemory =
 const std::string kMemoryLimit =
     "[Quorin] The calculation stopped at its memory limit; steps so far shown";
 // The add-on's answer to a command word it does not know, with the word's length in hex.
-const std::string kUnknownWord = "[Quorin] Sys Err, unknown Toorbar Cmd received  NoSuchWord,  0000000a";
+const std::string kUnknownWord =
+    "[Quorin] Sys Err, unknown Toorbar Cmd received  NoSuchWord,  0000000a";
 
 // A hook of the loaded library with test hooks.
 template <class Fn>
@@ -55,7 +56,9 @@ class MemoryUser : public UserSession {
         FailAfter(0);
         Budget(0);
     }
-    void FailAfter(std::int64_t count) { Hook<FailAfterFn>("QuorinTestFailAllocationAfter")(count); }
+    void FailAfter(std::int64_t count) {
+        Hook<FailAfterFn>("QuorinTestFailAllocationAfter")(count);
+    }
     void Budget(std::int64_t bytes) { Hook<BudgetFn>("QuorinTestSetMemoryBudget")(bytes); }
 
     // The add-on run with an unknown command word from a shape's cell formula.

@@ -54,12 +54,11 @@ TEST(ErrorCodes, EveryCodeHasItsMessage) {
 }
 
 TEST(ErrorCodes, TableHoldsItsNegativeCodesInOrderThenTheEndMark) {
-    const std::uint32_t order[] = {0xB0007703u, 0xB0007704u, 0xB0007701u, 0xB0007702u, 0xB0007705u,
-                                   0xB0007706u, 0xB0007707u, 0xB0007708u, 0xB0007709u, 0xB000770Au,
-                                   0xB000770Bu, 0xB000770Cu, 0xB000770Du, 0xB000770Eu, 0xB0007801u,
-                                   0xB0007802u, 0xB0007803u, 0xB0007804u, 0xB0007805u, 0xB0007806u,
-                                   0xB0007807u, 0xB0007808u, 0xB0007809u, 0xB0007901u,
-                                   0xB0007902u, 0xB0007903u, 0xB0007904u};
+    const std::uint32_t order[] = {
+        0xB0007703u, 0xB0007704u, 0xB0007701u, 0xB0007702u, 0xB0007705u, 0xB0007706u, 0xB0007707u,
+        0xB0007708u, 0xB0007709u, 0xB000770Au, 0xB000770Bu, 0xB000770Cu, 0xB000770Du, 0xB000770Eu,
+        0xB0007801u, 0xB0007802u, 0xB0007803u, 0xB0007804u, 0xB0007805u, 0xB0007806u, 0xB0007807u,
+        0xB0007808u, 0xB0007809u, 0xB0007901u, 0xB0007902u, 0xB0007903u, 0xB0007904u};
     ASSERT_EQ(kErrorRecordCount, 27);
     for (std::int32_t i = 0; i < kErrorRecordCount; ++i) {
         EXPECT_EQ(kErrorTable[i].code, static_cast<std::int32_t>(order[i])) << i;

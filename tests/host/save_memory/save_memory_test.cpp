@@ -19,16 +19,17 @@
 
 namespace {
 
-long allocations = 0;         // every allocation made
+long allocations = 0;           // every allocation made
 long allocationsToFailure = 0;  // 0: none armed
 
 void* Allocate(std::size_t size, std::size_t alignment) {
     ++allocations;
     if (allocationsToFailure > 0 && --allocationsToFailure == 0) throw std::bad_alloc();
     if (size == 0) size = 1;
-    void* block = alignment <= alignof(std::max_align_t)
-                      ? std::malloc(size)
-                      : std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
+    void* block =
+        alignment <= alignof(std::max_align_t)
+            ? std::malloc(size)
+            : std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
     if (block == nullptr) throw std::bad_alloc();
     return block;
 }
@@ -122,7 +123,8 @@ TEST_F(SavingHost, ASaveThatRunsOutOfMemoryAnywhereKeepsTheOldFile) {
     const long total = allocations - before;
     std::ofstream(file_) << original_;
     ASSERT_GT(total, 100);
-    const std::string expected = path + ": not enough memory to save the drawing; the file is unchanged";
+    const std::string expected =
+        path + ": not enough memory to save the drawing; the file is unchanged";
     for (long n = 1; n <= total; ++n) {
         SCOPED_TRACE(n);
         error.clear();
@@ -153,7 +155,8 @@ TEST_F(SavingHost, TheSaveCommandReportsTheFailureAndTheNextSaveWorks) {
     allocationsToFailure = total / 2;
     EXPECT_FALSE(session_.Execute("save", &error));
     allocationsToFailure = 0;
-    EXPECT_EQ(error, file_.string() + ": not enough memory to save the drawing; the file is unchanged");
+    EXPECT_EQ(error,
+              file_.string() + ": not enough memory to save the drawing; the file is unchanged");
     EXPECT_EQ(Read(file_), original_);
     EXPECT_TRUE(session_.Execute("save", &error)) << error;
     EXPECT_NE(Read(file_), original_);
