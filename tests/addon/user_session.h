@@ -18,12 +18,14 @@ namespace quorin_test {
 
 class UserSession {
   public:
-    UserSession() {
+    // `library` is the add-on library to load: the one the host normally loads, or the same
+    // with test hooks (QUORIN_TEST_HOOKS_LIBRARY).
+    explicit UserSession(const char* library = QUORIN_TEST_LIBRARY) {
         host.runAddon = [this](const std::string& name, const std::string& args) {
             return addons.Run(name, args);
         };
         std::string error;
-        loaded = addons.Load(QUORIN_TEST_LIBRARY, &error);
+        loaded = addons.Load(library, &error);
         EXPECT_TRUE(loaded) << error;
     }
 
