@@ -78,6 +78,14 @@ struct PlayRules {
         }
         return Count();
     }
+    // The last role-change step before the shown one, else the first step.
+    std::size_t BackMajor(std::size_t shown) const {
+        std::size_t chosen = 1;
+        for (std::size_t n = 1; n < shown; ++n) {
+            if (steps[n - 1].roleChanged) chosen = n;
+        }
+        return chosen;
+    }
     // The step nearest the play step away from the shown time, never below 0.
     std::size_t BySeconds(std::size_t shown, std::int32_t direction, std::int32_t playStep) const {
         std::int64_t t = std::int64_t{steps[shown - 1].clock} + direction * playStep;
