@@ -32,15 +32,15 @@ const char kStart[] =
 
 TEST(ContinuousPlay, EachTickShowsTheNextStepUntilASelectionStopsIt) {
     const HostRun run = RunHost(std::string(kStart) +
-                                       "click CmdPlay_GotoStart\n"
-                                       "click CmdPlay_ContPlay\n"
-                                       "dump toolbar\n"
-                                       "await-runs 3 30000\n"
-                                       "dump shape StepNumb\n"
-                                       "select Seg.6\n"
-                                       "dump toolbar\n"
-                                       "wait 300\n"
-                                       "dump shape StepNumb\n");
+                                "click CmdPlay_GotoStart\n"
+                                "click CmdPlay_ContPlay\n"
+                                "dump toolbar\n"
+                                "await-runs 3 30000\n"
+                                "dump shape StepNumb\n"
+                                "select Seg.6\n"
+                                "dump toolbar\n"
+                                "wait 300\n"
+                                "dump shape StepNumb\n");
     const std::vector<std::string> steps = run.StepTexts();
     ASSERT_EQ(steps.size(), 2u) << run.output;
     EXPECT_EQ(steps[0].substr(0, 4), "4  o") << run.output;
@@ -50,21 +50,21 @@ TEST(ContinuousPlay, EachTickShowsTheNextStepUntilASelectionStopsIt) {
 
 TEST(ContinuousPlay, AtTheLastStepItStopsOrBeginsAgainAsTheSettingSays) {
     const HostRun run = RunHost(std::string(kStart) +
-                                       "click CmdPlay_FwdToEnd\n"
-                                       "set-text CpAtEndBeginAgain \"= no\"\n"
-                                       "click CmdPlay_ContPlay\n"
-                                       "await-runs 1 30000\n"
-                                       "dump toolbar\n"
-                                       "dump shape StepNumb\n"
-                                       "set-text CpAtEndBeginAgain \"= yes\"\n"
-                                       "click CmdPlay_ContPlay\n"
-                                       "await-runs 1 30000\n"
-                                       "dump shape StepNumb\n"
-                                       "await-runs 1 30000\n"
-                                       "dump shape StepNumb\n"
-                                       "rclick Bridge.1 1\n"
-                                       "dump toolbar\n"
-                                       "wait 300\n");
+                                "click CmdPlay_FwdToEnd\n"
+                                "set-text CpAtEndBeginAgain \"= no\"\n"
+                                "click CmdPlay_ContPlay\n"
+                                "await-runs 1 30000\n"
+                                "dump toolbar\n"
+                                "dump shape StepNumb\n"
+                                "set-text CpAtEndBeginAgain \"= yes\"\n"
+                                "click CmdPlay_ContPlay\n"
+                                "await-runs 1 30000\n"
+                                "dump shape StepNumb\n"
+                                "await-runs 1 30000\n"
+                                "dump shape StepNumb\n"
+                                "rclick Bridge.1 1\n"
+                                "dump toolbar\n"
+                                "wait 300\n");
     const std::vector<std::string> steps = run.StepTexts();
     ASSERT_EQ(steps.size(), 3u) << run.output;
     const std::string count = steps[0].substr(steps[0].find("of"));
@@ -73,7 +73,8 @@ TEST(ContinuousPlay, AtTheLastStepItStopsOrBeginsAgainAsTheSettingSays) {
     EXPECT_EQ(steps[1], "1  " + count);
     EXPECT_EQ(steps[2], "2  " + count);
     // A bridge toggle stops continuous play and discards the scenario.
-    EXPECT_EQ(run.Toolbars(), (std::vector<std::string>{kPlayingBar, kNoScenarioBar})) << run.output;
+    EXPECT_EQ(run.Toolbars(), (std::vector<std::string>{kPlayingBar, kNoScenarioBar}))
+        << run.output;
     EXPECT_EQ(run.output.find("await-runs: timed out"), std::string::npos) << run.output;
 }
 

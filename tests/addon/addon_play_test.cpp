@@ -16,8 +16,8 @@ using quorin_test::DemoDrawing;
 using quorin_test::kNoScenarioButtons;
 using quorin_test::kPlayingButtons;
 using quorin_test::PlayRules;
-using quorin_test::RefStep;
 using quorin_test::ReferenceStepsOf;
+using quorin_test::RefStep;
 using quorin_test::StepBoxText;
 using quorin_test::TimeBoxText;
 using quorin_test::UserSession;
@@ -69,14 +69,24 @@ TEST_F(Playing, EveryPlayCommandShowsTheStepItsRuleChooses) {
         std::size_t (*expected)(const PlayRules&, std::size_t shown, std::int32_t playStep);
     };
     const Move moves[] = {
-        {"CmdPlay_FwdToEnd", [](const PlayRules& r, std::size_t, std::int32_t) { return r.Count(); }},
-        {"CmdPlay_FwdOneStep", [](const PlayRules& r, std::size_t s, std::int32_t) { return r.Clamp(s + 1); }},
-        {"CmdPlay_FwdMajorStep", [](const PlayRules& r, std::size_t s, std::int32_t) { return r.FwdMajor(s); }},
-        {"CmdPlay_FwdSeconds", [](const PlayRules& r, std::size_t s, std::int32_t p) { return r.Seconds(s, 1, p); }},
-        {"CmdPlay_GotoStart", [](const PlayRules&, std::size_t, std::int32_t) -> std::size_t { return 1; }},
-        {"CmdPlay_BackOneStep", [](const PlayRules& r, std::size_t s, std::int32_t) { return r.Clamp(static_cast<std::int64_t>(s) - 1); }},
-        {"CmdPlay_BackMajorStep", [](const PlayRules& r, std::size_t s, std::int32_t) { return r.BackMajor(s); }},
-        {"CmdPlay_BackSeconds", [](const PlayRules& r, std::size_t s, std::int32_t p) { return r.Seconds(s, -1, p); }},
+        {"CmdPlay_FwdToEnd",
+         [](const PlayRules& r, std::size_t, std::int32_t) { return r.Count(); }},
+        {"CmdPlay_FwdOneStep",
+         [](const PlayRules& r, std::size_t s, std::int32_t) { return r.Clamp(s + 1); }},
+        {"CmdPlay_FwdMajorStep",
+         [](const PlayRules& r, std::size_t s, std::int32_t) { return r.FwdMajor(s); }},
+        {"CmdPlay_FwdSeconds",
+         [](const PlayRules& r, std::size_t s, std::int32_t p) { return r.Seconds(s, 1, p); }},
+        {"CmdPlay_GotoStart",
+         [](const PlayRules&, std::size_t, std::int32_t) -> std::size_t { return 1; }},
+        {"CmdPlay_BackOneStep",
+         [](const PlayRules& r, std::size_t s, std::int32_t) {
+             return r.Clamp(static_cast<std::int64_t>(s) - 1);
+         }},
+        {"CmdPlay_BackMajorStep",
+         [](const PlayRules& r, std::size_t s, std::int32_t) { return r.BackMajor(s); }},
+        {"CmdPlay_BackSeconds",
+         [](const PlayRules& r, std::size_t s, std::int32_t p) { return r.Seconds(s, -1, p); }},
     };
     // From the start, the end and a step in between, every command in turn, and the moving
     // commands repeated so that they walk the whole scenario.
