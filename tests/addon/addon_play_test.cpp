@@ -105,6 +105,11 @@ TEST_F(Playing, EveryPlayCommandShowsTheStepItsRuleChooses) {
         }
     }
     for (const Move& move : moves) {
+        // From the end a backward command has the whole scenario to walk, and from the start a
+        // forward one.
+        const bool back = std::string(move.word).find("Back") != std::string::npos;
+        user_->Do(back ? "click CmdPlay_FwdToEnd" : "click CmdPlay_GotoStart");
+        shown = back ? last : 1;
         for (std::size_t i = 0; i < last && !::testing::Test::HasFailure(); ++i) run(move);
     }
 }
