@@ -144,11 +144,18 @@ TEST_F(Playing, ShowingTheShownStepAgainWritesNoBridgePortOrLanCell) {
     EXPECT_GT(user_->host.callCounts["Cell.put_Formula"], 0);
 }
 
+// Runs the add-on with `word` from the activation icon's cell formula, as the menus and the icon
+// do, so that words of disabled buttons reach it too.
+void RunFromIcon(UserSession& user, const std::string& word) {
+    user.Do("set-formula UlvoActivationIcon User.Pavlen \"RUNADDONWARGS(\\\"Quorin\\\",\\\"" +
+            word + "\\\")\"");
+    user.Do("trigger UlvoActivationIcon User.Pavlen");
+}
+
 // The cells of the page's handler table, driven by host actions: from a page without a
 // scenario or one playing its last step, whether the page ends with a scenario (the playing
 // toolbar and all nine events) or without (the first toolbar and seven events). "run WORD"
-// runs the add-on with WORD from a cell formula, as the menus and the icon do, so that words
-// of disabled buttons reach it too.
+// runs the add-on with WORD from the icon's cell (RunFromIcon).
 struct EventCase {
     const char* name;
     bool startsPlaying;
@@ -211,9 +218,7 @@ TEST_F(Playing, HostEventsAndCommandsDiscardOrKeepTheScenario) {
         const std::string before = c.rewrites ? user.Text(c.rewrites) : "";
         for (const std::string& action : c.actions) {
             if (action.rfind("run ", 0) == 0) {
-                user.Do("set-formula UlvoActivationIcon User.Pavlen \"RUNADDONWARGS(\\\"Quorin\\\",\\\"" +
-                        action.substr(4) + "\\\")\"");
-                user.Do("trigger UlvoActivationIcon User.Pavlen");
+                RunFromIcon(user, action.substr(4));
             } else {
                 user.Do(action);
             }
@@ -241,9 +246,7 @@ TEST_F(Playing, TogglesWhilePlayingChangeTheBridgeAndDiscardEvenWithoutABridgeSe
     user.Open(drawing_);
     user.Do("click CmdCalc_StabTime");
     user.Do("select-none");
-    user.Do("set-formula UlvoActivationIcon User.Pavlen "
-            "\"RUNADDONWARGS(\\\"Quorin\\\",\\\"CmdBridge_TogPower\\\")\"");
-    user.Do("trigger UlvoActivationIcon User.Pavlen");
+    RunFromIcon(user, "CmdBridge_TogPower");
     EXPECT_EQ(user.EnabledButtons(), kNoScenarioButtons);
     EXPECT_EQ(user.Formula("Bridge.1/IBridge", "LinePattern"), "1");
 }
