@@ -43,6 +43,13 @@ inline std::string TimeBoxText(std::int32_t ms) {
     return text;
 }
 
+// The milliseconds of a "%d.%03d" text, as the TIME box shows a time.
+inline std::int32_t TimeBoxMs(const std::string& text) {
+    int seconds = 0, ms = 0;
+    std::sscanf(text.c_str(), "%d.%d", &seconds, &ms);
+    return seconds * 1000 + ms;
+}
+
 // The step counter box's text.
 inline std::string StepBoxText(std::size_t n, std::size_t count) {
     return std::to_string(n) + "  of  " + std::to_string(count);
