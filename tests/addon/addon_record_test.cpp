@@ -225,14 +225,14 @@ TEST_F(Recording, AnAcceptThatChangesTheListFirstPutsTheDrawingBackToItsStart) {
         EXPECT_EQ(user_.EnabledButtons(), kNoScenarioButtons);
         EXPECT_EQ(Connection("Seg.11 BeginX"), "Seg.11 BeginX -> Hub.4 Connections.X8");
         EXPECT_EQ(user_.Formula("Bridge.2/IBridge", "LinePattern"), "1");
-        EXPECT_EQ(StoredRows(), c.rowsAfter);
+        EXPECT_EQ(user_.StoredRows(), c.rowsAfter);
         // Put the recorded move back for the next case.
         user_.Do("rclick ChangeList \"Delete all\"");
         user_.Do("click CmdCalc_StabTime");
         user_.Do("click CmdPlay_GotoStart");
         user_.Do("click CmdPlay_FwdMajorStep");
         user_.Do("click CmdPlay_FwdMajorStep");
-        ASSERT_EQ(Ms(user_.Text("Time")), t_);
+        ASSERT_EQ(TimeBoxMs(user_.Text("Time")), t_);
         RecordTwoEdits();
     }
 }
@@ -249,7 +249,7 @@ TEST_F(Recording, ATimeOfNoWholeMillisecondLeavesItsLine) {
         text.replace(at, ListTime(t_).size() - 4, time);
         user_.Do("set-text ChangeList \"" + text + "\"");
         user_.Do("rclick ChangeList Accept");
-        EXPECT_EQ(StoredRows(), (std::vector<std::string>{MoveRow(t_), PowerRow(t_)}));
+        EXPECT_EQ(user_.StoredRows(), (std::vector<std::string>{MoveRow(t_), PowerRow(t_)}));
         EXPECT_EQ(user_.Text("ChangeList"), kListHeader + MoveLine(t_) + "\n" + PowerLine(t_));
         EXPECT_EQ(user_.EnabledButtons(), kPlayingButtons);
     }
@@ -268,7 +268,7 @@ TEST_F(Recording, APowerToggleThatCannotBeStoredIsRefused) {
               std::vector<std::string>{"[Quorin] The power change cannot be recorded: the "
                                        "bridge's body has no unique id that can be read"});
     EXPECT_EQ(user_.Formula("Bridge.2/IBridge", "LinePattern"), "1");
-    EXPECT_TRUE(StoredRows().empty());
+    EXPECT_TRUE(user_.StoredRows().empty());
     EXPECT_EQ(user_.EnabledButtons(), kRecordingButtons);
 }
 
@@ -386,12 +386,6 @@ TEST(StoredRows, UnreadRowsAreKeptAndNamed) {
                                           {{"value", unknownRow}}}));
     UserSession user;
     user.Open(drawing);
-    auto rows = [&user] {
-        std::vector<std::string> out;
-        for (const auto& row : user.Find("ChangeList")->sections[242].rows)
-            if (!row->deleted) out.push_back(row->cols[0]);
-        return out;
-    };
     const std::string told =
         "[Quorin] These Change List rows could not be read and are kept in the drawing as they "
         "are: ";
@@ -407,20 +401,20 @@ TEST(StoredRows, UnreadRowsAreKeptAndNamed) {
     // Recording at the end stores the list: the unread rows first, as they were, then the lines.
     // A store that cannot read a row leaves every row as it is, and a later store catches up.
     user.Do("click CmdPlay_FwdToEnd");
-    const int end = Ms(user.Text("Time"));
-    const std::vector<std::string> stored = rows();
+    const int end = TimeBoxMs(user.Text("Time"));
+    const std::vector<std::string> stored = user.StoredRows();
     user.Do("click CmdRec_OnOff");
     user.Do("select Bridge.2");
     user.Do("inject-fail Shape.CellsSRC 1");
     user.Do("rclick Bridge.2 \"Toggle Power\"");
-    EXPECT_EQ(rows(), stored);
+    EXPECT_EQ(user.StoredRows(), stored);
     user.Do("rclick Bridge.3 \"Toggle Power\"");
     auto powerRow = [&](const char* body) {
         return "\"2 1 " + std::to_string(end) + " " + user.Find(body)->uniqueId + " 1 3\"";
     };
-    EXPECT_EQ(rows(), (std::vector<std::string>{formulaRow, unknownRow, moveRow, inchRow,
-                                                powerRow("Bridge.2/IBridge"),
-                                                powerRow("Bridge.3/IBridge")}));
+    EXPECT_EQ(user.StoredRows(), (std::vector<std::string>{formulaRow, unknownRow, moveRow, inchRow,
+                                                           powerRow("Bridge.2/IBridge"),
+                                                           powerRow("Bridge.3/IBridge")}));
 
     // The next build names them at their new places, once.
     user.Do("click CmdRec_OnOff");
