@@ -77,6 +77,14 @@ class UserSession {
         vhost::Shape* s = Find(path);
         return s ? s->text : "<no shape>";
     }
+    // The change list's stored rows (its user rows' values), as the drawing keeps them.
+    std::vector<std::string> StoredRows() const {
+        std::vector<std::string> rows;
+        for (const auto& row : Find("ChangeList")->sections[vhost::kSectionUser].rows) {
+            if (!row->deleted) rows.push_back(row->cols[0]);
+        }
+        return rows;
+    }
     // The message boxes shown so far, as "[caption] text".
     std::vector<std::string> Boxes() const {
         std::vector<std::string> boxes;
@@ -110,5 +118,6 @@ class UserSession {
 // The toolbar's enabled buttons in each page state.
 inline const std::string kNoScenarioButtons = "000000000010100";
 inline const std::string kPlayingButtons = "111111111111111";
+inline const std::string kRecordingButtons = "000000000000001";
 
 }  // namespace quorin_test
