@@ -83,6 +83,26 @@ HRESULT FarEnd(const CVisioShape& segment, const CString& exceptCell, CVisioShap
     });
 }
 
+// The two mark fields of a walk: Data3 holds the visit mark, Data2 the hub mark.
+enum class MarkField { Visit, Hub };
+
+// Enters `shape` once per walk and field: `entered` is false when the field already holds
+// this walk's mark; otherwise the mark is written and `entered` is true. A failed read or
+// write ends the walk with its status: a mark that cannot be read or kept never matches, and
+// the walk would enter the same shapes again and again.
+HRESULT EnterOnce(const PageContext& page, const CVisioShape& shape, MarkField field,
+                  bool& entered) {
+    entered = false;
+    const bool visit = field == MarkField::Visit;
+    const CString& mark = visit ? page.visitMark : page.hubMark;
+    CString held;
+    HRESULT hr = visit ? ReadShapeData3(shape, held) : ReadShapeData2(shape, held);
+    if (FAILED(hr) || held == mark) return hr;
+    hr = visit ? PutShapeData3(shape, mark) : PutShapeData2(shape, mark);
+    entered = SUCCEEDED(hr);
+    return hr;
+}
+
 // First pass: a segment glued to no bridge body gets the plain look of no LAN, its number
 // text when segment numbers are shown, and a record of its own.
 HRESULT ResetLooseSegment(PageContext& page, const CVisioShape& segment, const CString& name) {
@@ -229,8 +249,10 @@ HRESULT WalkBridgeGroup(PageContext& page, const CVisioShape& group) {
 }
 
 HRESULT WalkBridgePorts(PageContext& page, const CVisioShape& body) {
-    if (ShapeData3(body) == page.visitMark) return 0;
-    HRESULT hr = PutShapeData3(body, page.visitMark);
+    bool entered = false;
+    HRESULT hr = EnterOnce(page, body, MarkField::Visit, entered);
+    if (FAILED(hr)) return hr;
+    if (!entered) return 0;
     CVisioShape group;
     hr = body.getParent(group);
     if (FAILED(hr)) return hr;
@@ -283,10 +305,15 @@ HRESULT WalkBridgePorts(PageContext& page, const CVisioShape& body) {
 HRESULT WalkSegment(PageContext& page, const CVisioShape& segment, int32_t lanNumber) {
     SimLan* lan = nullptr;
     HRESULT hr = S_OK;
+    bool entered = false;
     if (lanNumber == 0) {
-        if (ShapeData3(segment) == page.visitMark) return 0;
-        hr = PutShapeData3(segment, page.visitMark);
-        if (ShapeData2(segment) != page.hubMark) {
+        hr = EnterOnce(page, segment, MarkField::Visit, entered);
+        if (FAILED(hr)) return hr;
+        if (!entered) return 0;
+        CString hubMark;
+        hr = ReadShapeData2(segment, hubMark);
+        if (FAILED(hr)) return hr;
+        if (hubMark != page.hubMark) {
             const int32_t n = page.nextLanNumber++;
             lan = new SimLan(page.scenario->GetLiveWorld(), n);
             page.lanArray.SetAtGrow(n, lan);
@@ -296,8 +323,9 @@ HRESULT WalkSegment(PageContext& page, const CVisioShape& segment, int32_t lanNu
             if (lan == nullptr) return ERR_DRAW_LAN_NOT_ALLOCATED;
         }
     } else {
-        if (ShapeData2(segment) == page.hubMark) return 0;
-        hr = PutShapeData2(segment, page.hubMark);
+        hr = EnterOnce(page, segment, MarkField::Hub, entered);
+        if (FAILED(hr)) return hr;
+        if (!entered) return 0;
         lan = WalkedLan(page, lanNumber);
         if (lan == nullptr) return ERR_DRAW_LAN_NOT_ALLOCATED;
         hr = PutShapeData1(segment, HexText(static_cast<uint32_t>(lanNumber)));
@@ -336,15 +364,11 @@ HRESULT WalkSegment(PageContext& page, const CVisioShape& segment, int32_t lanNu
 }
 
 HRESULT WalkHub(PageContext& page, const CVisioShape& hub, int32_t lanNumber) {
-    HRESULT hr = S_OK;
-    if (lanNumber == 0) {
-        if (ShapeData3(hub) == page.visitMark) return 0;
-        hr = PutShapeData3(hub, page.visitMark);
-    } else {
-        if (ShapeData2(hub) == page.hubMark) return 0;
-        hr = PutShapeData2(hub, page.hubMark);
-    }
+    bool entered = false;
+    const HRESULT hr =
+        EnterOnce(page, hub, lanNumber == 0 ? MarkField::Visit : MarkField::Hub, entered);
     if (FAILED(hr)) return hr;
+    if (!entered) return 0;
     return ForEachGluedTo(hub, [&](const CVisioShape& from, const CVisioConnect&, HRESULT r) {
         return StartsWith(ShapeName(from), names::Seg) ? WalkSegment(page, from, lanNumber) : r;
     });
