@@ -90,12 +90,17 @@ void SimWorld::InsertBridge(RstBridge* bridge) {
         AppendToRing(lastBridge, bridge, bridgeRing);
         return;
     }
+    // The drawing reader makes runs of bridges in rising order below the last one (the
+    // automatic numbers from 0x911 come after 0xEEE): the search starts at the bridge put in
+    // last when it is not above this one, as the ring is sorted from any of its bridges on.
     RstBridge* before = bridgeRing;
+    if (insertedLast_ != nullptr && insertedLast_->number <= bridge->number) before = insertedLast_;
     while (before->next != bridgeRing && before->next->number <= bridge->number) {
         before = before->next;
     }
     bridge->next = before->next;
     before->next = bridge;
+    insertedLast_ = bridge;
 }
 
 RstBridge* SimWorld::FindBridge(uint32_t number) const {

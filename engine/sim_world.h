@@ -76,7 +76,9 @@ class SimWorld {
     void AddLan(SimLan* lan);
     // Links the bridge in before the first bridge with a larger number; equal numbers keep
     // their insertion order. A bridge numbered at least as high as the last one is
-    // appended at once, so copies made in ring order never search.
+    // appended at once, so copies made in ring order never search; one below it is searched
+    // for from the bridge linked in before it when that stands lower. Bridges leave the ring
+    // only with their world.
     void InsertBridge(RstBridge* bridge);
 
     // --- look-ups (none when nothing matches) ---
@@ -172,6 +174,7 @@ class SimWorld {
 
     std::vector<RstPort*> rxDue_;  // during a tick: the ports being delivered, in ring order
     bool portOrderStale_ = true;
+    RstBridge* insertedLast_ = nullptr;  // the last bridge InsertBridge linked in mid-ring
     // The addresses of the ring's bridges, made by the first allocation (only a world being
     // read from the drawing allocates, so copies carry none).
     std::unique_ptr<BridgeAddressTable> addresses_;
