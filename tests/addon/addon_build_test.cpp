@@ -56,23 +56,31 @@ TEST(AddonBuild, AWalkMarkThatCannotBeReadOrWrittenFailsTheBuild) {
 }
 
 TEST(AddonBuild, BridgeNumberRequests) {
-    // Bridge.1's bridge-ID box asks for a number; the other two bridges ask for 2 and 3.
+    // Bridge.1's bridge-ID box asks for a number; the other two bridges ask for 2 and 3
+    // unless the case says otherwise for Bridge.3, which the walk builds second.
     struct Case {
         const char* request;
         const char* number;  // Bridge.1's number in use, in hexadecimal; empty: refused
+        const char* bridge3Request = "3";
     };
     const Case cases[] = {
-        {"1ab", "1ab"},      {"fff", "fff"},   // the largest number an address holds
-        {"0", "111"},                          // no request: the first automatic number
-        {"", "111"},         {"1000", "111"},  // above what an address holds: an automatic number
-        {"7fffffff", "111"}, {"-1", ""},       // a negative request has no number
+        {"1ab", "1ab"},
+        {"fff", "fff"},  // the largest number an address holds
+        {"0", "111"},    // no request: the first automatic number
+        {"", "111"},
+        {"1000", "111"},  // above what an address holds: an automatic number
+        {"7fffffff", "111"},
+        {"-1", ""},  // a negative request has no number
         {"-5ab", ""},
+        // -1 is not raised past 0xffffffff onto a free address when 0xfff is taken.
+        {"fff", "", "-1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.request);
         UserSession user;
         DemoDrawing drawing;
         drawing.Shape("Bridge.1")["override"]["IdOfBridge"]["data1"] = c.request;
+        drawing.Shape("Bridge.3")["override"]["IdOfBridge"]["data1"] = c.bridge3Request;
         user.Open(drawing);
         user.Do("click CmdCalc_StabTime");
         if (*c.number == '\0') {
