@@ -68,10 +68,14 @@ int32_t BridgeNumber(PageContext& page, const CVisioShape& idBox) {
         return v < 1 ? ERR_DRAW_BRIDGE_NOT_IN_DATA3 : static_cast<int32_t>(v);
     }
     int64_t requested = LeadingHex(ShapeData1(idBox).Str());
-    if (requested < 1 || requested > kMaxRequestedBridge) requested = 0;
+    // A negative request names no bridge number; one above what an address holds would alias
+    // another bridge's address, so it asks for an automatic number instead.
+    if (requested < 0) return ERR_DRAW_BRIDGE_NOT_ALLOCATED;
+    if (requested > kMaxRequestedBridge) requested = 0;
     const uint32_t v =
         live->AllocateBridgeId(static_cast<uint32_t>(requested), &page.nextBridgeNumber);
-    if (v < 1 || v > 0x7FFFFFFF) return ERR_DRAW_BRIDGE_NOT_ALLOCATED;
+    if (v == 0) return ERR_DRAW_NO_FREE_BRIDGE_NUMBER;
+    if (v > 0x7FFFFFFF) return ERR_DRAW_BRIDGE_NOT_ALLOCATED;
     PutShapeData3(idBox, HexText(v));
     return static_cast<int32_t>(v);
 }

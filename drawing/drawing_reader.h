@@ -3,7 +3,10 @@
 // order it reaches them, builds a bridge when it first reaches its body and a port for every
 // segment glued to a numbered connection point, and marks what it visited in the shapes'
 // own data fields (Data3 visited, Data2 numbered through a hub) with marks made fresh for
-// each walk, so that no list of visited shapes is kept and nothing needs clearing.
+// each walk, so that no list of visited shapes is kept and nothing needs clearing. The walk
+// keeps the shapes it is inside of on a stack of its own, so a long chain of bridges needs no
+// more of the thread's stack than a short one. A mark that cannot be read or written ends
+// the walk with the host's status.
 //
 // A first pass reads a new scenario: it also resets the look of the segments no port draws,
 // allocates the bridge numbers and writes them into the drawing, reads the port options and

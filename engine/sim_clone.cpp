@@ -136,12 +136,11 @@ class WorldCopier {
     // LANs in ring order, each with a new hub; the nodes are linked once all ports exist.
     void CopyLans() {
         RstCopyFields(*dst_->lanRing, *src_.lanRing);
-        SimLan* tail = dst_->lanRing;
         for (SimLan* lan : src_.Lans()) {
             SimLan* copy = new SimLan();
             RstCopyFields(*copy, *lan);
             copy->segments = lan->segments;
-            AppendToRing(tail, copy, dst_->lanRing);
+            AppendToRing(dst_->lastLan, copy, dst_->lanRing);
             Remember(lan, copy);
             if (lan->hub != nullptr) copy->hub = CopyNode(*lan->hub, copy);
         }
@@ -230,6 +229,7 @@ class WorldCopier {
                 copy->hub = hub;
                 AppendToRing(tail, copy, hub);
             }
+            hub->tail = tail;
         }
     }
 

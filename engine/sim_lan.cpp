@@ -21,6 +21,7 @@ void Node::Init(void* nodeOwner) {
     owner = nodeOwner;
     next = this;
     hub = nullptr;
+    tail = this;
     rxHook = &Node::NoOpCallback;
     txHook = &Node::NoOpCallback;
     linkHook = &Node::NoLinkAction;
@@ -35,11 +36,10 @@ bool Node::Send(Pdu* bpdu) {
 
 void Node::JoinRing(Node* hubNode) {
     LeaveRing();
-    Node* tail = hubNode;
-    while (tail->next != hubNode) tail = tail->next;
-    tail->next = this;
+    hubNode->tail->next = this;
     next = hubNode;
     hub = hubNode;
+    hubNode->tail = this;
 }
 
 void Node::LeaveRing() {
@@ -50,6 +50,7 @@ void Node::LeaveRing() {
     Node* before = next;
     while (before->next != this) before = before->next;
     before->next = next;
+    if (hub != nullptr && hub->tail == this) hub->tail = before;
     next = this;
     hub = nullptr;
 }

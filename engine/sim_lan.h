@@ -88,7 +88,8 @@ class Node {
     void Init(void* nodeOwner);
     // If the link is up, hands the record to the tx hook and returns true; else false.
     bool Send(Pdu* bpdu);
-    // Links this node in at the tail of hub's ring (just before the hub) and sets its hub.
+    // Links this node in at the tail of hub's ring (just before the hub) and sets its hub;
+    // constant time.
     void JoinRing(Node* hubNode);
     // Unlinks this node from its ring: next = itself, hub none. Alone already: nothing.
     void LeaveRing();
@@ -104,6 +105,7 @@ class Node {
     void* owner = nullptr;  // RstPort* for a port's node, SimLan* for a hub
     Node* next = this;
     Node* hub = nullptr;
+    Node* tail = this;  // a hub's: the last node of its ring, so that joining walks nothing
     PduHook rxHook = &Node::NoOpCallback;
     PduHook txHook = &Node::NoOpCallback;
     LinkHook linkHook = &Node::NoLinkAction;

@@ -24,6 +24,7 @@ SimWorld::SimWorld(SimScenario* scenario) : owner(scenario) {
     try {
         timers = new SysTmrsrv(this);
         lanRing = new SimLan(this);
+        lastLan = lanRing;
         bridgeRing = new RstBridge(this);
     } catch (...) {
         Release();  // memory ran out: what was made goes, as the destructor would do
@@ -45,6 +46,7 @@ SimWorld::SimWorld(SimWorld& source, SimScenario* scenario, const SimWorld* prev
 void SimWorld::CopyStep(SimWorld& source, const SimWorld* previousStep) {
     timers = new SysTmrsrv(*source.timers, this);
     lanRing = new SimLan(this);
+    lastLan = lanRing;
     bridgeRing = new RstBridge(this);
     lastBridge = bridgeRing;
     stepCounter = source.stepCounter;
@@ -98,24 +100,26 @@ void SimWorld::Release() {
     timers = nullptr;
 }
 
-void SimWorld::AddLan(SimLan* lan) {
-    SimLan* tail = lanRing;
-    while (tail->next != lanRing) tail = tail->next;
-    AppendToRing(tail, lan, lanRing);
-}
+void SimWorld::AddLan(SimLan* lan) { AppendToRing(lastLan, lan, lanRing); }
 
 void SimWorld::InsertBridge(RstBridge* bridge) {
     portOrderStale_ = true;
+    if (addresses_ != nullptr) addresses_->Take(bridge->number);
     if (lastBridge == bridgeRing || lastBridge->number <= bridge->number) {
         AppendToRing(lastBridge, bridge, bridgeRing);
         return;
     }
+    // The drawing reader makes runs of bridges in rising order below the last one (the
+    // automatic numbers from 0x911 come after 0xEEE): the search starts at the bridge put in
+    // last when it is not above this one, as the ring is sorted from any of its bridges on.
     RstBridge* before = bridgeRing;
+    if (insertedLast_ != nullptr && insertedLast_->number <= bridge->number) before = insertedLast_;
     while (before->next != bridgeRing && before->next->number <= bridge->number) {
         before = before->next;
     }
     bridge->next = before->next;
     before->next = bridge;
+    insertedLast_ = bridge;
 }
 
 RstBridge* SimWorld::FindBridge(uint32_t number) const {
@@ -228,7 +232,7 @@ void SimWorld::InitLinkStates() {
     }
 }
 
-uint32_t SimWorld::AllocateBridgeId(uint32_t requested, int32_t* counter) const {
+uint32_t SimWorld::AllocateBridgeId(uint32_t requested, int32_t* counter) {
     uint32_t candidate = requested;
     if (requested == 0) {
         const int32_t k = counter != nullptr ? *counter : 0;
@@ -239,20 +243,51 @@ uint32_t SimWorld::AllocateBridgeId(uint32_t requested, int32_t* counter) const 
             candidate = 0x911;
         }
     }
+    if (addresses_ == nullptr) {
+        addresses_ = std::make_unique<BridgeAddressTable>();
+        for (RstBridge* bridge : Bridges()) addresses_->Take(bridge->number);
+    }
     // A number is taken when some bridge's address would equal its address, not only when
     // the numbers are equal: two bridges with one address take each other's BPDUs for their
-    // own. With every address in use the search gives up and the last candidate is returned.
-    for (uint32_t tries = 0; tries <= RstBridgeUnique::kNumberBits && AddressTaken(candidate);
-         ++tries) {
-        ++candidate;
-    }
-    return candidate;
+    // own. The candidate goes up by as many numbers as it takes to reach a free address.
+    if (addresses_->Full()) return 0;
+    const uint32_t mask = BridgeAddressTable::kAddresses - 1;
+    const uint32_t from = candidate & mask;
+    return candidate + ((addresses_->FirstFreeFrom(from) - from) & mask);
 }
 
 bool SimWorld::AddressTaken(uint32_t number) const {
+    if (addresses_ != nullptr) return addresses_->Taken(number);
     const uint32_t bits = number & RstBridgeUnique::kNumberBits;
     for (RstBridge* bridge : Bridges()) {
         if ((bridge->number & RstBridgeUnique::kNumberBits) == bits) return true;
     }
     return false;
+}
+
+static_assert(BridgeAddressTable::kAddresses - 1 == RstBridgeUnique::kNumberBits);
+
+BridgeAddressTable::BridgeAddressTable() : next_(kAddresses) {
+    for (uint32_t a = 0; a < kAddresses; ++a) next_[a] = static_cast<uint16_t>(a);
+}
+
+void BridgeAddressTable::Take(uint32_t address) {
+    address &= kAddresses - 1;
+    if (next_[address] != address) return;  // taken already
+    next_[address] = static_cast<uint16_t>((address + 1) & (kAddresses - 1));
+    ++taken_;
+}
+
+uint32_t BridgeAddressTable::FirstFreeFrom(uint32_t address) {
+    assert(!Full());  // with every address taken the ways would go round for ever
+    address &= kAddresses - 1;
+    uint32_t free = address;
+    while (next_[free] != free) free = next_[free];
+    // Every address passed leads to that free one from now on.
+    while (next_[address] != free && address != free) {
+        const uint32_t after = next_[address];
+        next_[address] = static_cast<uint16_t>(free);
+        address = after;
+    }
+    return free;
 }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <vector>
 
 #include "engine/ring.h"
@@ -17,6 +18,29 @@ class RstPort;
 class SimLan;
 class SimScenario;
 class SysTmrsrv;
+
+// Which bridge addresses are in use, for allocating bridge numbers: the first free address at
+// or after a given one is found in near-constant time (each taken address leads on towards
+// the next free one, and the ways are shortened as they are walked).
+class BridgeAddressTable {
+  public:
+    static constexpr uint32_t kAddresses = 0x1000;  // the 12 bits of an address
+
+    BridgeAddressTable();
+    void Take(uint32_t address);
+    bool Taken(uint32_t address) const {
+        return next_[address & (kAddresses - 1)] != (address & (kAddresses - 1));
+    }
+    bool Full() const { return taken_ == kAddresses; }
+    // The first free address at or after `address`, going on from 0xFFF to 0; the table must
+    // not be full.
+    uint32_t FirstFreeFrom(uint32_t address);
+
+  private:
+    // A free address leads to itself; a taken one towards the next free one.
+    std::vector<uint16_t> next_;
+    uint32_t taken_ = 0;
+};
 
 // The bridges of a world in order: those of its ring, or those a step holds.
 using BridgeRange = RingOrArrayRange<RstBridge>;
@@ -48,11 +72,13 @@ class SimWorld {
     static ClassPool& Pool();
 
     // --- rings ---
-    // Appends at the tail of the LAN ring.
+    // Appends at the tail of the LAN ring (kept in lastLan, so no walk is needed).
     void AddLan(SimLan* lan);
     // Links the bridge in before the first bridge with a larger number; equal numbers keep
     // their insertion order. A bridge numbered at least as high as the last one is
-    // appended at once, so copies made in ring order never search.
+    // appended at once, so copies made in ring order never search; one below it is searched
+    // for from the bridge linked in before it when that stands lower. Bridges leave the ring
+    // only with their world.
     void InsertBridge(RstBridge* bridge);
 
     // --- look-ups (none when nothing matches) ---
@@ -93,7 +119,9 @@ class SimWorld {
     // The number for a new bridge: requested if free, else the next free number above it;
     // requested 0 takes k * 0x111 from the counter k (1 to 14, then advanced) or 0x911. A
     // number is free when no bridge's number agrees with it in the bits the address holds.
-    uint32_t AllocateBridgeId(uint32_t requested, int32_t* counter) const;
+    // 0 when every address is in use. Each call takes near-constant time: the first one
+    // makes a table of the addresses in use, which InsertBridge keeps from then on.
+    uint32_t AllocateBridgeId(uint32_t requested, int32_t* counter);
     // Some bridge's address is the one that number gives.
     bool AddressTaken(uint32_t number) const;
 
@@ -124,6 +152,7 @@ class SimWorld {
     SimWorld* prev = this;
     SysTmrsrv* timers = nullptr;      // owned
     SimLan* lanRing = nullptr;        // sentinel, owned, like every LAN of the ring
+    SimLan* lastLan = nullptr;        // tail of the LAN ring (the sentinel when empty)
     RstBridge* bridgeRing = nullptr;  // sentinel, owned, like every bridge of the ring
     RstBridge* lastBridge = nullptr;  // tail of the bridge ring (the sentinel when empty)
     int32_t stepCounter = 0;
@@ -149,6 +178,10 @@ class SimWorld {
 
     std::vector<RstPort*> rxDue_;  // during a tick: the ports being delivered, in ring order
     bool portOrderStale_ = true;
+    RstBridge* insertedLast_ = nullptr;  // the last bridge InsertBridge linked in mid-ring
+    // The addresses of the ring's bridges, made by the first allocation (only a world being
+    // read from the drawing allocates, so copies carry none).
+    std::unique_ptr<BridgeAddressTable> addresses_;
 };
 
 inline RingRange<RstBridge> SimWorld::LiveBridges() const {

@@ -34,6 +34,10 @@ constexpr std::int32_t ERR_DRAW_BRIDGE_NOT_CREATED = static_cast<std::int32_t>(0
 constexpr std::int32_t ERR_DRAW_PORTNUMB_RANGE = static_cast<std::int32_t>(0xB0007807u);
 constexpr std::int32_t ERR_DRAW_CONNECTION_POINT_RANGE = static_cast<std::int32_t>(0xB0007808u);
 constexpr std::int32_t ERR_DRAW_PORTNUMB_MISSING = static_cast<std::int32_t>(0xB0007809u);
+// Every bridge address is in use: a further bridge would share one.
+constexpr std::int32_t ERR_DRAW_NO_FREE_BRIDGE_NUMBER = static_cast<std::int32_t>(0xB000780Au);
+// The walk reached a bridge body that no bridge group holds.
+constexpr std::int32_t ERR_DRAW_BODY_OUTSIDE_GROUP = static_cast<std::int32_t>(0xB000780Bu);
 
 // A scenario that cannot be built or calculated further: a re-read drawing whose bridges no
 // longer pair with the scenario's, and memory that runs out or reaches the calculation's
@@ -49,10 +53,10 @@ struct ErrorRecord {
     char text[64];
 };
 
-// The table: 28 records, then an end mark whose code is 0 and whose text is empty. The texts
+// The table: 30 records, then an end mark whose code is 0 and whose text is empty. The texts
 // stand exactly as users have always seen them, typos included: users and their scripts
 // compare them, so a corrected spelling would break them.
-constexpr std::int32_t kErrorRecordCount = 28;
+constexpr std::int32_t kErrorRecordCount = 30;
 extern const ErrorRecord kErrorTable[kErrorRecordCount + 1];
 
 // Sets `text` to the message of `code`; a code the table lacks (0 and positive codes included)

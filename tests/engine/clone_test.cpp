@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/pdu.h"
 #include "engine/rst_bridge.h"
@@ -157,6 +158,24 @@ TEST_F(CloneTest, LansShareTheSegmentRecords) {
     EXPECT_EQ(lan->segments.GetAt(1), &segB);
     EXPECT_NE(lan, net.world->FindLan(5));
     EXPECT_EQ(lan->NodeCount(), 3);
+}
+
+TEST_F(CloneTest, TheCopysRingsTakeANewLanAndANewNodeAtTheirTails) {
+    std::unique_ptr<SimWorld> copy(net.world->Clone());
+    SimLan* shared = copy->FindLan(5);
+    ASSERT_NE(shared, nullptr);
+    Node node;
+    node.JoinRing(shared->hub);
+    std::vector<Node*> nodes;
+    for (Node* n : RingRange<Node>(shared->hub)) nodes.push_back(n);
+    ASSERT_EQ(nodes.size(), 4u);
+    EXPECT_EQ(nodes.back(), &node);
+    node.LeaveRing();
+    SimLan* added = new SimLan(copy.get(), 6);
+    std::vector<SimLan*> lans;
+    for (SimLan* lan : copy->Lans()) lans.push_back(lan);
+    ASSERT_EQ(lans.size(), 6u);
+    EXPECT_EQ(lans.back(), added);
 }
 
 TEST_F(CloneTest, CallbacksOfTheCopyActOnTheCopy) {

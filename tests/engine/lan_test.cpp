@@ -102,6 +102,20 @@ TEST_F(LanFixture, LeavingTheRingKeepsTheOrderOfTheOthers) {
     EXPECT_EQ(received[2].node, b);
 }
 
+TEST_F(LanFixture, TheLastNodeLeavingLetsTheNextJoinAfterTheOneBeforeIt) {
+    Node* a = Attach();
+    Node* b = Attach();
+    Node* c = Attach();
+    c->LeaveRing();
+    Node* d = Attach();
+    Pdu bpdu;
+    a->Send(&bpdu);
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(received[0].node, b);
+    EXPECT_EQ(received[1].node, d);
+    EXPECT_EQ(lan.NodeCount(), 3);
+}
+
 TEST_F(LanFixture, DeletedNodeLeavesTheRing) {
     Node* a = Attach();
     Node* b = Attach();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,8 @@ TEST(ErrorCodes, EveryCodeHasItsMessage) {
         {0xB0007808u, "ys err found an out of range Connection Point object"},
         {0xB0007809u, "Sys err PortNumb object missing or damaged"},
         {0xB000770Fu, "This page has 32,767 shapes or more, too many to be read"},
+        {0xB000780Au, "No free Bridge Number left: a page holds at most 4096 Bridges"},
+        {0xB000780Bu, "A segment is glued to an IBridge that is not in a Bridge group"},
         {0xB0007901u, "A bridge or port was added or removed since the build"},
         {0xB0007902u, "Not enough memory to build the scenario"},
         {0xB0007903u, "The calculation stopped for want of memory; steps so far shown"},
@@ -59,8 +62,9 @@ TEST(ErrorCodes, TableHoldsItsNegativeCodesInOrderThenTheEndMark) {
         0xB0007703u, 0xB0007704u, 0xB0007701u, 0xB0007702u, 0xB0007705u, 0xB0007706u, 0xB0007707u,
         0xB0007708u, 0xB0007709u, 0xB000770Au, 0xB000770Bu, 0xB000770Cu, 0xB000770Du, 0xB000770Eu,
         0xB0007801u, 0xB0007802u, 0xB0007803u, 0xB0007804u, 0xB0007805u, 0xB0007806u, 0xB0007807u,
-        0xB0007808u, 0xB0007809u, 0xB000770Fu, 0xB0007901u, 0xB0007902u, 0xB0007903u, 0xB0007904u};
-    ASSERT_EQ(kErrorRecordCount, 28);
+        0xB0007808u, 0xB0007809u, 0xB000770Fu, 0xB000780Au, 0xB000780Bu, 0xB0007901u, 0xB0007902u,
+        0xB0007903u, 0xB0007904u};
+    ASSERT_EQ(kErrorRecordCount, static_cast<std::int32_t>(std::size(order)));
     for (std::int32_t i = 0; i < kErrorRecordCount; ++i) {
         EXPECT_EQ(kErrorTable[i].code, static_cast<std::int32_t>(order[i])) << i;
         EXPECT_LT(kErrorTable[i].code, 0);
