@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "engine/display_line.h"
 
 class SimWorld;
+struct PowerChange;
 struct SimSeg;
 
 class SimScenario {
@@ -44,6 +46,20 @@ class SimScenario {
     // A complete copy of the live world at the tail of the checkpoint ring (none before the
     // world as built exists).
     void AddCheckpoint();
+    // A checkpoint of the live world after a change from outside the protocol. When every
+    // such change since the newest complete checkpoint only set bridge powers, it is kept as
+    // that checkpoint plus the ticks and power changes to replay (the calculation is
+    // deterministic): a start-up with a random seed powers the bridges up at hundreds of
+    // times, and as many complete copies of a large network would not fit in memory.
+    // Otherwise it is a complete copy.
+    void AddCheckpointAfterChange();
+    // A change from outside the protocol was made to the live world: only bridge powers set
+    // through SimWorld::SetBridgePowers (kept for replaying), or anything else (the next
+    // checkpoint after a change is then a complete copy).
+    void NoteOutsideChange(bool powersOnly);
+    // A complete, independent copy of a checkpoint's network (replayed for a checkpoint kept
+    // as an earlier one plus ticks).
+    SimWorld* CopyOfCheckpoint(const SimWorld& checkpoint) const;
     // A complete copy of the checkpoint takes the live world's place in the step ring; the
     // old live world is deleted.
     void ReplaceLiveWorld(SimWorld* checkpoint);
@@ -163,4 +179,9 @@ class SimScenario {
     // and the time look-ups do not walk the rings.
     std::vector<SimWorld*> steps_;
     std::vector<SimWorld*> checkpoints_;
+
+    // What the live world went through since it was a complete checkpoint: that checkpoint
+    // (none when a change that cannot be replayed came since) and the power changes since.
+    const SimWorld* replayBase_ = nullptr;
+    std::shared_ptr<const PowerChange> powerChanges_;
 };
