@@ -544,3 +544,44 @@ TEST(ActivityListWhilePlaying, EveryStepShowsItsWindowOfTheWholeListing) {
         }
     }
 }
+
+// --- recalculating from the checkpoints of a seeded start-up ---
+
+// Every step of the page's scenario as the user sees it, from the first to the last: the step
+// counter, the time and the Activity List.
+std::vector<std::string> EveryStepShown(UserSession& user) {
+    std::vector<std::string> shown;
+    user.Do("click CmdPlay_GotoStart");
+    for (;;) {
+        shown.push_back(user.Text("StepNumb") + "\n" + user.Text("Time") + "\n" +
+                        user.Text("ActivityList"));
+        const std::string counter = user.Text("StepNumb");
+        const std::size_t of = counter.find("  of  ");
+        if (of == std::string::npos || counter.substr(0, of) == counter.substr(of + 6)) break;
+        user.Do("click CmdPlay_FwdOneStep");
+    }
+    return shown;
+}
+
+TEST(RecalculatingASeededStartUp, FromAnyTimeGivesTheSameSteps) {
+    // Twelve bridges powered up at random times within the first two seconds: the checkpoints
+    // after their power-ups are replayed from the one before when the calculation restarts.
+    drawn::Network network = drawn::Network::Ring(12);
+    network.Setting("RandomSeed", "7").Setting("ActListHeight", "10");
+    UserSession user;
+    const std::string file = user.scratch.File("quorin-seeded.json");
+    std::ofstream(file) << network.Text();
+    user.Do("open \"" + file + "\"");
+    user.Do("click CmdCalc_StabTime");
+    const std::vector<std::string> first = EveryStepShown(user);
+    ASSERT_GT(first.size(), 50u);
+    for (const char* time : {"1.999", "0.700", "0.001", "1.234", "0.000", "30.000"}) {
+        SCOPED_TRACE(time);
+        user.Do("set-text Time " + std::string(time));
+        user.Do("click CmdCalc_StabTime");
+        const std::vector<std::string> again = EveryStepShown(user);
+        ASSERT_EQ(again.size(), first.size());
+        for (std::size_t i = 0; i < first.size(); ++i)
+            ASSERT_EQ(again[i], first[i]) << "step " << i + 1;
+    }
+}
