@@ -31,12 +31,13 @@ namespace {
 
 // Chords about sqrt(n/2) bridges long keep the network's diameter near its smallest (about
 // 16 hops at 500 bridges, within the default Max Age of 20), so that up to 500 bridges the
-// network becomes stable; 2,000 bridges run to the backstop.
+// network becomes stable.
 drawn::Network Mesh(int64_t bridges) {
     const auto step =
         std::max<int32_t>(3, static_cast<int32_t>(std::lround(std::sqrt(bridges / 2.0))));
     drawn::Network n = drawn::Network::Mesh(static_cast<int32_t>(bridges), step);
-    n.Setting("StabilitySecs", "20").Setting("BackstopSecs", "200");
+    // 2,000 bridges never become stable: their run is held to 30 simulated seconds.
+    n.Setting("StabilitySecs", "20").Setting("BackstopSecs", bridges > 500 ? "30" : "200");
     return n;
 }
 
