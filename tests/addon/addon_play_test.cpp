@@ -496,7 +496,7 @@ TEST(ActivityListWhilePlaying, EveryStepShowsItsWindowOfTheWholeListing) {
         ASSERT_GT(steps, 20u);
         user.Do("click CmdPlay_GotoStart");
         for (std::size_t n = 1; n <= steps; ++n) {
-            ASSERT_EQ(user.Text("StepNumb"), StepText(n, steps));
+            ASSERT_EQ(user.Text("StepNumb"), StepBoxText(n, steps));
             EXPECT_EQ(user.Text("ActivityList"), ExpectedActivityList(listing, n, 8, c.width))
                 << "step " << n;
             user.Do("click CmdPlay_FwdOneStep");
