@@ -16,3 +16,7 @@
 // A file not written changes nothing in the calculation; its one message is shown after it.
 // Returns the calculation's result.
 int32_t CalculateWithResultsFile(PageContext& page);
+
+// For tests: while set, memory runs out once the display lines of the whole run are built for
+// the results file, as it may after a calculation that filled the memory.
+void FailResultsFileLinesForTest(bool fail);
