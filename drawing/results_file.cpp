@@ -197,8 +197,8 @@ class ResultsFileStream final : public std::streambuf {
     std::array<char, 65536> buffer_{};
 };
 
-// While the scenario writes to a stream of this function's, and back to the stream it had on
-// every way out, so that it never keeps one that is gone.
+// Points the scenario's output at a stream while it lives, and back at the one it had on every
+// way out, so that the scenario never keeps a stream that is gone.
 class ScenarioOutput {
   public:
     ScenarioOutput(SimScenario& scenario, std::ostream& out)
