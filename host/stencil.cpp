@@ -180,7 +180,8 @@ std::map<std::string, Json> MakeStencil() {
     m["ChangeList"] = ChangeList();
     m["ActivityList"] = TableBox(TextBox("ActivityList", "", 4.25, -3.0, 7.5, 5.0));
     m["QuenbyPortProbe"] = Connector("QuenbyPortProbe");
-    m["ProbeOutput"] = TableBox(TextBox("ProbeOutput", "", 8.4, 5.5, 2.2, 3.0));
+    // Wide enough for the probe's four columns of cells, under the settings boxes.
+    m["ProbeOutput"] = TableBox(TextBox("ProbeOutput", "", 11.6, 1.2, 6.0, 2.6));
     m["ZorvInfo"] = TextBox("ZorvInfo", "", 4.25, 0.5, 4.0, 0.3);
     double y = 10.0;
     for (const auto& s : kSettings) {

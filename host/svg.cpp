@@ -268,7 +268,7 @@ class Renderer {
         for (const auto& l : lines) widest = std::max(widest, CharCount(l));
         // Advance per character as a share of the font size (the fixed-pitch font's
         // exactly, the proportional one's at its widest usual).
-        const double advance = 0.6, lead = 1.2;
+        const double advance = 0.61, lead = 1.2;
         const double sized = s.Formula("Char.Size") ? CellInches(s, "Char.Size") * kPx : 8;
         const double size =
             std::max(0.5, std::min({sized, boxW / (static_cast<double>(widest) * advance),
@@ -280,11 +280,14 @@ class Renderer {
                               : vert == 1 ? top + (boxH - textH) / 2
                                           : top + boxH - textH) +
                              size * (lead - 0.2);
+        // Written rounded down, so that the text drawn is no wider than the one measured.
+        char sizeText[32];
+        std::snprintf(sizeText, sizeof sizeText, "%.2f", std::floor(size * 100) / 100);
         const std::string clip = "clip" + std::to_string(++clips_);
         body_ << "<clipPath id=\"" << clip << "\"><rect x=\"" << Num(X(lo.x)) << "\" y=\""
               << Num(Y(lo.y + h)) << "\" width=\"" << Num(w * kPx) << "\" height=\"" << Num(h * kPx)
               << "\"/></clipPath>\n";
-        body_ << "<text clip-path=\"url(#" << clip << ")\" font-size=\"" << Num(size) << "\""
+        body_ << "<text clip-path=\"url(#" << clip << ")\" font-size=\"" << sizeText << "\""
               << (fixed ? " font-family=\"monospace\"" : "") << " text-anchor=\""
               << (horz == 0   ? "start"
                   : horz == 1 ? "middle"
