@@ -301,3 +301,28 @@ TEST(DemoPictures, TheThreePicturesShowThePortRolesAndStates) {
 }
 
 #endif  // HOST_TEST_QUORIN
+
+namespace {
+
+// The codes of the head table in docs/host-program.md, those with a head.
+std::set<int> DocumentedHeadCodes() {
+    std::ifstream in(std::string(HOST_TEST_DOCS) + "/host-program.md");
+    std::set<int> codes;
+    bool inPictures = false;
+    static const std::regex row("\\| `(\\d+)` \\|.*");
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("## ", 0) == 0) inPictures = line == "## Pictures";
+        std::smatch m;
+        if (inPictures && std::regex_match(line, m, row) && m[1] != "0")
+            codes.insert(std::stoi(m[1]));
+    }
+    return codes;
+}
+
+TEST(PictureHeads, TheDocumentListsTheHeadOfEveryCode) {
+    std::set<int> codes(std::begin(kPortEndCodes), std::end(kPortEndCodes));
+    codes.insert(std::begin(kFarEndCodes), std::end(kFarEndCodes));
+    EXPECT_EQ(DocumentedHeadCodes(), codes);
+}
+
+}  // namespace
