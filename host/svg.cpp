@@ -177,16 +177,15 @@ class Renderer {
         if (box.x0 > box.x1) box = Box{0, 0, 8.5, 11};
         x0_ = box.x0 - 0.5;
         y1_ = box.y1 + 0.5;
-        for (const auto& s : page_.shapes) Draw(*s);
         const double w = (box.x1 - box.x0 + 1.0) * kPx, h = (box.y1 - box.y0 + 1.0) * kPx;
-        std::ostringstream o;
-        o << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << Num(w) << "\" height=\""
-          << Num(h) << "\" viewBox=\"0 0 " << Num(w) << " " << Num(h)
-          << "\" font-family=\"sans-serif\">\n";
-        o << "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
-        o << "<title>" << XmlText(page_.name) << "</title>\n";
-        o << body_.str() << "</svg>\n";
-        return o.str();
+        o_ << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << Num(w) << "\" height=\""
+           << Num(h) << "\" viewBox=\"0 0 " << Num(w) << " " << Num(h)
+           << "\" font-family=\"sans-serif\">\n";
+        o_ << "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
+        o_ << "<title>" << XmlText(page_.name) << "</title>\n";
+        for (const auto& s : page_.shapes) Draw(*s);
+        o_ << "</svg>\n";
+        return o_.str();
     }
 
   private:
@@ -221,18 +220,18 @@ class Renderer {
         const double tx = X(tip.x), ty = Y(tip.y);
         const double angle = std::atan2(ty - Y(from.y), tx - X(from.x)) * 180.0 / std::numbers::pi;
         const double scale = HeadLength(size) / 10.0;
-        body_ << "<g class=\"head\" data-code=\"" << code << "\" transform=\"translate(" << Num(tx)
-              << "," << Num(ty) << ") rotate(" << Num(angle) << ") scale(" << scale << ")\" "
-              << "stroke=\"" << colour << "\" stroke-width=\"" << Num(1.2 / scale)
-              << "\" stroke-linejoin=\"round\">";
+        o_ << "<g class=\"head\" data-code=\"" << code << "\" transform=\"translate(" << Num(tx)
+           << "," << Num(ty) << ") rotate(" << Num(angle) << ") scale(" << scale << ")\" "
+           << "stroke=\"" << colour << "\" stroke-width=\"" << Num(1.2 / scale)
+           << "\" stroke-linejoin=\"round\">";
         for (const HeadPart& part : HeadFor(code).parts) {
             if (!part.path) break;
             const char* fill = part.paint == 'F'   ? colour.c_str()
                                : part.paint == 'O' ? "#ffffff"
                                                    : "none";
-            body_ << "<path d=\"" << part.path << "\" fill=\"" << fill << "\"/>";
+            o_ << "<path d=\"" << part.path << "\" fill=\"" << fill << "\"/>";
         }
-        body_ << "</g>\n";
+        o_ << "</g>\n";
     }
 
     // A 1-D shape's text: centred on its middle, one line under another.
@@ -242,14 +241,14 @@ class Renderer {
         constexpr double kSize = 9;
         const double lead = kSize * 1.2;
         double y = Y(at.y) - lead * static_cast<double>(lines.size() - 1) / 2 + kSize / 3;
-        body_ << "<text x=\"" << Num(X(at.x)) << "\" font-size=\"" << Num(kSize)
-              << "\" text-anchor=\"middle\" xml:space=\"preserve\">";
+        o_ << "<text x=\"" << Num(X(at.x)) << "\" font-size=\"" << Num(kSize)
+           << "\" text-anchor=\"middle\" xml:space=\"preserve\">";
         for (const auto& l : lines) {
-            body_ << "<tspan x=\"" << Num(X(at.x)) << "\" y=\"" << Num(y) << "\">" << XmlText(l)
-                  << "</tspan>";
+            o_ << "<tspan x=\"" << Num(X(at.x)) << "\" y=\"" << Num(y) << "\">" << XmlText(l)
+               << "</tspan>";
             y += lead;
         }
-        body_ << "</text>\n";
+        o_ << "</text>\n";
     }
 
     // A 2-D shape's text inside its box, as its text cells lay it out: Para.HorzAlign
@@ -266,13 +265,16 @@ class Renderer {
         const double boxW = w * kPx - 2 * margin, boxH = h * kPx - 2 * margin;
         size_t widest = 1;
         for (const auto& l : lines) widest = std::max(widest, CharCount(l));
-        // Advance per character as a share of the font size (the fixed-pitch font's
-        // exactly, the proportional one's at its widest usual).
+        // Advance per character as a share of the font size: a little more than the
+        // fixed-pitch font's, which is wider than the proportional font's on average.
         const double advance = 0.61, lead = 1.2;
         const double sized = s.Formula("Char.Size") ? CellInches(s, "Char.Size") * kPx : 8;
+        // A box without width or height (a text on its own) does not limit its text.
+        const bool boxed = boxW > 0 && boxH > 0;
         const double size =
-            std::max(0.5, std::min({sized, boxW / (static_cast<double>(widest) * advance),
-                                    boxH / (static_cast<double>(lines.size()) * lead)}));
+            !boxed ? sized
+                   : std::max(0.5, std::min({sized, boxW / (static_cast<double>(widest) * advance),
+                                             boxH / (static_cast<double>(lines.size()) * lead)}));
         const double left = X(lo.x) + margin, top = Y(lo.y + h) + margin;
         const double x = horz == 0 ? left : horz == 1 ? left + boxW / 2 : left + boxW;
         const double textH = size * lead * static_cast<double>(lines.size());
@@ -283,23 +285,27 @@ class Renderer {
         // Written rounded down, so that the text drawn is no wider than the one measured.
         char sizeText[32];
         std::snprintf(sizeText, sizeof sizeText, "%.2f", std::floor(size * 100) / 100);
-        const std::string clip = "clip" + std::to_string(++clips_);
-        body_ << "<clipPath id=\"" << clip << "\"><rect x=\"" << Num(X(lo.x)) << "\" y=\""
-              << Num(Y(lo.y + h)) << "\" width=\"" << Num(w * kPx) << "\" height=\"" << Num(h * kPx)
-              << "\"/></clipPath>\n";
-        body_ << "<text clip-path=\"url(#" << clip << ")\" font-size=\"" << sizeText << "\""
-              << (fixed ? " font-family=\"monospace\"" : "") << " text-anchor=\""
-              << (horz == 0   ? "start"
-                  : horz == 1 ? "middle"
-                              : "end")
-              << "\" xml:space=\"preserve\">";
+        std::string clipAttribute;
+        if (boxed) {
+            const std::string clip = "clip" + std::to_string(++clips_);
+            o_ << "<clipPath id=\"" << clip << "\"><rect x=\"" << Num(X(lo.x)) << "\" y=\""
+               << Num(Y(lo.y + h)) << "\" width=\"" << Num(w * kPx) << "\" height=\""
+               << Num(h * kPx) << "\"/></clipPath>\n";
+            clipAttribute = " clip-path=\"url(#" + clip + ")\"";
+        }
+        o_ << "<text" << clipAttribute << " font-size=\"" << sizeText << "\""
+           << (fixed ? " font-family=\"monospace\"" : "") << " text-anchor=\""
+           << (horz == 0   ? "start"
+               : horz == 1 ? "middle"
+                           : "end")
+           << "\" xml:space=\"preserve\">";
         double y = first;
         for (const auto& l : lines) {
-            body_ << "<tspan x=\"" << Num(x) << "\" y=\"" << Num(y) << "\">" << XmlText(l)
-                  << "</tspan>";
+            o_ << "<tspan x=\"" << Num(x) << "\" y=\"" << Num(y) << "\">" << XmlText(l)
+               << "</tspan>";
             y += size * lead;
         }
-        body_ << "</text>\n";
+        o_ << "</text>\n";
     }
 
     static int32_t CellOr(const Shape& s, const char* cell, int32_t otherwise) {
@@ -307,11 +313,11 @@ class Renderer {
     }
 
     void Draw(const Shape& s) {
-        body_ << "<g id=\"" << XmlText(s.Path()) << "\">\n";
+        o_ << "<g id=\"" << XmlText(s.Path()) << "\">\n";
         if (s.IsOneD()) {
             const Point b = EndOnPage(s, "BeginX"), e = EndOnPage(s, "EndX");
-            body_ << "<line x1=\"" << Num(X(b.x)) << "\" y1=\"" << Num(Y(b.y)) << "\" x2=\""
-                  << Num(X(e.x)) << "\" y2=\"" << Num(Y(e.y)) << "\"" << Stroke(s) << "/>\n";
+            o_ << "<line x1=\"" << Num(X(b.x)) << "\" y1=\"" << Num(Y(b.y)) << "\" x2=\""
+               << Num(X(e.x)) << "\" y2=\"" << Num(Y(e.y)) << "\"" << Stroke(s) << "/>\n";
             const std::string colour = Colour(CellInt(s, "LineColor"));
             Head(CellInt(s, "BeginArrow"), CellInt(s, "BeginArrowSize"), b, e, colour);
             Head(CellInt(s, "EndArrow"), CellInt(s, "EndArrowSize"), e, b, colour);
@@ -320,23 +326,23 @@ class Renderer {
             const Point lo = LocalToPage(s, {0, 0});
             const double w = CellInches(s, "Width"), h = CellInches(s, "Height");
             if (!s.IsGroup() || s.children.empty())
-                body_ << "<rect x=\"" << Num(X(lo.x)) << "\" y=\"" << Num(Y(lo.y + h))
-                      << "\" width=\"" << Num(w * kPx) << "\" height=\"" << Num(h * kPx)
-                      << "\" fill=\"none\"" << Stroke(s) << "/>\n";
+                o_ << "<rect x=\"" << Num(X(lo.x)) << "\" y=\"" << Num(Y(lo.y + h)) << "\" width=\""
+                   << Num(w * kPx) << "\" height=\"" << Num(h * kPx) << "\" fill=\"none\""
+                   << Stroke(s) << "/>\n";
             for (size_t n = 1; n <= s.points.size(); ++n) {
                 const Point p = PointOnPage(s, static_cast<int>(n));
-                body_ << "<path d=\"M" << Num(X(p.x) - 3) << "," << Num(Y(p.y) - 3)
-                      << " l6,6 m0,-6 l-6,6\" stroke=\"#0060c0\" "
-                      << "stroke-width=\"1\"/>\n";
+                o_ << "<path d=\"M" << Num(X(p.x) - 3) << "," << Num(Y(p.y) - 3)
+                   << " l6,6 m0,-6 l-6,6\" stroke=\"#0060c0\" "
+                   << "stroke-width=\"1\"/>\n";
             }
             BoxLabel(s, lo, w, h);
         }
         for (const auto& c : s.children) Draw(*c);
-        body_ << "</g>\n";
+        o_ << "</g>\n";
     }
 
     const Page& page_;
-    std::ostringstream body_;
+    std::ostringstream o_;
     double x0_ = 0, y1_ = 0;
     int32_t clips_ = 0;
 };
