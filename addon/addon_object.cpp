@@ -294,9 +294,9 @@ bool PageHasActivationIcon(const CVisioPage& page) {
     if (FAILED(page.getShapes(shapes)) || !shapes.IsSet() || FAILED(shapes.getCount(count))) {
         return false;
     }
-    for (std::int16_t i = 1; i <= count; ++i) {
+    for (std::int32_t i = 1; i <= count; ++i) {
         CVisioShape shape;
-        if (FAILED(shapes.getItem(VVariant::MakeI2(i), shape)) || !shape.IsSet()) return false;
+        if (FAILED(shapes.getItem(VVariant::MakeI4(i), shape)) || !shape.IsSet()) return false;
         CString name = ShapeName(shape);
         if (StartsWith(name, names::UlvoActivationIcon) ||
             StartsWith(name, names::QuenbyActivationIcon)) {

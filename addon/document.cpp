@@ -60,6 +60,21 @@ std::int16_t HostBool(bool value) { return value ? VIS_TRUE : VIS_FALSE; }
 // Button 10 (continuous play) and button 15 (record) show a pressed state.
 std::int16_t PressedState(bool pressed) { return pressed ? VIS_TRUE : VIS_FALSE; }
 
+// Sets a new item's properties in their order: a separator's control type and priority, a
+// button's tooltip, add-on name, command word, control type, priority, face and enabled state.
+// False at the first write that fails, which ends the build there.
+bool WriteItem(const CVisioToolbarItem& item, const ToolbarEntry& entry) {
+    if (!entry.word) {
+        return SUCCEEDED(item.putCntrlType(entry.controlType)) && SUCCEEDED(item.putPriority(1));
+    }
+    return SUCCEEDED(item.putTooltipText(VBstr::FromAnsi(entry.tooltip))) &&
+           SUCCEEDED(item.putAddOnName(VBstr::FromAnsi(AddonName.Str()))) &&
+           SUCCEEDED(item.putAddOnArgs(VBstr::FromAnsi(entry.word->Str()))) &&
+           SUCCEEDED(item.putCntrlType(entry.controlType)) && SUCCEEDED(item.putPriority(1)) &&
+           SUCCEEDED(item.putFaceID(entry.face)) &&
+           SUCCEEDED(item.putEnabled(HostBool(entry.enabled)));
+}
+
 }  // namespace
 
 CMoxDoc::CMoxDoc(CMoxAddon* ownerAddon, const CVisioDocument& visioDocument)
@@ -74,7 +89,13 @@ CMoxDoc::~CMoxDoc() {
 void CMoxDoc::BuildToolbar() {
     CVisioApplication application;
     if (FAILED(GetVisioApplication(application))) return;
-    application.getCustomToolbars(uiObject_);
+    // A custom set that cannot be read ends the build, the UI object unbound, so that the next
+    // button update tries again; only an application without custom toolbars takes the built-in
+    // ones.
+    if (FAILED(application.getCustomToolbars(uiObject_))) {
+        uiObject_.Clear();
+        return;
+    }
     if (!uiObject_.IsSet()) application.getBuiltInToolbars(0, uiObject_);
     if (!uiObject_.IsSet()) return;
 
@@ -96,20 +117,8 @@ void CMoxDoc::BuildToolbar() {
     std::size_t button = 0;
     for (const ToolbarEntry& entry : kToolbar) {
         CVisioToolbarItem item;
-        if (FAILED(items.Add(item)) || !item.IsSet()) return;
-        if (!entry.word) {
-            item.putCntrlType(entry.controlType);
-            item.putPriority(1);
-            continue;
-        }
-        item.putTooltipText(VBstr::FromAnsi(entry.tooltip));
-        item.putAddOnName(VBstr::FromAnsi(AddonName.Str()));
-        item.putAddOnArgs(VBstr::FromAnsi(entry.word->Str()));
-        item.putCntrlType(entry.controlType);
-        item.putPriority(1);
-        item.putFaceID(entry.face);
-        item.putEnabled(HostBool(entry.enabled));
-        buttons_[button++] = item;
+        if (FAILED(items.Add(item)) || !item.IsSet() || !WriteItem(item, entry)) return;
+        if (entry.word) buttons_[button++] = item;
     }
     document.SetCustomToolbars(uiObject_);
 }

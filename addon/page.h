@@ -76,6 +76,9 @@ enum SelectionClass : std::int32_t {
 char GetSettingLetter(const CVisioShape& box);
 // Its leading base-10 integer (saturated to 32 bits); 0 when there is none.
 std::int32_t GetSettingNumber(const CVisioShape& box);
+// The settings slot whose box a shape of this name is; false when it is none. The settings
+// reader's own table decides, so that every box discovery binds has its reader row.
+bool SettingsSlotOf(const CString& name, PageSlot* slot);
 
 class CMoxPage : public PageContext, public PageServices {
   public:

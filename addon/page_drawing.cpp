@@ -3,6 +3,7 @@
 #include "addon/host_services.h"
 #include "addon/page.h"
 #include "drawing/calculation.h"
+#include "drawing/change_list_page.h"
 #include "drawing/port_probe.h"
 #include "drawing/record_mode.h"
 #include "drawing/results_file.h"
@@ -19,7 +20,14 @@ void CMoxPage::InstallChangeListMenu(const CVisioShape& changeList) const {
 
 void CMoxPage::InstallAllMenus() const { ::InstallAllMenus(page, AddonName); }
 
-std::int32_t CMoxPage::BuildScenario() { return ::BuildScenario(*this); }
+std::int32_t CMoxPage::BuildScenario() {
+    const std::int32_t r = ::BuildScenario(*this);
+    if (r < 0) return r;
+    // Rows this system cannot read are kept in the drawing; the user hears of them once a build.
+    const CString unread = UnreadRowsMessage(*this);
+    if (!unread.IsEmpty()) ShowMessage(unread);
+    return r;
+}
 
 std::int32_t CMoxPage::Calculate(std::int32_t mode, std::int32_t targetMs) {
     return ::Calculate(*this, mode, targetMs);

@@ -1,6 +1,8 @@
 // Page-object discovery: binds the page's objects to their slots by name prefix, refuses a page
 // that lacks a required object or holds one twice, and checks the activation icon.
 #include <algorithm>
+#include <limits>
+#include <optional>
 
 #include "addon/host_services.h"
 #include "addon/page.h"
@@ -31,7 +33,8 @@ struct PageObjectKind {
     Extra extra;
 };
 
-// In the order each shape's name is tested; the first match decides.
+// In the order each shape's name is tested; the first match decides. The settings boxes come
+// after these, from the settings reader's table (`SettingsSlotOf`).
 const PageObjectKind kPageObjectKinds[] = {
     {&names::UlvoActivationIcon, &names::QuenbyActivationIcon, SlotActivationIcon, Second::Replaces,
      0, Extra::None},
@@ -51,32 +54,6 @@ const PageObjectKind kPageObjectKinds[] = {
     {&names::ObjectProbe, &names::QuenbyPortProbe, SlotProbe, Second::Refused, ERR_PAGE_TWO_PROBE,
      Extra::None},
     {&names::ProbeOutput, nullptr, SlotProbeOutput, Second::Replaces, 0, Extra::None},
-    {&names::ZorvInfo, nullptr, SlotZorvInfo, Second::Replaces, 0, Extra::None},
-    {&names::PatColBoth, nullptr, SlotPatColBoth, Second::Replaces, 0, Extra::None},
-    {&names::LineEndSize, nullptr, SlotLineEndSize, Second::Replaces, 0, Extra::None},
-    {&names::CheckpointEvery, nullptr, SlotCheckpointEvery, Second::Replaces, 0, Extra::None},
-    {&names::ActListHeight, nullptr, SlotActListHeight, Second::Replaces, 0, Extra::None},
-    {&names::ActListWidth, nullptr, SlotActListWidth, Second::Replaces, 0, Extra::None},
-    {&names::ShowPortIDs, nullptr, SlotShowPortIDs, Second::Replaces, 0, Extra::None},
-    {&names::ShowBridgeIDs, nullptr, SlotShowBridgeIDs, Second::Replaces, 0, Extra::None},
-    {&names::ShowRootBridgePathCost, nullptr, SlotShowRootBridgePathCost, Second::Replaces, 0,
-     Extra::None},
-    {&names::ShowLanIDs, nullptr, SlotShowLanIDs, Second::Replaces, 0, Extra::None},
-    {&names::BackstopSecs, nullptr, SlotBackstopSecs, Second::Replaces, 0, Extra::None},
-    {&names::DefaultPathCost, nullptr, SlotDefaultPathCost, Second::Replaces, 0, Extra::None},
-    {&names::TxHoldCount, nullptr, SlotTxHoldCount, Second::Replaces, 0, Extra::None},
-    {&names::MaxAge, nullptr, SlotMaxAge, Second::Replaces, 0, Extra::None},
-    {&names::HelloTime, nullptr, SlotHelloTime, Second::Replaces, 0, Extra::None},
-    {&names::FwdDelay, nullptr, SlotFwdDelay, Second::Replaces, 0, Extra::None},
-    {&names::ButtMillisecsFwd, nullptr, SlotButtMillisecsFwd, Second::Replaces, 0, Extra::None},
-    {&names::CpMillisecsPause, nullptr, SlotCpMillisecsPause, Second::Replaces, 0, Extra::None},
-    {&names::CpWhichFwdButton, nullptr, SlotCpWhichFwdButton, Second::Replaces, 0, Extra::None},
-    {&names::CpAtEndBeginAgain, nullptr, SlotCpAtEndBeginAgain, Second::Replaces, 0, Extra::None},
-    {&names::StabilitySecs, nullptr, SlotStabilitySecs, Second::Replaces, 0, Extra::None},
-    {&names::AutoEdge, nullptr, SlotAutoEdge, Second::Replaces, 0, Extra::None},
-    {&names::ScenarioTitle, nullptr, SlotScenarioTitle, Second::Replaces, 0, Extra::None},
-    {&names::MakeResultsFile, nullptr, SlotMakeResultsFile, Second::Replaces, 0, Extra::None},
-    {&names::ResultsPath, nullptr, SlotResultsPath, Second::Replaces, 0, Extra::None},
 };
 
 // The required objects, checked in this order after the walk.
@@ -109,14 +86,20 @@ struct CellLimit {
 const CellLimit kIconSizeLimits[] = {{"Height", 0.5, 1e300}, {"Width", 1.0, 1e300}};
 const CellLimit kIconPlaceLimits[] = {{"PinX", 1.0, 7.0}, {"PinY", 0.5, 10.5}};
 
-const PageObjectKind* KindOf(const CString& name) {
+// What a shape of this name is on the page; empty when it is no page object. A second
+// settings box of a kind takes the slot over.
+std::optional<PageObjectKind> KindOf(const CString& name) {
     for (const PageObjectKind& kind : kPageObjectKinds) {
         if (StartsWith(name, *kind.prefix) ||
             (kind.otherPrefix && StartsWith(name, *kind.otherPrefix))) {
-            return &kind;
+            return kind;
         }
     }
-    return nullptr;
+    PageSlot slot;
+    if (SettingsSlotOf(name, &slot)) {
+        return PageObjectKind{nullptr, nullptr, slot, Second::Replaces, 0, Extra::None};
+    }
+    return std::nullopt;
 }
 
 template <std::size_t N>
@@ -175,15 +158,21 @@ std::int32_t CMoxPage::FindPageObjects() {
     settings = PageSettings{};
     bool bridgeFound = false;
 
-    for (std::int16_t i = 1; i <= count; ++i) {
+    // The host counts shapes in 16 bits and stops counting at the largest such number, so a
+    // page that reports it may hold shapes that no look-up by number can reach.
+    if (count == std::numeric_limits<std::int16_t>::max()) {
+        ShowErrorBox(ERR_PAGE_TOO_MANY_SHAPES);
+        return ERR_PAGE_TOO_MANY_SHAPES;
+    }
+    for (std::int32_t i = 1; i <= count; ++i) {
         CVisioShape shape;
-        status = shapes.getItem(VVariant::MakeI2(i), shape);
+        status = shapes.getItem(VVariant::MakeI4(i), shape);
         if (FAILED(status) || !shape.IsSet()) {
             status = FAILED(status) ? status : E_FAIL;
             ShowErrorBox(status);
             return status;
         }
-        const PageObjectKind* kind = KindOf(ShapeName(shape));
+        std::optional<PageObjectKind> kind = KindOf(ShapeName(shape));
         if (!kind) continue;
         if (kind->extra == Extra::Bridge) {
             bridgeFound = true;

@@ -9,12 +9,6 @@ namespace {
 
 const char kRecordAtStartText[] = "No point in try tying to 'RECORD' at time 0.000";
 
-// After one end's comparison: the next change of the segment is compared with where the end
-// is now, unless the edit was refused and put back, in which case the end is where it was.
-void KeepComparing(CSegTermMov& before, const CSegTermMov& after, RecordOutcome outcome) {
-    if (outcome != RecordOutcome::Refused) before = after;
-}
-
 }  // namespace
 
 void CMoxPage::OnRecordOn() {
@@ -49,8 +43,15 @@ void CMoxPage::OnConnectionChangeRecording() {
                 EnterNoScenario();
                 return;
             }
-            KeepComparing(beforeBegin, afterBegin, begin);
-            KeepComparing(beforeEnd, afterEnd, end);
+            // The next change of the segment is compared with where its ends are now. A refused
+            // edit put back moved connections in the host's list since the after snapshot, so
+            // the ends are read again.
+            if (begin == RecordOutcome::Refused || end == RecordOutcome::Refused) {
+                SnapshotSegmentEnds(selected, beforeBegin, beforeEnd);
+            } else {
+                beforeBegin = afterBegin;
+                beforeEnd = afterEnd;
+            }
             break;
         }
         case SelProbe:
@@ -72,7 +73,11 @@ void CMoxPage::OnBrTogPowRecording() {
         return;
     }
     std::int32_t next = power == pow_ON ? pow_OFF : pow_ON;
-    if (!RecordPowerChange(*this, bridge, power, next)) return;
+    if (!RecordPowerChange(*this, bridge, power, next)) {
+        // A change the list cannot hold is not made: the drawing keeps telling the list's story.
+        ShowMessage(CString(kPowerNotRecordedText));
+        return;
+    }
     SaveChangeList();
     SetBridgePower(bridge, next);
 }

@@ -11,6 +11,7 @@
 #include "drawing/shape_access.h"
 #include "engine/rst_port.h"
 #include "shared/names.h"
+#include "shared/prefix.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ enum class Rule {
 };
 
 struct SettingRow {
+    const CString* prefix;  // the box's shape name starts with it
     PageSlot slot;
     Rule rule;
     const char* label;
@@ -47,65 +49,75 @@ using S = PageSettings;
 
 // The play-step label holds two single quotation marks of the ANSI code page (0x91, 0x92).
 // The rows in the order the reader handles them; the random seed is read by discovery.
-const SettingRow kSettingRows[] = {
-    {.slot = SlotPatColBoth,
+constexpr SettingRow kSettingRows[] = {
+    {.prefix = &names::PatColBoth,
+     .slot = SlotPatColBoth,
      .rule = Rule::ColourMode,
      .label = "Color Lans (No, Pat, Col, Both)   =   "},
-    {.slot = SlotLineEndSize,
+    {.prefix = &names::LineEndSize,
+     .slot = SlotLineEndSize,
      .rule = Rule::LastChar,
      .label = "Line (Lan) Ending  Size   (1-6)   =   %d",
      .low = 1,
      .high = 6,
      .fallback = 5,
      .number = &S::lineEndSize},
-    {.slot = SlotCheckpointEvery,
+    {.prefix = &names::CheckpointEvery,
+     .slot = SlotCheckpointEvery,
      .rule = Rule::RaisedFloor,
      .label = "Check Point Every (steps)   =   %d",
      .low = 50,
      .high = 1000,
      .fallback = 200,
      .number = &S::checkpointEvery},
-    {.slot = SlotActListHeight,
+    {.prefix = &names::ActListHeight,
+     .slot = SlotActListHeight,
      .rule = Rule::RaisedFloor,
      .label = "Activity List  Height  (lines)   =   %d",
      .low = 10,
      .high = 200,
      .fallback = 40,
      .number = &S::actListHeight},
-    {.slot = SlotActListWidth,
+    {.prefix = &names::ActListWidth,
+     .slot = SlotActListWidth,
      .rule = Rule::RaisedFloor,
      .label = "Activity List  Width  (chars)   =   %d",
      .low = 40,
      .high = 450,
      .fallback = 89,
      .number = &S::actListWidth},
-    {.slot = SlotZorvInfo, .rule = Rule::About, .label = ""},
-    {.slot = SlotShowPortIDs,
+    {.prefix = &names::ZorvInfo, .slot = SlotZorvInfo, .rule = Rule::About, .label = ""},
+    {.prefix = &names::ShowPortIDs,
+     .slot = SlotShowPortIDs,
      .rule = Rule::YesNo,
      .label = "Show Ports IDs Used  (Yes, No)   =   ",
      .flag = &S::showPortIds,
      .letter = 'n',
      .whenLetter = false},
-    {.slot = SlotShowBridgeIDs,
+    {.prefix = &names::ShowBridgeIDs,
+     .slot = SlotShowBridgeIDs,
      .rule = Rule::YesNo,
      .label = "Show  Bridge IDs  (Yes, No)   =   ",
      .flag = &S::showBridgeIds,
      .letter = 'n',
      .whenLetter = false},
-    {.slot = SlotShowRootBridgePathCost,
+    {.prefix = &names::ShowRootBridgePathCost,
+     .slot = SlotShowRootBridgePathCost,
      .rule = Rule::YesNo,
      .label = "Show  Root & Path Cost  (Yes, No)   =   ",
      .flag = &S::showRootBridgePathCost,
      .letter = 'n',
      .whenLetter = false},
-    {.slot = SlotShowLanIDs,
+    {.prefix = &names::ShowLanIDs,
+     .slot = SlotShowLanIDs,
      .rule = Rule::YesNo,
      .label = "Show  Lan IDs  (Yes, No)   =   ",
      .flag = &S::showLanIds,
      .letter = 'y',
      .whenLetter = true},
     // No upper bound of its own: the run limits built from it are clamped where they are made.
-    {.slot = SlotBackstopSecs,
+    {.prefix = &names::BackstopSecs,
+     .slot = SlotBackstopSecs,
      .rule = Rule::Number,
      .label = "Backstop, always stop at (secs)   =   %d",
      .low = 1,
@@ -114,75 +126,86 @@ const SettingRow kSettingRows[] = {
      .number = &S::backstopSecs},
     // Above the standard's largest path cost (IEEE 802.1D-2004, 17.14) root path costs would
     // overflow; such a value takes the default like any other value out of range.
-    {.slot = SlotDefaultPathCost,
+    {.prefix = &names::DefaultPathCost,
+     .slot = SlotDefaultPathCost,
      .rule = Rule::PathCost,
      .label = "Default Path Cost   (for every port)   =   %d",
      .low = 1,
      .high = 200000000,
      .fallback = 10},
-    {.slot = SlotTxHoldCount,
+    {.prefix = &names::TxHoldCount,
+     .slot = SlotTxHoldCount,
      .rule = Rule::Number,
      .label = "TxHoldCount (for all ports)    =   %d",
      .low = 1,
      .high = 10,
      .fallback = 6,
      .number = &S::txHoldCount},
-    {.slot = SlotMaxAge,
+    {.prefix = &names::MaxAge,
+     .slot = SlotMaxAge,
      .rule = Rule::Seconds,
      .label = "MaxAge (for all ports)    =   %d",
      .low = 3,
      .high = 32,
      .fallback = 20,
      .number = &S::maxAgeMs},
-    {.slot = SlotHelloTime,
+    {.prefix = &names::HelloTime,
+     .slot = SlotHelloTime,
      .rule = Rule::Seconds,
      .label = "HelloTime (for all ports)    =   %d",
      .low = 1,
      .high = 8,
      .fallback = 2,
      .number = &S::helloTimeMs},
-    {.slot = SlotFwdDelay,
+    {.prefix = &names::FwdDelay,
+     .slot = SlotFwdDelay,
      .rule = Rule::Seconds,
      .label = "FwdDelay (for all ports)    =   %d",
      .low = 4,
      .high = 32,
      .fallback = 15,
      .number = &S::fwdDelayMs},
-    {.slot = SlotButtMillisecsFwd,
+    {.prefix = &names::ButtMillisecsFwd,
+     .slot = SlotButtMillisecsFwd,
      .rule = Rule::Number,
      .label = "Play - Fwd \x91x\x92 msecs button (msecs)  =   %d",
      .low = 1,
      .high = 100000,
      .fallback = 1000,
      .number = &S::buttMillisecsFwd},
-    {.slot = SlotCpMillisecsPause,
+    {.prefix = &names::CpMillisecsPause,
+     .slot = SlotCpMillisecsPause,
      .rule = Rule::Number,
      .label = "CP - Pause after display (msecs)  =   %d",
      .low = 1,
      .high = 10000,
      .fallback = 1,
      .number = &S::cpMillisecsPause},
-    {.slot = SlotCpWhichFwdButton,
+    {.prefix = &names::CpWhichFwdButton,
+     .slot = SlotCpWhichFwdButton,
      .rule = Rule::Number,
      .label = "CP - Which Fwd Button? (1,2,3)  =   %d",
      .low = 1,
      .high = 3,
      .fallback = 1,
      .number = &S::cpWhichFwdButton},
-    {.slot = SlotCpAtEndBeginAgain,
+    {.prefix = &names::CpAtEndBeginAgain,
+     .slot = SlotCpAtEndBeginAgain,
      .rule = Rule::YesNo,
      .label = "CP - At end, Begin again  (Yes, No)   =   ",
      .flag = &S::cpAtEndBeginAgain,
      .letter = 'n',
      .whenLetter = false},
-    {.slot = SlotStabilitySecs,
+    {.prefix = &names::StabilitySecs,
+     .slot = SlotStabilitySecs,
      .rule = Rule::Number,
      .label = "Stability is, no change for (secs)   =   %d",
      .low = 3,
      .high = 99999,
      .fallback = 16,
      .number = &S::stabilitySecs},
-    {.slot = SlotAutoEdge,
+    {.prefix = &names::AutoEdge,
+     .slot = SlotAutoEdge,
      .rule = Rule::YesNo,
      .label = "AutoEdge, all ports (True, False)   =   ",
      .number = &S::autoEdge,
@@ -190,16 +213,32 @@ const SettingRow kSettingRows[] = {
      .whenLetter = false,
      .yesWord = "True",
      .noWord = "False"},
-    {.slot = SlotScenarioTitle, .rule = Rule::Title, .label = ""},
+    {.prefix = &names::ScenarioTitle, .slot = SlotScenarioTitle, .rule = Rule::Title, .label = ""},
     // An empty value reads as yes although the default is no, as it always has.
-    {.slot = SlotMakeResultsFile,
+    {.prefix = &names::MakeResultsFile,
+     .slot = SlotMakeResultsFile,
      .rule = Rule::YesNo,
      .label = "Make Results File  (Yes, No)   =   ",
      .flag = &S::makeResultsFile,
      .letter = 'n',
      .whenLetter = false},
-    {.slot = SlotResultsPath, .rule = Rule::Folder, .label = "Path to Results file   =   "},
+    {.prefix = &names::ResultsPath,
+     .slot = SlotResultsPath,
+     .rule = Rule::Folder,
+     .label = "Path to Results file   =   "},
 };
+
+// Every settings slot has exactly one row: a box that discovery binds is always read.
+constexpr bool EverySettingsSlotHasOneRow() {
+    for (std::int32_t slot = SlotZorvInfo; slot <= SlotResultsPath; ++slot) {
+        if (slot == SlotRandomSeed) continue;
+        std::int32_t rows = 0;
+        for (const SettingRow& row : kSettingRows) rows += row.slot == slot ? 1 : 0;
+        if (rows != 1) return false;
+    }
+    return std::size(kSettingRows) == SlotResultsPath - SlotZorvInfo;
+}
+static_assert(EverySettingsSlotHasOneRow(), "a settings slot without its row, or a row twice");
 
 // LAN colour modes by the value's first letter, and the word written back for each.
 struct ColourWord {
@@ -320,6 +359,16 @@ char GetSettingLetter(const CVisioShape& box) {
 
 std::int32_t GetSettingNumber(const CVisioShape& box) {
     return LeadingInteger(SettingValue(box).Str());
+}
+
+bool SettingsSlotOf(const CString& name, PageSlot* slot) {
+    for (const SettingRow& row : kSettingRows) {
+        if (StartsWith(name, *row.prefix)) {
+            *slot = row.slot;
+            return true;
+        }
+    }
+    return false;
 }
 
 void CMoxPage::ReadSettings() {

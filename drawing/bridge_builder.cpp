@@ -33,9 +33,9 @@ HRESULT ReadSubShapes(PageContext& page, const CVisioShape& group, VisPortInfoAy
     std::int16_t count = 0;
     hr = members.getCount(count);
     if (FAILED(hr)) return hr;
-    for (std::int16_t j = 1; j <= count; ++j) {
+    for (std::int32_t j = 1; j <= count; ++j) {
         CVisioShape member;
-        hr = members.getItem(VVariant::MakeI2(j), member);
+        hr = members.getItem(VVariant::MakeI4(j), member);
         if (FAILED(hr)) return hr;
         VBstr wide;
         hr = member.getName(wide);

@@ -137,7 +137,10 @@ bool IsPlainConstantFormula(const CString& formula) {
     }
     if (digits == 0) return false;
     while (at < s.size() && s[at] == ' ') ++at;
-    while (at < s.size() && IsLetter(s[at])) ++at;
+    std::size_t letters = 0;
+    while (at < s.size() && IsLetter(s[at])) ++at, ++letters;
+    // A unit may end in a point, as the host writes inches ("9 in.").
+    if (letters > 0 && at < s.size() && s[at] == '.') ++at;
     return at == s.size();
 }
 

@@ -7,7 +7,7 @@
 // blanks, and a row with a text field over its limit, a number that does not parse or does not
 // fit 32 bits, a segment-end kind outside 0..2, a power state outside 0..3, or a free-end
 // formula that is not a plain constant is refused (the factory returns null). Only plain
-// constants ("2.5 in", "63.5 mm") ever reach a segment's X and Y cells from a row.
+// constants ("2.5 in", "9 in.", "63.5 mm") ever reach a segment's X and Y cells from a row.
 #pragma once
 
 #include <cstdint>
@@ -32,9 +32,9 @@ constexpr std::size_t kRowSecondLimit = 80;  // to-cell names and Y formulas
 // Appends blanks until `text` is `width` characters long; a longer text is never cut.
 CString PadRight(const CString& text, std::int32_t width);
 
-// True for a plain constant: an optional sign, a decimal number and an optional unit of letters
-// ("2.5 in", "-3mm", "0.75"). Nothing else may be written into a segment's X or Y cell from a
-// row, because the host evaluates whatever formula a cell holds.
+// True for a plain constant: an optional sign, a decimal number and an optional unit of letters,
+// which may end in a point ("2.5 in", "9 in.", "-3mm", "0.75"). Nothing else may be written into
+// a segment's X or Y cell from a row, because the host evaluates whatever formula a cell holds.
 bool IsPlainConstantFormula(const CString& formula);
 
 class CLine {
@@ -80,6 +80,9 @@ struct SegEndState {
     CString toCellName;  // "Connections.X" and a 1-based point number
     CString xFormula;
     CString yFormula;
+    // Glued: the connection's place (1-based) in the page's connection list when the state was
+    // read from the drawing, 0 when not known. Not stored in rows: a line's replay glues anew.
+    std::int32_t place = 0;
 };
 
 class CSegTermMov : public CLine {

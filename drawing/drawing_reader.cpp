@@ -28,9 +28,9 @@ HRESULT ForEachConnect(const CVisioConnects& connects, Visit&& visit) {
     std::int16_t count = 0;
     HRESULT hr = connects.getCount(count);
     if (FAILED(hr)) return hr;
-    for (std::int16_t i = 1; i <= count; ++i) {
+    for (std::int32_t i = 1; i <= count; ++i) {
         CVisioConnect c;
-        hr = connects.getItem(i, c);
+        hr = connects.getItem(static_cast<std::int16_t>(i), c);
         if (FAILED(hr)) return hr;
         hr = visit(c);
         if (FAILED(hr)) return hr;
@@ -190,9 +190,9 @@ HRESULT WalkDrawing(PageContext& page, bool firstPass) {
     hr = shapes.getCount(count);
     if (FAILED(hr)) return hr;
     if (firstPass) {
-        for (std::int16_t i = 1; i <= count; ++i) {
+        for (std::int32_t i = 1; i <= count; ++i) {
             CVisioShape shape;
-            hr = shapes.getItem(VVariant::MakeI2(i), shape);
+            hr = shapes.getItem(VVariant::MakeI4(i), shape);
             if (FAILED(hr)) return hr;
             const CString name = ShapeName(shape);
             if (!StartsWith(name, names::Seg)) continue;
@@ -200,9 +200,9 @@ HRESULT WalkDrawing(PageContext& page, bool firstPass) {
             if (FAILED(hr)) return hr;
         }
     }
-    for (std::int16_t i = 1; i <= count; ++i) {
+    for (std::int32_t i = 1; i <= count; ++i) {
         CVisioShape shape;
-        hr = shapes.getItem(VVariant::MakeI2(i), shape);
+        hr = shapes.getItem(VVariant::MakeI4(i), shape);
         if (FAILED(hr)) return hr;
         if (!StartsWith(ShapeName(shape), names::Bridge)) continue;
         hr = WalkBridgeGroup(page, shape);
@@ -220,9 +220,9 @@ HRESULT WalkBridgeGroup(PageContext& page, const CVisioShape& group) {
     if (FAILED(group.getShapes(members))) return ERR_DRAW_NO_IBRIDGE;
     std::int16_t count = 0;
     if (FAILED(members.getCount(count))) return ERR_DRAW_NO_IBRIDGE;
-    for (std::int16_t j = 1; j <= count; ++j) {
+    for (std::int32_t j = 1; j <= count; ++j) {
         CVisioShape member;
-        if (FAILED(members.getItem(VVariant::MakeI2(j), member))) return ERR_DRAW_NO_IBRIDGE;
+        if (FAILED(members.getItem(VVariant::MakeI4(j), member))) return ERR_DRAW_NO_IBRIDGE;
         if (StartsWith(ShapeName(member), names::IBridge)) return WalkBridgePorts(page, member);
     }
     return ERR_DRAW_NO_IBRIDGE;

@@ -35,8 +35,9 @@ enum PageSlot : std::int32_t {
     SlotActivityList,
     SlotProbe,  // ObjectProbe or QuenbyPortProbe
     SlotProbeOutput,
+    // The settings boxes, SlotZorvInfo to SlotResultsPath: each has its row in the settings
+    // reader's table, which a compile-time check holds to.
     SlotZorvInfo,
-    // The settings boxes.
     SlotPatColBoth,
     SlotLineEndSize,
     SlotCheckpointEvery,
@@ -100,11 +101,6 @@ struct PageSettings {
     bool showRootBridgePathCost = true;
     bool showBridgeIds = true;
     std::int32_t lanColourMode = LanColourColours;
-
-    // The backstop seconds times `factor` (1000 for the stability run's limit in milliseconds,
-    // 2000 for the other runs'), computed in 64 bits and clamped to 0x7FFFFFFE, so that a run
-    // limit never overflows however large the box's value.
-    std::int32_t BackstopLimitMs(std::int32_t factor) const;
 };
 
 // Who writes what: page-object discovery (the add-on) binds `slots` and resets `settings`; the

@@ -80,11 +80,16 @@ bool ReadsBack(const CSegTermMov& line) {
            same(read->movedTo, line.movedTo);
 }
 
-// Puts the end back where the before snapshot has it.
+// Puts the end back where the before snapshot has it; a glued end's connection goes back to
+// its place in the page's connection list, which decides the order in which a later walk of the
+// drawing meets the LANs, and so their numbers.
 RecordOutcome PutBack(const CSegTermMov& before) {
-    if (!IsComplete(before.cells, before.firstAt)) return RecordOutcome::RevertFailed;
-    return SUCCEEDED(PutSegmentEnd(before.cells, before.firstAt)) ? RecordOutcome::Refused
-                                                                   : RecordOutcome::RevertFailed;
+    const SegEndState& at = before.firstAt;
+    if (!IsComplete(before.cells, at)) return RecordOutcome::RevertFailed;
+    const HRESULT hr = at.kind == kEndGlued && at.place > 0
+                           ? before.cells.xCell.GlueToAt(at.toCell, at.place)
+                           : PutSegmentEnd(before.cells, at);
+    return SUCCEEDED(hr) ? RecordOutcome::Refused : RecordOutcome::RevertFailed;
 }
 
 RecordOutcome RefuseWithMessage(const CSegTermMov& before, const char* text,
@@ -103,9 +108,9 @@ void SnapshotSegmentEnds(const CVisioShape& segment, CSegTermMov& begin, CSegTer
     CVisioConnects connects;
     std::int16_t count = 0;
     if (FAILED(segment.getConnects(connects)) || FAILED(connects.getCount(count))) return;
-    for (std::int16_t i = 1; i <= count; ++i) {
+    for (std::int32_t i = 1; i <= count; ++i) {
         CVisioConnect connect;
-        if (FAILED(connects.getItem(i, connect))) return;
+        if (FAILED(connects.getItem(static_cast<std::int16_t>(i), connect))) return;
         CVisioCell fromCell;
         connect.getFromCell(fromCell);
         const CString name = CellName(fromCell);
@@ -118,6 +123,7 @@ void SnapshotSegmentEnds(const CVisioShape& segment, CSegTermMov& begin, CSegTer
         at.kind = kEndGlued;
         connect.getToSheet(at.toShape);
         connect.getToCell(at.toCell);
+        connect.getIndex(at.place);
         at.toShapeId = ShapeUniqueId(at.toShape);
         at.toCellName = CellName(at.toCell);
     }

@@ -10,7 +10,9 @@
 // - a free end whose position is a formula rather than a plain constant ("2.5 in"): refused
 //   with a message, since a stored row may only ever bring plain constants into a drawing;
 // - an end whose snapshot is incomplete (a host read failed, so some field is empty): refused
-//   silently, since a row with an empty field does not read back field for field.
+//   silently, since a row with an empty field does not read back field for field;
+// - a power toggle whose bridge body's unique id cannot be read (its row could not name the
+//   bridge): refused with a message, the power left as it is.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +22,8 @@
 // The refusal texts. The first is kept byte for byte as users know it.
 inline constexpr const char kPortConnectionNotRecordedText[] =
     "Adding or removing a connection to PORT cannot be recorded";
+inline constexpr const char kPowerNotRecordedText[] =
+    "The power change cannot be recorded: the bridge's body has no unique id that can be read";
 inline constexpr const char kFormulaEndNotRecordedText[] =
     "A free segment end whose position is a formula cannot be recorded, only a plain position "
     "such as 2.5 in";

@@ -8,7 +8,11 @@
 
 #include "drawing/page_context.h"
 
-// The calculation to stability, with the results file when the page asks for one. A file
-// that cannot be opened changes nothing in the calculation; its message is shown once after
-// it. Returns the calculation's result.
+// The calculation to stability, with the results file when the page asks for one. The name
+// comes from the drawing, so the file is written only where nothing is yet or where a results
+// file of this system is (its first lines are the results header); anything else at the name,
+// a FIFO or a link included, is left alone and never opened. The file is written beside its
+// name and renamed over it when whole, so a write that fails leaves the old file as it was.
+// A file not written changes nothing in the calculation; its one message is shown after it.
+// Returns the calculation's result.
 int32_t CalculateWithResultsFile(PageContext& page);

@@ -79,9 +79,9 @@ void InstallAllMenus(const CVisioPage& page, const CString& addonName) {
     if (FAILED(page.getShapes(shapes)) || !shapes.IsSet() || FAILED(shapes.getCount(count))) {
         return;
     }
-    for (std::int16_t i = 1; i <= count; ++i) {
+    for (std::int32_t i = 1; i <= count; ++i) {
         CVisioShape shape;
-        if (FAILED(shapes.getItem(VVariant::MakeI2(i), shape)) || !shape.IsSet()) return;
+        if (FAILED(shapes.getItem(VVariant::MakeI4(i), shape)) || !shape.IsSet()) return;
         CString name = ShapeName(shape);
         if (StartsWith(name, names::Bridge)) {
             InstallBridgeMenu(shape, addonName);

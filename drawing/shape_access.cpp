@@ -26,9 +26,9 @@ HRESULT FindSubShapeByPrefix(const CVisioShape& group, const CString& prefix, CV
     if (FAILED(hr) || !members.IsSet()) return hr;
     std::int16_t count = 0;
     members.getCount(count);
-    for (std::int16_t i = 1; i <= count; ++i) {
+    for (std::int32_t i = 1; i <= count; ++i) {
         CVisioShape member;
-        hr = members.getItem(VVariant::MakeI2(i), member);
+        hr = members.getItem(VVariant::MakeI4(i), member);
         if (FAILED(hr) || !member.IsSet()) return hr;
         VBstr name;
         hr = member.getName(name);

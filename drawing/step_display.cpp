@@ -13,6 +13,7 @@
 #include "drawing/port_probe.h"
 #include "drawing/shape_access.h"
 #include "drawing/step_view.h"
+#include "engine/ring.h"
 #include "engine/rst_print.h"
 #include "engine/sim_lan.h"
 #include "engine/sim_scenario.h"
@@ -185,11 +186,18 @@ void ToggleSegmentNumbers(PageContext& page) {
     if (FAILED(page.page.getShapes(shapes))) return;
     std::int16_t count = 0;
     shapes.getCount(count);
-    for (std::int16_t i = 1; i <= count; ++i) {
+    for (std::int32_t i = 1; i <= count; ++i) {
         CVisioShape shape;
-        if (FAILED(shapes.getItem(VVariant::MakeI2(i), shape))) return;
+        if (FAILED(shapes.getItem(VVariant::MakeI4(i), shape)) || !shape.IsSet()) return;
         const CString name = ShapeName(shape);
         if (!StartsWith(name, names::Seg)) continue;
         PutShapeText(shape, page.showSegmentNumbers ? SegmentNumberText(name) : CString());
     }
+}
+
+void ForgetSegmentTexts(PageContext& page) {
+    if (page.scenario == nullptr) return;
+    if (SimWorld* built = page.scenario->GetBuiltWorld()) built->InvalidatePortMarks();
+    for (SimSeg* seg : RingRange<SimSeg>(page.scenario->GetSegHead()))
+        seg->shownText = kDisplayUnknownText;
 }

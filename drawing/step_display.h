@@ -36,10 +36,14 @@ void ShowBridges(PageContext& page);
 void ShowLans(PageContext& page);
 
 // Every segment's text for the page's segment-number toggle (its number, or empty). With a
-// scenario, the caller also makes the ports' segment texts invalid in the world as built
-// (SimWorld::InvalidatePortMarks), so that the next display rewrites the texts of segments
-// at ports.
+// scenario, the caller also forgets the segment texts the display last wrote
+// (ForgetSegmentTexts), since these writes went around the display caches.
 void ToggleSegmentNumbers(PageContext& page);
+
+// Makes every segment text cache of the scenario invalid: the ports' (in the world as built)
+// and the segment records' (segments at no bridge), so that the next display rewrites every
+// segment's text. Nothing without a scenario.
+void ForgetSegmentTexts(PageContext& page);
 
 // A bridge's power on the drawing: its body's "LinePattern" formula "1", "2" or "3".
 void SetBridgePower(const CVisioShape& body, int32_t power);

@@ -34,10 +34,20 @@ const char* RoleText(unsigned role) {
     return texts[role & 3];
 }
 
+// One character of a short address. A record whose vector was never set (a TCN's, say) holds
+// zero bytes, which read as the bridge number 0; any other byte that is not printable shows as
+// "?", so that the text always has its three printable characters.
+char AddressChar(uint8_t byte) {
+    if (byte == 0) return '0';
+    return byte >= 0x20 && byte < 0x7F ? static_cast<char>(byte) : '?';
+}
+
 }  // namespace
 
 std::string GetShortText(const RstBridgeUnique& address) {
-    std::string text(address.address.end() - 3, address.address.end());
+    std::string text;
+    for (auto byte = address.address.end() - 3; byte != address.address.end(); ++byte)
+        text += AddressChar(*byte);
     if (text[0] == '0') {
         text[0] = ' ';
         if (text[1] == '0') text[1] = ' ';

@@ -87,22 +87,11 @@ class CellObject final : public RefCounted<IVCell, VIid::Cell> {
         return S_OK;
     }
 
-    HRESULT GlueTo(IVCell* target) override {
-        HRESULT hr = Check("Cell.GlueTo");
-        if (FAILED(hr)) return hr;
-        auto* to = dynamic_cast<CellObject*>(target);
-        if (!to || to->IsRowCell() || IsRowCell()) return E_INVALIDARG;
-        if (to->shape_->deleted) return VIS_E_DELETED;
-        const std::string end = EndOfCell(name_);
-        std::string toCell = to->name_;
-        int32_t n = 0;
-        if (ParsePointCell(toCell, 'Y', &n)) toCell = "Connections.X" + std::to_string(n);
-        if (toCell == "PinY") toCell = "PinX";
-        if (end.empty()) return E_INVALIDARG;
-        const uint64_t mark = host_.app.events.NextSeq();
-        const Status s = host_.app.Glue(shape_, end, to->shape_, toCell);
-        host_.Deliver(mark);
-        return StatusToHr(s);
+    HRESULT GlueTo(IVCell* target) override { return Glue(target, "Cell.GlueTo", SIZE_MAX); }
+
+    HRESULT GlueToAt(IVCell* target, int32_t index) override {
+        return Glue(target, "Cell.GlueToAt",
+                    index >= 1 ? static_cast<size_t>(index) - 1 : SIZE_MAX);
     }
 
     HRESULT Trigger() override {
@@ -116,6 +105,25 @@ class CellObject final : public RefCounted<IVCell, VIid::Cell> {
     }
 
   private:
+    // Glues this cell's end to the target, its connection at place `at` (0-based) of the list.
+    HRESULT Glue(IVCell* target, const char* method, size_t at) {
+        HRESULT hr = Check(method);
+        if (FAILED(hr)) return hr;
+        auto* to = dynamic_cast<CellObject*>(target);
+        if (!to || to->IsRowCell() || IsRowCell()) return E_INVALIDARG;
+        if (to->shape_->deleted) return VIS_E_DELETED;
+        const std::string end = EndOfCell(name_);
+        std::string toCell = to->name_;
+        int32_t n = 0;
+        if (ParsePointCell(toCell, 'Y', &n)) toCell = "Connections.X" + std::to_string(n);
+        if (toCell == "PinY") toCell = "PinX";
+        if (end.empty()) return E_INVALIDARG;
+        const uint64_t mark = host_.app.events.NextSeq();
+        const Status s = host_.app.Glue(shape_, end, to->shape_, toCell, at);
+        host_.Deliver(mark);
+        return StatusToHr(s);
+    }
+
     HRESULT Check(const char* method) {
         if (shape_->deleted || (row_ && row_->deleted)) return VIS_E_DELETED;
         HRESULT hr = S_OK;
@@ -146,6 +154,23 @@ class ConnectObject final : public RefCounted<IVConnect, VIid::Connect> {
     }
     HRESULT get_ToCell(IVCell** out) override {
         return CellOf(c_.to, c_.toCell, "Connect.ToCell", out);
+    }
+    HRESULT get_Index(int32_t* out) override {
+        if (!out) return E_POINTER;
+        *out = 0;
+        HRESULT hr = S_OK;
+        if (host_.Injected("Connect.Index", &hr)) return hr;
+        const Page* page = c_.from->deleted ? nullptr : c_.from->page;
+        if (page == nullptr) return VIS_E_DELETED;
+        for (size_t i = 0; i < page->connects.size(); ++i) {
+            const Connect& c = page->connects[i];
+            if (c.from == c_.from && c.fromCell == c_.fromCell && c.to == c_.to &&
+                c.toCell == c_.toCell) {
+                *out = static_cast<int32_t>(std::min<size_t>(i + 1, INT32_MAX));
+                return S_OK;
+            }
+        }
+        return VIS_E_DELETED;
     }
 
   private:

@@ -356,7 +356,7 @@ bool Application::TakeInjection(const std::string& method, int32_t* status) {
 }
 
 Status Application::Glue(Shape* from, const std::string& endCell, Shape* to,
-                         const std::string& toCell) {
+                         const std::string& toCell, size_t at) {
     if (!from || !to || from->deleted || to->deleted) return Status::Deleted;
     if (!from->IsOneD() || !IsEndCell(endCell) || from->page != to->page || IsInside(to, from))
         return Status::InvalidArg;
@@ -369,7 +369,8 @@ Status Application::Glue(Shape* from, const std::string& endCell, Shape* to,
         Unglue(from, endCell);
     }
     Connect c{from, endCell, to, toCell};
-    page->connects.push_back(c);
+    at = std::min(at, page->connects.size());
+    page->connects.insert(page->connects.begin() + static_cast<std::ptrdiff_t>(at), c);
     Raise(VIS_EVT_CONNECTS_ADDED, SubjectKind::Connects, from, {c});
     return Status::Ok;
 }

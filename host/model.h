@@ -181,7 +181,10 @@ class Application {
 
     // Structural edits. Each raises the events the real host raises; the
     // caller flushes the queue at the end of its call or step.
-    Status Glue(Shape* from, const std::string& endCell, Shape* to, const std::string& toCell);
+    // The new connection goes to place `at` (0-based) of the page's connection list, last when
+    // `at` is past the end.
+    Status Glue(Shape* from, const std::string& endCell, Shape* to, const std::string& toCell,
+                size_t at = SIZE_MAX);
     bool Unglue(Shape* from, const std::string& endCell);  // true when it was glued
     Status PutFormula(Shape* s, const std::string& cell, const std::string& formula);
     Status PutRowFormula(const RowPtr& row, int32_t col, const std::string& formula);

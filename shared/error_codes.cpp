@@ -26,6 +26,7 @@ const ErrorRecord kErrorTable[kErrorRecordCount + 1] = {
     {ERR_DRAW_PORTNUMB_RANGE, "Sys err found an out of range PortNumb object"},
     {ERR_DRAW_CONNECTION_POINT_RANGE, "ys err found an out of range Connection Point object"},
     {ERR_DRAW_PORTNUMB_MISSING, "Sys err PortNumb object missing or damaged"},
+    {ERR_PAGE_TOO_MANY_SHAPES, "This page has 32,767 shapes or more, too many to be read"},
     {0, ""},
 };
 

@@ -21,6 +21,8 @@ constexpr std::int32_t ERR_PAGE_TWO_PROBE = static_cast<std::int32_t>(0xB000770B
 constexpr std::int32_t ERR_PAGE_NO_BRIDGE = static_cast<std::int32_t>(0xB000770Cu);
 constexpr std::int32_t ERR_PAGE_NO_ACTIVATION_ICON = static_cast<std::int32_t>(0xB000770Du);
 constexpr std::int32_t ERR_PORT_TWO_SEGMENTS = static_cast<std::int32_t>(0xB000770Eu);
+// A page holding more shapes than the host can count (its count stops at 32,767).
+constexpr std::int32_t ERR_PAGE_TOO_MANY_SHAPES = static_cast<std::int32_t>(0xB000770Fu);
 
 // A drawn bridge, port or segment not in the form the drawing reader expects.
 constexpr std::int32_t ERR_DRAW_NOT_CONNECTION_POINT = static_cast<std::int32_t>(0xB0007801u);
@@ -39,10 +41,10 @@ struct ErrorRecord {
     char text[64];
 };
 
-// The table: 23 records, then an end mark whose code is 0 and whose text is empty. The texts
+// The table: 24 records, then an end mark whose code is 0 and whose text is empty. The texts
 // stand exactly as users have always seen them, typos included: users and their scripts
 // compare them, so a corrected spelling would break them.
-constexpr std::int32_t kErrorRecordCount = 23;
+constexpr std::int32_t kErrorRecordCount = 24;
 extern const ErrorRecord kErrorTable[kErrorRecordCount + 1];
 
 // Sets `text` to the message of `code`; a code the table lacks (0 and positive codes included)

@@ -174,6 +174,7 @@ class RemoteCell final : public Remote<IVCell, VIid::Cell> {
     HRESULT put_Formula(const VBstr&) override { return E_NOTIMPL; }
     HRESULT get_Name(VBstr*) override { return E_NOTIMPL; }
     HRESULT GlueTo(IVCell*) override { return E_NOTIMPL; }
+    HRESULT GlueToAt(IVCell*, std::int32_t) override { return E_NOTIMPL; }
     HRESULT Trigger() override {
         json reply;
         return Call("Trigger", json::object(), &reply);

@@ -112,6 +112,9 @@ class IVCell : public IUnknown {
     virtual HRESULT get_Name(VBstr* out) = 0;
     // Glues the 1-D end this cell belongs to onto the target cell of another shape.
     virtual HRESULT GlueTo(IVCell* target) = 0;
+    // The same, and the new connection takes place `index` (1-based) of the page's connection
+    // list; an index below 1 or past the end puts it last, as GlueTo does.
+    virtual HRESULT GlueToAt(IVCell* target, std::int32_t index) = 0;
     // Evaluates the formula; RUNADDONWARGS runs an add-on before this returns.
     virtual HRESULT Trigger() = 0;
 };
@@ -128,6 +131,9 @@ class IVConnect : public IUnknown {
     virtual HRESULT get_ToSheet(IVShape** out) = 0;
     virtual HRESULT get_FromCell(IVCell** out) = 0;
     virtual HRESULT get_ToCell(IVCell** out) = 0;
+    // The connection's place (1-based) in its page's connection list; VIS_E_DELETED when it is
+    // no longer there.
+    virtual HRESULT get_Index(std::int32_t* out) = 0;
 };
 
 class IVWindow : public IUnknown {

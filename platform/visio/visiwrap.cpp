@@ -165,6 +165,10 @@ HRESULT CVisioCell::GlueTo(const CVisioCell& target) const {
     return Call([&](auto* p) { return p->GlueTo(target.GetInterface()); });
 }
 
+HRESULT CVisioCell::GlueToAt(const CVisioCell& target, std::int32_t index) const {
+    return Call([&](auto* p) { return p->GlueToAt(target.GetInterface(), index); });
+}
+
 HRESULT CVisioCell::Trigger() const {
     return Call([&](auto* p) { return p->Trigger(); });
 }
@@ -191,6 +195,10 @@ HRESULT CVisioConnect::getFromCell(CVisioCell& out) const {
 
 HRESULT CVisioConnect::getToCell(CVisioCell& out) const {
     return GetObj(out, [&](auto* p, auto** o) { return p->get_ToCell(o); });
+}
+
+HRESULT CVisioConnect::getIndex(std::int32_t& out) const {
+    return GetValue(out, [&](auto* p, std::int32_t* o) { return p->get_Index(o); });
 }
 
 HRESULT CVisioWindow::getSelection(CVisioSelection& out) const {

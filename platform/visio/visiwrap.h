@@ -178,6 +178,7 @@ class CVisioCell : public CVisioWrapper<IVCell> {
     HRESULT putFormula(const VBstr& formula) const;
     HRESULT getName(VBstr& out) const;
     HRESULT GlueTo(const CVisioCell& target) const;
+    HRESULT GlueToAt(const CVisioCell& target, std::int32_t index) const;
     HRESULT Trigger() const;
 };
 
@@ -195,6 +196,7 @@ class CVisioConnect : public CVisioWrapper<IVConnect> {
     HRESULT getToSheet(CVisioShape& out) const;
     HRESULT getFromCell(CVisioCell& out) const;
     HRESULT getToCell(CVisioCell& out) const;
+    HRESULT getIndex(std::int32_t& out) const;
 };
 
 class CVisioWindow : public CVisioWrapper<IVWindow> {

@@ -136,7 +136,7 @@ TEST_F(Recording, EditsBecomeRowsAndLinesAndAreReplayedByTheNextCalculation) {
 TEST_F(Recording, ARefusedEditThatCannotBePutBackDiscardsTheScenario) {
     user_.Do("click CmdRec_OnOff");
     user_.Do("select Seg.6");
-    user_.Do("inject-fail Cell.GlueTo");
+    user_.Do("inject-fail Cell.GlueToAt");
     user_.Do("drag-end Seg.6 end to Bridge.2/IBridge 3");
     user_.Do("inject-clear");
     EXPECT_EQ(user_.Boxes(),
@@ -208,6 +208,114 @@ TEST_F(Recording, DeleteAllAtALaterStepPutsTheDrawingBackToItsStart) {
     EXPECT_EQ(user_.EnabledButtons(), kNoScenarioButtons);
 }
 
+// Accepting a deleted or retimed line while a later step is shown: the drawing goes back to its
+// start by the old list first, so the next calculation starts from the drawing as it was.
+TEST_F(Recording, AnAcceptThatChangesTheListFirstPutsTheDrawingBackToItsStart) {
+    struct Case {
+        const char* name;
+        const char* newTime;  // replaces the move line's time in the Change List text
+        std::vector<std::string> rowsAfter;
+    };
+    RecordTwoEdits();
+    const Case cases[] = {
+        {"deleted", "  X", {PowerRow(t_)}},
+        {"retimed", "  9.000", {PowerRow(t_), MoveRow(9000)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        user_.Do("set-text Time 8.000");
+        user_.Do("click CmdCalc_MkTime");
+        user_.Do("click CmdPlay_FwdToEnd");
+        ASSERT_EQ(Connection("Seg.11 BeginX"), "Seg.11 BeginX -> Hub.4 Connections.X3");
+        ASSERT_EQ(user_.Formula("Bridge.2/IBridge", "LinePattern"), "3");
+        std::string text = user_.Text("ChangeList");
+        std::size_t at = text.find(MoveLine(t_));
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, ListTime(t_).size() - 4, c.newTime);
+        user_.Do("set-text ChangeList \"" + text + "\"");
+        user_.Do("rclick ChangeList Accept");
+        EXPECT_EQ(user_.EnabledButtons(), kNoScenarioButtons);
+        EXPECT_EQ(Connection("Seg.11 BeginX"), "Seg.11 BeginX -> Hub.4 Connections.X8");
+        EXPECT_EQ(user_.Formula("Bridge.2/IBridge", "LinePattern"), "1");
+        EXPECT_EQ(StoredRows(), c.rowsAfter);
+        // Put the recorded move back for the next case.
+        user_.Do("rclick ChangeList \"Delete all\"");
+        user_.Do("click CmdCalc_StabTime");
+        user_.Do("click CmdPlay_GotoStart");
+        user_.Do("click CmdPlay_FwdMajorStep");
+        user_.Do("click CmdPlay_FwdMajorStep");
+        ASSERT_EQ(Ms(user_.Text("Time")), t_);
+        RecordTwoEdits();
+    }
+}
+
+// Only a time that does not begin with a digit deletes its line: a time of no whole
+// millisecond leaves the line as it is, and the scenario stays.
+TEST_F(Recording, ATimeOfNoWholeMillisecondLeavesItsLine) {
+    RecordTwoEdits();
+    for (const char* time : {"  0.0001", "  0.000", "  0", "000.0009"}) {
+        SCOPED_TRACE(time);
+        std::string text = user_.Text("ChangeList");
+        std::size_t at = text.find(MoveLine(t_));
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, ListTime(t_).size() - 4, time);
+        user_.Do("set-text ChangeList \"" + text + "\"");
+        user_.Do("rclick ChangeList Accept");
+        EXPECT_EQ(StoredRows(), (std::vector<std::string>{MoveRow(t_), PowerRow(t_)}));
+        EXPECT_EQ(user_.Text("ChangeList"), kListHeader + MoveLine(t_) + "\n" + PowerLine(t_));
+        EXPECT_EQ(user_.EnabledButtons(), kPlayingButtons);
+    }
+}
+
+// A power toggle whose body's unique id cannot be read could not be stored: it is refused with a
+// message and the bridge keeps its power.
+TEST_F(Recording, APowerToggleThatCannotBeStoredIsRefused) {
+    user_.Do("click CmdRec_OnOff");
+    user_.Do("select Bridge.2");
+    ASSERT_EQ(user_.Formula("Bridge.2/IBridge", "LinePattern"), "1");
+    user_.Do("inject-fail Shape.UniqueID");
+    user_.Do("rclick Bridge.2 \"Toggle Power\"");
+    user_.Do("inject-clear");
+    EXPECT_EQ(user_.Boxes(),
+              std::vector<std::string>{"[Quorin] The power change cannot be recorded: the "
+                                       "bridge's body has no unique id that can be read"});
+    EXPECT_EQ(user_.Formula("Bridge.2/IBridge", "LinePattern"), "1");
+    EXPECT_TRUE(StoredRows().empty());
+    EXPECT_EQ(user_.EnabledButtons(), kRecordingButtons);
+}
+
+// A refused edit is put back where it stood in the host's connection list, so that the next
+// calculation numbers the LANs as before.
+TEST_F(Recording, ARefusedEditIsPutBackInItsPlace) {
+    // The same segment twice in a row: the second drag is compared with where the first put
+    // the connections back.
+    const char* drags[] = {
+        "drag-end Seg.6 begin at 1 1",               // pulled off a bridge body
+        "drag-end Seg.6 end to Bridge.2/IBridge 3",  // moved to another body
+        "drag-end Seg.8 end to Bridge.2/IBridge 2",  // moved from the hub to a body
+    };
+    user_.Do("set-text ShowLanIDs \"= yes\"");
+    const std::string connects = user_.Output("dump connects");
+    for (const char* drag : drags) {
+        SCOPED_TRACE(drag);
+        user_.Do("click CmdRec_OnOff");
+        user_.Do(drag);
+        EXPECT_EQ(user_.Boxes().size(), 1u);
+        user_.Do("clear-msgboxes");
+        EXPECT_EQ(user_.Output("dump connects"), connects);
+        EXPECT_EQ(user_.EnabledButtons(), kRecordingButtons);
+        user_.Do("click CmdRec_OnOff");
+    }
+    user_.Do("click CmdCalc_Reset");
+    user_.Do("click CmdCalc_StabTime");
+    // LANs are numbered in the order the walk meets them: bridge 1's port 7 (Seg.8, towards the
+    // hub) after its port 10 (Seg.6) as the connection list holds them.
+    EXPECT_EQ(user_.Text("Seg.6"), "1");
+    EXPECT_EQ(user_.Text("Seg.7"), "2");
+    EXPECT_EQ(user_.Text("Seg.8"), "3");
+    EXPECT_EQ(user_.Text("Seg.11"), "3");
+}
+
 // --- the help boxes and the segment-number toggle, in any state ---
 
 TEST(ChangeListMenu, HelpBoxesEndWithTheAboutLine) {
@@ -243,6 +351,95 @@ TEST(ChangeListMenu, TheSegmentNumberToggleWritesAndClearsTheNumbers) {
     EXPECT_EQ(user.Text("Seg.9"), "9");
     user.Do("rclick ChangeList Toggle");
     EXPECT_EQ(user.Text("Seg.9"), before);
+}
+
+// Toggling the segment numbers twice while playing: the next play command shows every
+// segment's LAN again, at a bridge or not.
+TEST(ChangeListMenu, SegmentNumbersToggledTwiceGiveBackTheLanTexts) {
+    UserSession user;
+    user.Open(DemoDrawing());
+    user.Do("set-text ShowLanIDs \"= yes\"");
+    user.Do("click CmdCalc_StabTime");
+    user.Do("click CmdPlay_FwdToEnd");
+    user.Do("rclick ChangeList 4");
+    EXPECT_EQ(user.Text("Seg.11"), "11");
+    user.Do("rclick ChangeList 4");
+    user.Do("click CmdPlay_BackOneStep");
+    // The hub's LAN, met third by the walk, holds Seg.8 to Seg.11.
+    for (const char* seg : {"Seg.8", "Seg.9", "Seg.10", "Seg.11"}) EXPECT_EQ(user.Text(seg), "3");
+    EXPECT_EQ(user.Text("Seg.6"), "1");
+    EXPECT_EQ(user.Text("Seg.7"), "2");
+}
+
+// --- stored rows that the system cannot read ---
+
+// Rows written by the host itself ("9 in.") are read; rows that are still refused stay in the
+// drawing as they are, before the list's rows, and the user is told their numbers after each
+// build.
+TEST(StoredRows, UnreadRowsAreKeptAndNamed) {
+    const std::string seg = "{00000000-0000-4000-8000-0000000000A8}";
+    const std::string hub = "{00000000-0000-4000-8000-0000000000A4}";
+    const std::string station = "{00000000-0000-4000-8000-0000000000A5}";
+    const std::string moveRow =
+        "\"1 1 4000 " + seg + " BeginX 1 " + hub + " Connections.X8 1 " + hub + " Connections.X3\"";
+    const std::string inchRow =
+        "\"1 1 5000 " + seg + " EndX 2 9#in. 2#in. 1 " + station + " Connections.X1\"";
+    const std::string formulaRow =
+        "\"1 1 6000 " + seg + " EndX 2 Width*2 2#in. 1 " + station + " Connections.X1\"";
+    const std::string unknownRow = "\"7 1 6500 " + seg + "\"";
+    DemoDrawing drawing;
+    drawing.Set("Seg.11", "uniqueId", seg);
+    drawing.Set("Hub.4", "uniqueId", hub);
+    drawing.Set("EndStation.5", "uniqueId", station);
+    drawing.Set("ChangeList", "user",
+                quorin_test::Json::array({{{"value", moveRow}},
+                                          {{"value", inchRow}},
+                                          {{"value", formulaRow}},
+                                          {{"value", unknownRow}}}));
+    UserSession user;
+    user.Open(drawing);
+    auto rows = [&user] {
+        std::vector<std::string> out;
+        for (const auto& row : user.Find("ChangeList")->sections[242].rows)
+            if (!row->deleted) out.push_back(row->cols[0]);
+        return out;
+    };
+    const std::string told =
+        "[Quorin] These Change List rows could not be read and are kept in the drawing as they "
+        "are: ";
+
+    user.Do("click CmdCalc_StabTime");
+    EXPECT_EQ(user.Boxes(), std::vector<std::string>{told + "3, 4"});
+    // Both readable lines are in the list; the free end reads "9 in".
+    const std::string text = user.Text("ChangeList");
+    EXPECT_NE(text.find("  4.000    Seg.11"), std::string::npos) << text;
+    EXPECT_NE(text.find("  5.000    Seg.11"), std::string::npos) << text;
+    EXPECT_NE(text.find("x=9 in y=2 in"), std::string::npos) << text;
+
+    // Recording at the end stores the list: the unread rows first, as they were, then the lines.
+    // A store that cannot read a row leaves every row as it is, and a later store catches up.
+    user.Do("click CmdPlay_FwdToEnd");
+    const int end = Ms(user.Text("Time"));
+    const std::vector<std::string> stored = rows();
+    user.Do("click CmdRec_OnOff");
+    user.Do("select Bridge.2");
+    user.Do("inject-fail Shape.CellsSRC 1");
+    user.Do("rclick Bridge.2 \"Toggle Power\"");
+    EXPECT_EQ(rows(), stored);
+    user.Do("rclick Bridge.3 \"Toggle Power\"");
+    auto powerRow = [&](const char* body) {
+        return "\"2 1 " + std::to_string(end) + " " + user.Find(body)->uniqueId + " 1 3\"";
+    };
+    EXPECT_EQ(rows(), (std::vector<std::string>{formulaRow, unknownRow, moveRow, inchRow,
+                                                powerRow("Bridge.2/IBridge"),
+                                                powerRow("Bridge.3/IBridge")}));
+
+    // The next build names them at their new places, once.
+    user.Do("click CmdRec_OnOff");
+    user.Do("click CmdCalc_Reset");
+    user.Do("clear-msgboxes");
+    user.Do("click CmdCalc_StabTime");
+    EXPECT_EQ(user.Boxes(), std::vector<std::string>{told + "1, 2"});
 }
 
 // --- start-up with a random seed ---

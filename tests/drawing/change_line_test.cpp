@@ -104,7 +104,9 @@ TEST(ChangeLine, PlainConstantFormulas) {
         {"2.5 in", true},   {"63.5 mm", true},  {"3", true},         {"-0.25in", true},
         {".5 in", true},    {"", false},        {"in", false},       {"1 in 2", false},
         {"Width*2", false}, {"2.5 in)", false}, {"GUARD(1)", false}, {"1e5", false},
-        {"\"2\"", false},   {"1#in", false},
+        {"\"2\"", false},   {"1#in", false},    {"9 in.", true},     {"9in.", true},
+        {"9.", true},       {"9 .", false},     {"in.", false},      {"9 in..", false},
+        {"9 in.x", false},
     };
     for (const Case& c : cases) EXPECT_EQ(IsPlainConstantFormula(c.formula), c.plain) << c.formula;
 }

@@ -131,7 +131,8 @@ TEST_F(ChangeListTest, LoadsInTimeOrderAndStoresTheSameRows) {
 }
 
 // Rows from elsewhere: the empty one, an unknown type and every refused form are skipped, and
-// the good rows around them, after the gap too, are kept.
+// the good rows around them, after the gap too, are kept. A store writes the rows that gave no
+// line back as they were, before the list's rows; the empty row holds nothing and goes.
 TEST_F(ChangeListTest, HostileRowsAreSkippedGoodRowsKept) {
     std::vector<std::string> rows = {
         FreeRow(1000),
@@ -153,7 +154,8 @@ TEST_F(ChangeListTest, HostileRowsAreSkippedGoodRowsKept) {
     EXPECT_EQ(page_->changeList.GetSize(), 2);
     page_->changeList.dirty = true;
     SaveChangeList(*page_);
-    EXPECT_EQ(Rows(), (std::vector<std::string>{FreeRow(1000), PowerRow(2000)}));
+    EXPECT_EQ(Rows(), (std::vector<std::string>{rows[2], rows[3], rows[4], rows[5], rows[6],
+                                                FreeRow(1000), PowerRow(2000)}));
 }
 
 TEST_F(ChangeListTest, RelinkBindsLinesAndDropsTheUnbindable) {
@@ -256,10 +258,11 @@ TEST_F(ChangeListTest, AcceptRetimesDeletesAndKeepsTimeOrder) {
     EXPECT_TRUE(AcceptChangeListTimes(*page_));
     EXPECT_EQ(Times(), (std::vector<std::int32_t>{3000, 12000}));
 
-    // A time too large for the list leaves its line as it is; a time of 0 deletes it.
-    SetText(std::string(kHeader) + "  9999999.000 a\n  0.000 b\n");
-    EXPECT_TRUE(AcceptChangeListTimes(*page_));
-    EXPECT_EQ(Times(), (std::vector<std::int32_t>{3000}));
+    // A time too large for the list, and a time of no whole millisecond, leave their lines as
+    // they are.
+    SetText(std::string(kHeader) + "  9999999.000 a\n  0.0004 b\n");
+    EXPECT_FALSE(AcceptChangeListTimes(*page_));
+    EXPECT_EQ(Times(), (std::vector<std::int32_t>{3000, 4500}));  // as stored
 
     // The text holds fewer lines than the list: nothing changes.
     Open(SmallDrawing({FreeRow(1000), PowerRow(2000)}));

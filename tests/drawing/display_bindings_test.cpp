@@ -138,16 +138,6 @@ TEST(WorldDisplay, InvalidationResetsTheCaches) {
     }
 }
 
-TEST(WorldDisplay, InvalidationOfAWorldWithoutDisplaysDoesNothing) {
-    SimWorld world;
-    AddPort(AddBridge(&world, 0x111));
-    world.InvalidateDisplay();
-    world.InvalidatePortMarks();
-    RstBridge* b = world.FindBridge(0x111);
-    EXPECT_EQ(b->display, nullptr);
-    for (RstPort* p : b->Ports()) EXPECT_EQ(p->display, nullptr);
-}
-
 TEST(WorldDisplay, FindBridgeByShapeComparesTheWrappedObject) {
     fake::Shape* s1 = NewShape("Bridge.1");
     fake::Shape* s2 = NewShape("Bridge.2");

@@ -155,6 +155,90 @@ TEST(Print, BpduTexts) {
     EXPECT_EQ(Bpdu(tcn).size(), 46u);
 }
 
+// Every character a printer writes is one a text box shows: no control bytes, no bytes above
+// the ASCII range.
+bool Printable(const std::string& text) {
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E)
+            return false;
+    }
+    return true;
+}
+
+// A record whose every field holds the value given for each of its bytes.
+Pdu Filled(uint8_t byte) {
+    Pdu p;
+    p.lanId = byte == 0 ? 0 : 0x7FFFFFFF;
+    p.protocolVersion = byte;
+    p.bpduType = byte;
+    p.flags = byte;
+    p.msgPriority.rootId.priority = static_cast<uint16_t>(byte * 0x101);
+    p.msgPriority.rootId.address.address.fill(byte);
+    p.msgPriority.rootPathCost = byte == 0 ? 0 : 0xFFFFFFFFu;
+    p.msgPriority.designatedBridgeId = p.msgPriority.rootId;
+    p.msgPriority.designatedPortId = PortId(byte, byte);
+    p.msgPriority.bridgePortId = PortId(byte, byte);
+    const uint16_t time = static_cast<uint16_t>(byte * 0x101);
+    p.msgTimes = RstTimes{time, time, time, time};
+    return p;
+}
+
+// Zero bytes (a record never filled in: the vector of a TCN), all-ones bytes and the largest
+// numbers give printable texts of the forms' fixed widths. A zero address reads as bridge
+// number 0.
+TEST(Print, EdgeValuesGivePrintableTextsOfTheirWidths) {
+    RstBridgeUnique allOnes;
+    allOnes.address.fill(0xFF);
+    RstBridgeUnique largest;
+    largest.SetFromNumber(0xFFFFFFFFu);
+    struct AddressCase {
+        const char* name;
+        RstBridgeUnique address;
+        const char* text;
+    } addresses[] = {
+        {"zero bytes", RstBridgeUnique{}, "  0"},
+        {"all-ones bytes", allOnes, "???"},
+        {"largest number", largest, "fff"},
+    };
+    for (const AddressCase& c : addresses) {
+        EXPECT_EQ(GetShortText(c.address), c.text) << c.name;
+        RstBridgeId id;
+        id.priority = 0xFFFF;
+        id.address = c.address;
+        EXPECT_EQ(Text(id), std::string("ffff.") + c.text) << c.name;
+    }
+
+    // The texts of whole records: fixed widths, whatever the fields hold.
+    Pdu zeroedRst = Filled(0);  // an RST BPDU whose vector and times were never set
+    zeroedRst.protocolVersion = Pdu::kVersionRst;
+    zeroedRst.bpduType = Pdu::kTypeRst;
+    Pdu largestRst = Filled(0xFF);  // every flag, every number at its largest
+    largestRst.protocolVersion = Pdu::kVersionRst;
+    largestRst.bpduType = Pdu::kTypeRst;
+    largestRst.msgPriority.rootId = BridgeId(0xFFFF, 0xFFF);
+    largestRst.msgPriority.designatedBridgeId = largestRst.msgPriority.rootId;
+    largestRst.msgTimes = RstTimes{0x63FF, 0x63FF, 0x63FF, 0x63FF};  // 99 s, the widest in 2
+    struct BpduCase {
+        const char* name;
+        Pdu bpdu;
+        std::string text;
+    } bpdus[] = {
+        {"zeroed record", Filled(0),
+         "0c  -. .... ...-  0000.  0   0  0000.  0  00.00   0   0  0   0"},
+        {"zeroed RST", zeroedRst, "2r  -- Unkn ----  0000.  0   0  0000.  0  00.00   0   0  0   0"},
+        {"largest RST", largestRst,
+         "2r  tP Dsgn LFAa  ffff.fff9999  ffff.fff  ff.ff  99  99 99  99"},
+        {"all-ones record", Filled(0xFF), "ffinvalid version!"},
+    };
+    for (const BpduCase& c : bpdus) {
+        const std::string text = Bpdu(c.bpdu);
+        EXPECT_EQ(text, c.text) << c.name;
+        EXPECT_TRUE(Printable(text)) << c.name;
+    }
+    EXPECT_EQ(Bpdu(zeroedRst).size(), 62u);
+    EXPECT_EQ(Text(RstPriVect{}).size(), 29u);
+}
+
 TEST(Print, BpduPrintingLeavesTheStreamFormatAlone) {
     std::ostringstream os;
     PrintBpdu(os, RstBpdu(0x0e));

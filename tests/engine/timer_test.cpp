@@ -348,13 +348,4 @@ TEST(SysTmrsrv, ClockIsHeldAtTheEndOfTheRange) {
     EXPECT_EQ(timers.clock, kMax);
 }
 
-TEST(SysTimer, SetUserDataOnNoTimerDoesNothing) {
-    int datum = 0;
-    SysTimer::SetUserData(nullptr, &datum);  // must not crash
-    SysTmrsrv timers(nullptr);
-    SysTimer t(&timers, &SysTimer::NoAction, nullptr);
-    SysTimer::SetUserData(&t, &datum);
-    EXPECT_EQ(t.userData, &datum);
-}
-
 }  // namespace

@@ -252,6 +252,55 @@ TEST_F(ModelTest, DeletedShapeAnswersDeleted) {
     EXPECT_EQ(doc_->pages[0]->connects.size(), 1u);
 }
 
+// A connection's place in the page's list, and gluing an end at a place: GlueTo puts the new
+// connection last, GlueToAt at the place asked for, or last for a place outside the list.
+TEST_F(ModelTest, ConnectionPlacesAndGluingAtAPlace) {
+    auto order = [this] {
+        std::string out;
+        for (const vhost::Connect& c : doc_->pages[0]->connects)
+            out += c.from->name + "." + c.fromCell + " ";
+        return out;
+    };
+    auto cell = [this](const char16_t* shape, const char16_t* name) {
+        Ref<IVCell> c;
+        EXPECT_EQ(ByText(shape)->get_Cells(VBstr(name), c.Out()), S_OK);
+        return c;
+    };
+    struct Case {
+        int32_t index;
+        const char* order;
+    } cases[] = {
+        {1, "Seg.B.BeginX Seg.A.BeginX Seg.A.EndX "}, {2, "Seg.A.BeginX Seg.B.BeginX Seg.A.EndX "},
+        {3, "Seg.A.BeginX Seg.A.EndX Seg.B.BeginX "}, {0, "Seg.A.BeginX Seg.A.EndX Seg.B.BeginX "},
+        {9, "Seg.A.BeginX Seg.A.EndX Seg.B.BeginX "},
+    };
+    Ref<IVCell> begin = cell(u"Seg.B", u"BeginX");
+    Ref<IVCell> hubPoint = cell(u"Hub.3", u"Connections.X2");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        host_.app.Unglue(host_.ShapeOf(ByText(u"Seg.B")), "BeginX");  // free at each start
+        ASSERT_EQ(begin->GlueToAt(hubPoint.get(), c.index), S_OK);
+        EXPECT_EQ(order(), c.order);
+        // Each connection reads its own place.
+        Ref<IVConnects> list;
+        ASSERT_EQ(ByText(u"Seg.B")->get_Connects(list.Out()), S_OK);
+        Ref<IVConnect> glued;
+        ASSERT_EQ(list->get_Item(1, glued.Out()), S_OK);
+        int32_t place = 0;
+        ASSERT_EQ(glued->get_Index(&place), S_OK);
+        EXPECT_EQ(place, c.index >= 1 && c.index <= 3 ? c.index : 3);
+    }
+    // A connection taken off the page has no place.
+    Ref<IVConnects> list;
+    ASSERT_EQ(ByText(u"Seg.B")->get_Connects(list.Out()), S_OK);
+    Ref<IVConnect> glued;
+    ASSERT_EQ(list->get_Item(1, glued.Out()), S_OK);
+    host_.app.Unglue(host_.ShapeOf(ByText(u"Seg.B")), "BeginX");
+    int32_t place = 7;
+    EXPECT_EQ(glued->get_Index(&place), VIS_E_DELETED);
+    EXPECT_EQ(place, 0);
+}
+
 TEST_F(ModelTest, InjectedFailuresCountDown) {
     host_.app.injections["Shapes.Item"] = {2, static_cast<int32_t>(0x80004005u)};
     HRESULT hr = S_OK;

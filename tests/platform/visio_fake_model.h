@@ -50,6 +50,7 @@ class Cell final : public Counted<IVCell, VIid::Cell> {
         return S_OK;
     }
     HRESULT GlueTo(IVCell*) override { return E_NOTIMPL; }
+    HRESULT GlueToAt(IVCell*, std::int32_t) override { return E_NOTIMPL; }
     HRESULT Trigger() override {
         world->triggered.push_back(owner + "!" + name);
         if (world->onTrigger) world->onTrigger();

@@ -26,6 +26,7 @@ TEST(VisioWrapper, EmptyHolderCallsReturnEmptyStatusAndTouchNothing) {
     const VBstr marker(u"keep");
     VBstr text = marker;
     std::int16_t num = 42;
+    std::int32_t num32 = 42;
     CVisioShape shapeOut = liveShape;
     CVisioCell cellOut;
     ASSERT_EQ(liveShape.getCells(VBstr(u"PinX"), cellOut), S_OK);
@@ -92,6 +93,7 @@ TEST(VisioWrapper, EmptyHolderCallsReturnEmptyStatusAndTouchNothing) {
         {"Cell.putFormula", [&] { return cell.putFormula(marker); }},
         {"Cell.getName", [&] { return cell.getName(text); }},
         {"Cell.GlueTo", [&] { return cell.GlueTo(cellOut); }},
+        {"Cell.GlueToAt", [&] { return cell.GlueToAt(cellOut, 1); }},
         {"Cell.Trigger", [&] { return cell.Trigger(); }},
         {"Connects.getCount", [&] { return connects.getCount(num); }},
         {"Connects.getItem", [&] { return connects.getItem(1, connect); }},
@@ -99,6 +101,7 @@ TEST(VisioWrapper, EmptyHolderCallsReturnEmptyStatusAndTouchNothing) {
         {"Connect.getToSheet", [&] { return connect.getToSheet(shapeOut); }},
         {"Connect.getFromCell", [&] { return connect.getFromCell(cellOut); }},
         {"Connect.getToCell", [&] { return connect.getToCell(cellOut); }},
+        {"Connect.getIndex", [&] { return connect.getIndex(num32); }},
         {"Window.getSelection", [&] { return window.getSelection(selection); }},
         {"Selection.getCount", [&] { return selection.getCount(num); }},
         {"Selection.getItem", [&] { return selection.getItem(1, shapeOut); }},
@@ -128,6 +131,7 @@ TEST(VisioWrapper, EmptyHolderCallsReturnEmptyStatusAndTouchNothing) {
         EXPECT_EQ(call(), VIS_E_EMPTY_WRAPPER) << name;
         EXPECT_EQ(text, marker) << name;
         EXPECT_EQ(num, 42) << name;
+        EXPECT_EQ(num32, 42) << name;
         EXPECT_EQ(shapeOut, liveShape) << name;
         EXPECT_TRUE(cellOut.IsSet()) << name;
     }

@@ -1,0 +1,212 @@
+// The Change List in two situations a user meets: a drawing opened with stored lines and
+// edited through the Change List menu before anything was calculated, and two recorded moves of
+// the same segment end played back and forth. The real libQuorin.so in the in-process host,
+// driven by the host's own commands. The rows, list lines and positions expected here are
+// written out from the stored row format, the list's text format and the rule that a step shows
+// every line timed at or before it.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "user_session.h"
+
+namespace {
+
+using quorin_test::DemoDrawing;
+using quorin_test::Json;
+using quorin_test::kNoScenarioButtons;
+using quorin_test::kPlayingButtons;
+using quorin_test::UserSession;
+
+constexpr int kUserSection = 242;
+
+const std::string kListHeader =
+    "To delete lines or change times use the menu, (select this text box & click the right mouse "
+    "button)\n  Time    -Segment-------------     -First-at-position-     -Moved-to-position-\n";
+
+std::string Padded(std::string text, std::size_t width) {
+    if (text.size() < width) text.append(width - text.size(), ' ');
+    return text;
+}
+
+std::string ListTime(int ms) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%3d.%03d    ", ms / 1000, ms % 1000);
+    return text;
+}
+
+std::string TimeText(int ms) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%d.%03d", ms / 1000, ms % 1000);
+    return text;
+}
+
+int Ms(const std::string& text) {
+    int seconds = 0, ms = 0;
+    std::sscanf(text.c_str(), "%d.%d", &seconds, &ms);
+    return seconds * 1000 + ms;
+}
+
+std::vector<std::string> StoredRows(UserSession& user) {
+    std::vector<std::string> rows;
+    for (const auto& row : user.Find("ChangeList")->sections[kUserSection].rows) {
+        if (!row->deleted) rows.push_back(row->cols[0]);
+    }
+    return rows;
+}
+
+// --- the Change List menu before any calculation ---
+
+const char kBodyId[] = "{0A0B0C0D-1111-4222-8333-444455556666}";
+
+// Bridge 2's power going off at `ms`, as a stored row: type 2, one reserved word, the time,
+// the body's unique id, power before (1, on) and after (3, off).
+std::string PowerRow(int ms) { return "\"2 1 " + std::to_string(ms) + " " + kBodyId + " 1 3\""; }
+
+// The same line in the list's text: time, bridge name and number, the two powers.
+std::string PowerLine(int ms) {
+    return ListTime(ms) + Padded("Bridge.2  2", 29) + Padded("pow_ON", 24) + " pow_OFF";
+}
+
+// The demo drawing as saved with one stored line, its Change List text showing only the header.
+// A calculation has written the bridge number into the bridge-ID box's third data field, where
+// the list's text takes it from.
+DemoDrawing WithStoredPowerLine() {
+    DemoDrawing drawing;
+    drawing.Set(
+        "Bridge.2", "override",
+        {{"IdOfBridge", {{"data1", "2"}, {"data3", "2"}}}, {"IBridge", {{"uniqueId", kBodyId}}}});
+    drawing.Set("ChangeList", "user", Json::array({{{"value", PowerRow(4000)}}}));
+    return drawing;
+}
+
+struct NoScenarioCase {
+    const char* name;
+    std::string editedText;  // set as the list's text before the command; empty for none
+    const char* row;         // the Change List menu row chosen
+    std::vector<std::string> rows;
+    std::string text;
+};
+
+const std::vector<NoScenarioCase> kNoScenarioCases = {
+    {"restore shows the stored line",
+     "",
+     "Cancel",
+     {PowerRow(4000)},
+     kListHeader + PowerLine(4000)},
+    {"accept takes the edited time",
+     kListHeader + PowerLine(7250),
+     "Accept",
+     {PowerRow(7250)},
+     kListHeader + PowerLine(7250)},
+    {"accept of an X deletes the line",
+     kListHeader + "  X" + PowerLine(4000).substr(3),
+     "Accept",
+     {},
+     kListHeader},
+    {"delete all removes the stored rows", "", "Delete all", {}, kListHeader},
+    {"delete all after an edit", kListHeader + PowerLine(7250), "Delete all", {}, kListHeader},
+};
+
+TEST(ChangeListBeforeCalculating, TheMenuFindsTheListAndWorksOnItsStoredRows) {
+    for (const NoScenarioCase& c : kNoScenarioCases) {
+        SCOPED_TRACE(c.name);
+        UserSession user;
+        user.Open(WithStoredPowerLine());
+        ASSERT_EQ(StoredRows(user), std::vector<std::string>{PowerRow(4000)});
+        if (!c.editedText.empty()) user.Do("set-text ChangeList \"" + c.editedText + "\"");
+        user.Do("rclick ChangeList \"" + std::string(c.row) + "\"");
+        EXPECT_EQ(StoredRows(user), c.rows);
+        EXPECT_EQ(user.Text("ChangeList"), c.text);
+        EXPECT_EQ(user.EnabledButtons(), kNoScenarioButtons);
+        EXPECT_TRUE(user.Boxes().empty());
+    }
+}
+
+TEST(ChangeListBeforeCalculating, WhatTheMenuLeftIsWhatTheNextCalculationReplays) {
+    UserSession user;
+    user.Open(WithStoredPowerLine());
+    user.Do("rclick ChangeList \"Delete all\"");
+    user.Do("set-text Time 5.000");
+    user.Do("click CmdCalc_MkTime");
+    // No line is left to switch bridge 2 off.
+    EXPECT_EQ(user.Formula("Bridge.2/IBridge", "LinePattern"), "1");
+    EXPECT_EQ(user.Text("ChangeList"), kListHeader);
+    EXPECT_EQ(user.EnabledButtons(), kPlayingButtons);
+}
+
+// --- two lines on one segment end ---
+
+std::string BeginOfSeg11(UserSession& user) {
+    for (const std::string& line : user.Lines("dump connects", "Seg.11 BeginX")) return line;
+    return "Seg.11 BeginX free";
+}
+
+std::string AtPoint(int point) {
+    return "Seg.11 BeginX -> Hub.4 Connections.X" + std::to_string(point);
+}
+
+TEST(ChangeListPlayback, TwoMovesOfOneSegmentEndAreAppliedInTurnAndUndoneLastFirst) {
+    UserSession user;
+    user.Open(DemoDrawing());
+    ASSERT_EQ(BeginOfSeg11(user), AtPoint(8));
+    user.Do("click CmdCalc_StabTime");
+    user.Do("click CmdPlay_GotoStart");
+    user.Do("click CmdPlay_FwdMajorStep");
+    user.Do("click CmdPlay_FwdMajorStep");
+    const int first = Ms(user.Text("Time"));
+    ASSERT_GT(first, 0);
+    // Recorded at `first`: point 8 to point 3; one step later: point 3 to point 6.
+    user.Do("click CmdRec_OnOff");
+    user.Do("drag-end Seg.11 begin to Hub.4 3");
+    user.Do("click CmdRec_OnOff");
+    user.Do("click CmdCalc_ExtendFwd");
+    const int second = Ms(user.Text("Time"));
+    ASSERT_GT(second, first);
+    user.Do("click CmdRec_OnOff");
+    user.Do("drag-end Seg.11 begin to Hub.4 6");
+    user.Do("click CmdRec_OnOff");
+    ASSERT_EQ(user.Find("ChangeList")->sections[kUserSection].rows.size(), 2u);
+    user.Do("set-text Time 5.000");
+    user.Do("click CmdCalc_MkTime");
+    ASSERT_EQ(user.EnabledButtons(), kPlayingButtons);
+
+    // A step shows every line timed at or before its clock.
+    auto pointAt = [&](int ms) { return ms < first ? 8 : ms < second ? 3 : 6; };
+    struct Move {
+        const char* command;
+        int ms;  // the TIME box for "show at TIME"; otherwise the step's time is read
+    };
+    const Move moves[] = {
+        {"click CmdPlay_GotoStart", 0},
+        {"click CmdPlay_FwdToEnd", 0},   // both lines forward, in turn
+        {"click CmdPlay_GotoStart", 0},  // both back, the later first
+        {"show", second},
+        {"show", first},   // the later line back alone
+        {"show", second},  // the later line forward alone
+        {"show", first - 1},
+        {"click CmdPlay_FwdToEnd", 0},
+        {"show", first},
+        {"click CmdPlay_GotoStart", 0},
+        {"show", 5000},
+    };
+    for (const Move& m : moves) {
+        std::string command = m.command;
+        if (command == "show") {
+            user.Do("set-text Time " + TimeText(m.ms));
+            command = "click CmdPlay_ShowTime";
+        }
+        user.Do(command);
+        const int shownMs = Ms(user.Text("Time"));
+        SCOPED_TRACE(command + ", shown at " + TimeText(shownMs));
+        if (m.ms == first || m.ms == second) {
+            EXPECT_EQ(shownMs, m.ms);  // a step exists where each line was recorded
+        }
+        EXPECT_EQ(BeginOfSeg11(user), AtPoint(pointAt(shownMs)));
+    }
+    EXPECT_TRUE(user.Boxes().empty());
+}
+
+}  // namespace
