@@ -69,6 +69,20 @@ const char kAboutText[] =
     "bridged network drawn on the page.";
 const char kHelpText[] = "Code to jump to this VSL's help file is missing.";
 
+// Holds the add-on's re-entrancy count up while a call runs, and puts it back on every way
+// out, an exception thrown through the call included: a count left up would make the add-on
+// ignore every later command of the session.
+class ReentrancyGuard {
+  public:
+    explicit ReentrancyGuard(std::int32_t& count) : count_(count) { ++count_; }
+    ~ReentrancyGuard() { --count_; }
+    ReentrancyGuard(const ReentrancyGuard&) = delete;
+    ReentrancyGuard& operator=(const ReentrancyGuard&) = delete;
+
+  private:
+    std::int32_t& count_;
+};
+
 // How long Unload lets the timer thread take to end: the library is closed soon after, and a
 // thread still running its code then would crash the host.
 constexpr DWORD kThreadQuitWaitMs = 2000;
@@ -95,12 +109,9 @@ std::int32_t CMoxAddon::CommandEvent(const CString& text) {
 
 std::int32_t CMoxAddon::Run(const VaoRunParam* request) {
     if (reentrancy_ != 0) return 0;
-    ++reentrancy_;
+    const ReentrancyGuard guard(reentrancy_);
     CVisioApplication application;
-    if (FAILED(GetVisioApplication(application))) {
-        --reentrancy_;
-        return 0;
-    }
+    if (FAILED(GetVisioApplication(application))) return 0;
     CString text(request && request->args ? request->args : "");
     bool documentWord = false;
     for (const CString* word : kDocumentWords) documentWord = documentWord || text == *word;
@@ -116,7 +127,6 @@ std::int32_t CMoxAddon::Run(const VaoRunParam* request) {
             DispatchToCurrentPage(event);
         }
     }
-    --reentrancy_;
     return 0;
 }
 
@@ -179,7 +189,7 @@ void CMoxAddon::ForgetCurrentPage() {
 HRESULT CMoxAddon::HandleVisioEvent(IUnknown*, std::int16_t code, IUnknown*, std::int32_t,
                                     std::int32_t, IUnknown* subject, const VVariant&, VVariant*) {
     if (reentrancy_ != 0) return 0;
-    ++reentrancy_;
+    const ReentrancyGuard guard(reentrancy_);
     std::int32_t event = Ev_Unused;
     switch (code) {
         case VIS_EVT_DOC_CLOSING:
@@ -197,7 +207,6 @@ HRESULT CMoxAddon::HandleVisioEvent(IUnknown*, std::int16_t code, IUnknown*, std
             break;
     }
     if (event != Ev_Unused && currentPage_) DispatchToCurrentPage(event);
-    --reentrancy_;
     return 0;
 }
 

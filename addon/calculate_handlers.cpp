@@ -3,11 +3,14 @@
 // A calculation from no scenario builds a new one from the drawing; one given while playing
 // restarts the live world from the newest checkpoint at or before the TIME box's time and drops
 // the later steps. Whatever a calculation returns, the steps it made are shown.
+#include <new>
+
 #include "addon/page.h"
 #include "drawing/calculation.h"
 #include "drawing/shape_access.h"
 #include "engine/sim_scenario.h"
 #include "engine/sim_world.h"
+#include "shared/error_codes.h"
 #include "shared/names.h"
 
 namespace {
@@ -16,20 +19,30 @@ namespace {
 enum class Order { ReplaceThenTruncate, TruncateThenReplace };
 
 // The drawing is brought to the checkpoint's time, the live world becomes a copy of the
-// checkpoint, and every later step and checkpoint goes.
-void RestartFromCheckpoint(CMoxPage& page, std::int32_t t0, Order order) {
+// checkpoint, and every later step and checkpoint goes. False, its message shown, when memory
+// for the copy runs out: the steps stay, and the live world is left to be restarted by the
+// next calculation.
+bool RestartFromCheckpoint(CMoxPage& page, std::int32_t t0, Order order) {
     SimScenario& scenario = *page.scenario;
     SimWorld* checkpoint = scenario.FindCheckpointAt(t0);
     std::int32_t clock = checkpoint->Clock();
     scenario.SetDisplayPosition(scenario.FindSnapshotAt(clock));
     page.ApplyChangesToTarget();
-    if (order == Order::ReplaceThenTruncate) {
-        scenario.ReplaceLiveWorld(checkpoint);
-        scenario.TruncateAfter(clock);
-    } else {
-        scenario.TruncateAfter(clock);
-        scenario.ReplaceLiveWorld(checkpoint);
+    try {
+        if (order == Order::ReplaceThenTruncate) {
+            scenario.ReplaceLiveWorld(checkpoint);
+            scenario.TruncateAfter(clock);
+        } else {
+            scenario.TruncateAfter(clock);
+            scenario.ReplaceLiveWorld(checkpoint);
+        }
+    } catch (const std::bad_alloc&) {
+        scenario.MarkLiveWorldStale();
+        page.Redisplay();  // the drawing already shows the checkpoint's step: so do the boxes
+        page.ShowErrorBox(ERR_CALC_OUT_OF_MEMORY);
+        return false;
     }
+    return true;
 }
 
 void ShowNearest(CMoxPage& page, std::int32_t t) {
@@ -44,7 +57,8 @@ void ShowLast(CMoxPage& page) {
 
 // The start of a recalculation while playing: the page objects found again (without them the
 // scenario is discarded), the settings read, and the live world restarted from the checkpoint
-// at or before the TIME box's time. False when the page went back to no scenario.
+// at or before the TIME box's time. False when the page went back to no scenario, or when
+// memory ran out (the page keeps playing its steps).
 bool RestartForRecalculation(CMoxPage& page) {
     page.StartStopwatch();
     if (page.FindPageObjects() < 0) {
@@ -52,8 +66,7 @@ bool RestartForRecalculation(CMoxPage& page) {
         return false;
     }
     page.ReadSettings();
-    RestartFromCheckpoint(page, page.GetTimeShapeMs(), Order::ReplaceThenTruncate);
-    return true;
+    return RestartFromCheckpoint(page, page.GetTimeShapeMs(), Order::ReplaceThenTruncate);
 }
 
 // The formulas of a bridge body's look.
@@ -145,7 +158,7 @@ void CMoxPage::OnCalcExtendFwd() {
     // recorded) is restarted too, or the lines just recorded would never be applied.
     if (scenario->GetDisplayPosition() != scenario->GetNewestStep() ||
         scenario->IsLiveWorldStale()) {
-        RestartFromCheckpoint(*this, t0, Order::TruncateThenReplace);
+        if (!RestartFromCheckpoint(*this, t0, Order::TruncateThenReplace)) return;
         Calculate(CalcMode_ToTime, t0);
     }
     Calculate(CalcMode_OneStep, 0);

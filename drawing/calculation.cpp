@@ -2,6 +2,9 @@
 #include "drawing/calculation.h"
 #include "drawing/number_text.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <limits>
 #include <new>
@@ -13,6 +16,7 @@
 #include "drawing/shape_access.h"
 #include "drawing/startup_power.h"
 #include "drawing/step_display.h"
+#include "engine/class_pool.h"
 #include "engine/sim_scenario.h"
 #include "engine/sim_world.h"
 #include "shared/error_codes.h"
@@ -20,6 +24,28 @@
 namespace {
 
 constexpr int64_t kLongestRun = 0x7FFFFFFE;
+
+// A calculation may let the simulation's objects take a quarter of the memory the process
+// can have (the machine's, or less when the process's address space is limited): the host,
+// its drawings and the rest of the add-on keep room, and a run that would grow without end
+// stops long before the heap runs dry.
+constexpr int64_t kMemoryShare = 4;
+constexpr int64_t kMemoryWithoutSysconf = int64_t{4} << 30;
+int64_t memoryBudgetOverride = 0;
+
+int64_t MachineMemoryBudget() {
+    static const int64_t budget = [] {
+        const long pages = sysconf(_SC_PHYS_PAGES);
+        const long pageSize = sysconf(_SC_PAGE_SIZE);
+        int64_t memory =
+            pages > 0 && pageSize > 0 ? int64_t{pages} * pageSize : kMemoryWithoutSysconf;
+        rlimit limit{};
+        if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+            memory = std::min(memory, static_cast<int64_t>(limit.rlim_cur));
+        return memory / kMemoryShare;
+    }();
+    return budget;
+}
 
 int32_t ClampedMs(int64_t ms) {
     return static_cast<int32_t>(std::clamp<int64_t>(ms, 0, kLongestRun));
@@ -73,8 +99,11 @@ CalcLimits LimitsFromSettings(const PageSettings& settings) {
     limits.longLimitMs = ClampedMs(int64_t{settings.backstopSecs} * 2000);
     limits.stabilityMs = ClampedMs(int64_t{settings.stabilitySecs} * 1000);
     limits.checkpointEvery = settings.checkpointEvery;
+    limits.memoryBudget = memoryBudgetOverride > 0 ? memoryBudgetOverride : MachineMemoryBudget();
     return limits;
 }
+
+void SetMemoryBudgetOverride(int64_t bytes) { memoryBudgetOverride = bytes; }
 
 CalcOutcome RunCalculation(SimScenario& scenario, int32_t mode, int32_t targetMs,
                            const CalcLimits& limits, ChangeSchedule* schedule) {
@@ -111,6 +140,11 @@ CalcOutcome RunCalculation(SimScenario& scenario, int32_t mode, int32_t targetMs
             }
             if (mode == CalcMode_Stable && step->roleChanged) lastRoleChange = clock;
             if (mode == CalcMode_OneStep || stopAfterNext) break;
+            // Memory grows only where steps and checkpoints are recorded.
+            if (ClassPool::BytesInUse() > limits.memoryBudget) {
+                outcome.result = ERR_CALC_MEMORY_LIMIT;
+                break;
+            }
         }
         if (mode == CalcMode_Stable) {
             if (clock > limits.backstopMs) break;
@@ -141,6 +175,30 @@ void RecordFirstStep(SimScenario& scenario) {
     scenario.SetDisplayPosition(first);
 }
 
+namespace {
+
+void ShowCalcStop(const PageContext& page, int32_t code) {
+    if (page.services != nullptr) page.services->ShowErrorBox(code);
+}
+
+// A new scenario on the page with the drawn network walked into it, started and recorded
+// at clock 0. Returns the walk's result; throws std::bad_alloc when memory runs out.
+int32_t WalkIntoNewScenario(PageContext& page) {
+    page.scenario = new SimScenario(nullptr, page.settings.scenarioTitle);
+    SimScenario& scenario = *page.scenario;
+    scenario.SetPage(&page);
+    const int32_t r = WalkDrawing(page, true);
+    if (r < 0) return r;
+    SimWorld* read = scenario.GetLiveWorld();
+    read->StartBridges();
+    read->InitLinkStates();
+    if (page.settings.randomSeed != 0) AddStartupPowerChanges(page);
+    RecordFirstStep(scenario);
+    return r;
+}
+
+}  // namespace
+
 int32_t BuildScenario(PageContext& page) {
     delete page.scenario;
     page.scenario = nullptr;
@@ -158,23 +216,18 @@ int32_t BuildScenario(PageContext& page) {
     ShowChangeList(page);
     RevertAllChanges(page);
     try {
-        page.scenario = new SimScenario(nullptr, page.settings.scenarioTitle);
+        r = WalkIntoNewScenario(page);
     } catch (const std::bad_alloc&) {
-        services->ShowErrorBox(ERR_DRAW_BRIDGE_NOT_CREATED);
-        return ERR_DRAW_BRIDGE_NOT_CREATED;
+        // Whatever part of the scenario was made goes: a page never keeps half a scenario
+        // that memory ran out on.
+        delete page.scenario;
+        page.scenario = nullptr;
+        r = ERR_CALC_NO_MEMORY_TO_BUILD;
     }
-    SimScenario& scenario = *page.scenario;
-    scenario.SetPage(&page);
-    r = WalkDrawing(page, true);
     if (r < 0) {
         services->ShowErrorBox(r);
         return r;
     }
-    SimWorld* read = scenario.GetLiveWorld();
-    read->StartBridges();
-    read->InitLinkStates();
-    if (page.settings.randomSeed != 0) AddStartupPowerChanges(page);
-    RecordFirstStep(scenario);
     ShowChangeList(page);
     return r;
 }
@@ -182,8 +235,19 @@ int32_t BuildScenario(PageContext& page) {
 int32_t Calculate(PageContext& page, int32_t mode, int32_t targetMs) {
     if (page.scenario == nullptr) return 0;
     PageSchedule schedule(page);
-    const CalcOutcome outcome = RunCalculation(*page.scenario, mode, targetMs,
-                                               LimitsFromSettings(page.settings), &schedule);
+    CalcOutcome outcome;
+    try {
+        outcome = RunCalculation(*page.scenario, mode, targetMs, LimitsFromSettings(page.settings),
+                                 &schedule);
+    } catch (const std::bad_alloc&) {
+        // The steps recorded so far stay and are shown; the tick that ran out may have left the
+        // live world half-changed, so the next calculation restarts from a checkpoint.
+        page.scenario->MarkLiveWorldStale();
+        outcome.result = ERR_CALC_OUT_OF_MEMORY;
+        ShowCalcStop(page, outcome.result);
+    }
+    // A failed rebuild after a line has shown its own message.
+    if (outcome.result == ERR_CALC_MEMORY_LIMIT) ShowCalcStop(page, outcome.result);
     if (outcome.result < 0) return outcome.result;
     if (mode == CalcMode_Stable && outcome.stable) {
         PutShapeText(page.Slot(SlotInterestingTimeStab), CString(TimeText(outcome.lastRoleChange)));

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 #include "drawing/page_context.h"
 
@@ -42,10 +43,13 @@ struct CalcLimits {
     int32_t longLimitMs = 198000;  // modes 1 and 2 end after it
     int32_t stabilityMs = 16000;   // mode 0 ends once no role changed for longer
     int32_t checkpointEvery = 200;
+    // The run ends once the simulation's objects hold more bytes than this (the pools' own
+    // count of the blocks in use, ClassPool::BytesInUse).
+    int64_t memoryBudget = std::numeric_limits<int64_t>::max();
 };
 
 struct CalcOutcome {
-    int32_t result = 0;          // 0, or the negative code of a failed rebuild
+    int32_t result = 0;  // 0, the negative code of a failed rebuild, or ERR_CALC_MEMORY_LIMIT
     bool stable = false;         // mode 0 ended by the stability rule
     int32_t lastRoleChange = 0;  // mode 0: clock of the newest step with a role change
 };
@@ -55,8 +59,13 @@ struct CalcOutcome {
 CalcOutcome RunCalculation(SimScenario& scenario, int32_t mode, int32_t targetMs,
                            const CalcLimits& limits, ChangeSchedule* schedule);
 
-// The page's limits from its settings, computed in 64 bits and held to 0..0x7FFFFFFE.
+// The page's limits from its settings, computed in 64 bits and held to 0..0x7FFFFFFE, and the
+// memory budget: a share of the memory the process can have (the machine's physical memory,
+// or its address-space limit when lower).
 CalcLimits LimitsFromSettings(const PageSettings& settings);
+
+// For tests: a memory budget of that many bytes in place of the machine's; 0 restores it.
+void SetMemoryBudgetOverride(int64_t bytes);
 
 // a + b, held to the 32-bit range (play times and step numbers edited by hand stay in range).
 int32_t SaturatingAdd(int32_t a, int64_t b);
@@ -71,10 +80,13 @@ void RecordFirstStep(SimScenario& scenario);
 // settings and change list read, the drawing put back before every change-list line, the
 // network walked into a new scenario, its bridges started, the start-up power lines added
 // (with a random seed), and the first step and checkpoint recorded at clock 0. Returns the
-// walk's result, or a negative code (its message shown).
+// walk's result, or a negative code (its message shown); when memory runs out the page is
+// left without a scenario.
 int32_t BuildScenario(PageContext& page);
 
 // Calculates the page's scenario further in the mode (a target time for mode 1). In mode 0
 // a run that ends by stability writes the time of its last role change into the
-// InterestingTimeStab box. Returns 0, or the negative code of a failed rebuild after a line.
+// InterestingTimeStab box. Returns 0, or the negative code of a failed rebuild after a line,
+// or of memory running out or reaching the budget (the run ends with the steps so far, its
+// message shown).
 int32_t Calculate(PageContext& page, int32_t mode, int32_t targetMs);

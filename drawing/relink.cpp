@@ -68,13 +68,19 @@ HRESULT RelinkAfterSegmentMoves(PageContext& page) {
     try {
         temporary = new SimScenario(nullptr, page.settings.scenarioTitle);
     } catch (const std::bad_alloc&) {
-        ShowCode(page, ERR_DRAW_BRIDGE_NOT_CREATED);
-        return ERR_DRAW_BRIDGE_NOT_CREATED;
+        ShowCode(page, ERR_CALC_OUT_OF_MEMORY);
+        return ERR_CALC_OUT_OF_MEMORY;
     }
     // The re-walk runs in the temporary scenario and finds the scenario's own segment records.
+    // Memory running out in the walk fails it like any other failure: the page gets its own
+    // scenario back either way.
     page.scenario = temporary;
     SimSeg* ownRing = temporary->ExchangeSegRing(old->GetSegHead());
-    HRESULT r = WalkDrawing(page, false);
+    HRESULT r = ERR_CALC_OUT_OF_MEMORY;
+    try {
+        r = WalkDrawing(page, false);
+    } catch (const std::bad_alloc&) {
+    }
     temporary->ExchangeSegRing(ownRing);
     page.scenario = old;
 
@@ -82,7 +88,13 @@ HRESULT RelinkAfterSegmentMoves(PageContext& page) {
     SimWorld* read = temporary->GetLiveWorld();
     std::vector<std::pair<RstBridge*, RstBridge*>> bridges;
     std::vector<PortPair> ports;
-    if (!FAILED(r) && !PairWorlds(*read, *live, bridges, ports)) r = ERR_DRAW_BRIDGE_NOT_IN_DATA3;
+    if (!FAILED(r)) {
+        try {
+            if (!PairWorlds(*read, *live, bridges, ports)) r = ERR_CALC_BRIDGES_CHANGED;
+        } catch (const std::bad_alloc&) {
+            r = ERR_CALC_OUT_OF_MEMORY;
+        }
+    }
     if (FAILED(r)) {
         delete temporary;
         ShowCode(page, r);

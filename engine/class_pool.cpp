@@ -15,13 +15,24 @@ size_t BlockSize(size_t objectSize) {
 }
 }  // namespace
 
+ClassPool* ClassPool::everyPool_ = nullptr;
+int64_t ClassPool::allocationsToFailure_ = 0;
+
 ClassPool::ClassPool(const char* className, size_t objectSize, bool pooled)
     : className_(className),
       objectSize_(BlockSize(objectSize)),
       pooled_(pooled),
-      heapAlloc_(&HeapMalloc) {}
+      heapAlloc_(&HeapMalloc) {
+    SetFastLimit();
+    nextPool_ = everyPool_;
+    if (everyPool_ != nullptr) everyPool_->previousPool_ = this;
+    everyPool_ = this;
+}
 
 ClassPool::~ClassPool() {
+    if (previousPool_ != nullptr) previousPool_->nextPool_ = nextPool_;
+    if (nextPool_ != nullptr) nextPool_->previousPool_ = previousPool_;
+    if (everyPool_ == this) everyPool_ = nextPool_;
     if (inUse_ != 0) return;  // an object outlives the pool: leave its memory alone
     while (chunks_ != nullptr) {
         Chunk* chunk = chunks_;
@@ -48,11 +59,36 @@ void ClassPool::AddChunk() {
     heapBlocks_ += static_cast<int64_t>(kBlocksPerChunk);
 }
 
-void* ClassPool::AllocFromHeap(size_t size) {
+int64_t ClassPool::BytesInUse() {
+    int64_t bytes = 0;
+    for (const ClassPool* pool = everyPool_; pool != nullptr; pool = pool->nextPool_)
+        bytes += pool->inUse_ * static_cast<int64_t>(pool->objectSize_);
+    return bytes;
+}
+
+void ClassPool::FailAllocationAfter(int64_t count) {
+    allocationsToFailure_ = count > 0 ? count : 0;
+    SetEveryFastLimit();
+}
+
+void ClassPool::SetEveryFastLimit() {
+    for (ClassPool* pool = everyPool_; pool != nullptr; pool = pool->nextPool_)
+        pool->SetFastLimit();
+}
+
+void* ClassPool::AllocSlow(size_t size) {
     // A block holds exactly one object of the class; anything larger cannot come from here.
     if (size > objectSize_) throw std::bad_alloc();
+    if (allocationsToFailure_ > 0 && --allocationsToFailure_ == 0) {
+        SetEveryFastLimit();
+        throw std::bad_alloc();
+    }
     void* block = nullptr;
-    if (!pooled_) {
+    if (pooled_ && freeList_ != nullptr) {
+        block = freeList_;
+        freeList_ = freeList_->next;
+        --freeBlocks_;
+    } else if (!pooled_) {
         block = heapAlloc_(objectSize_);
         if (block == nullptr) throw std::bad_alloc();
         ++heapBlocks_;

@@ -33,7 +33,8 @@ class ClassPool {
     ClassPool& operator=(const ClassPool&) = delete;
 
     // A zero-filled block of at least size bytes (size may not exceed the object size). The
-    // block freed last is reused first. Throws std::bad_alloc when the heap gives none.
+    // block freed last is reused first. Throws std::bad_alloc when the heap gives none (or
+    // when a test made this allocation fail, FailAllocationAfter).
     void* Alloc(size_t size) {
         void* block = AllocUncleared(size);
         // Value-initialised: nothing of a previous object can show through.
@@ -43,7 +44,9 @@ class ClassPool {
     // The same block, not zero-filled: for constructors that set every member themselves
     // (NewUncleared below).
     void* AllocUncleared(size_t size) {
-        if (size > objectSize_ || !pooled_ || freeList_ == nullptr) return AllocFromHeap(size);
+        // fastLimit_ is the object size, or 0 while a failure is armed, so that the armed count
+        // costs the free-list path nothing.
+        if (size > fastLimit_ || !pooled_ || freeList_ == nullptr) return AllocSlow(size);
         FreeBlock* first = freeList_;
         freeList_ = first->next;
         --freeBlocks_;
@@ -76,6 +79,14 @@ class ClassPool {
     // Replaces the heap request (tests use it to make the heap fail).
     void SetHeapAlloc(HeapAlloc heapAlloc) { heapAlloc_ = heapAlloc; }
 
+    // Bytes of the blocks in use in every pool: what the simulation's objects (worlds with
+    // their steps and checkpoints, bridges, ports, LANs, BPDU records) hold.
+    static int64_t BytesInUse();
+
+    // For tests: the count-th allocation from now, from any pool, throws std::bad_alloc as an
+    // exhausted heap would; the allocations after it succeed again. 0 disarms.
+    static void FailAllocationAfter(int64_t count);
+
   private:
     struct FreeBlock {
         FreeBlock* next;
@@ -87,14 +98,24 @@ class ClassPool {
     };
     void AddChunk();
     // Alloc's way when the free list cannot serve: a request too large, the pool not pooling,
-    // or no free block left.
-    void* AllocFromHeap(size_t size);
+    // no free block left, or a failure armed.
+    void* AllocSlow(size_t size);
+    // Every pool is on one list, so that the bytes in use can be summed and an armed failure
+    // reaches the pools' fast paths.
+    void SetFastLimit() { fastLimit_ = allocationsToFailure_ > 0 ? 0 : objectSize_; }
+    static void SetEveryFastLimit();
     void FreeToHeap(void* block);
 
+    static ClassPool* everyPool_;
+    static int64_t allocationsToFailure_;  // 0: none armed
+
     const char* className_;
+    ClassPool* nextPool_ = nullptr;
+    ClassPool* previousPool_ = nullptr;
     FreeBlock* freeList_ = nullptr;
     Chunk* chunks_ = nullptr;
     size_t objectSize_;
+    size_t fastLimit_;
     bool pooled_;
     HeapAlloc heapAlloc_;
     int64_t allocations_ = 0;

@@ -170,9 +170,16 @@ void RstPort::TxTaskCallback(void* owner) {
 
 void RstPort::RunTxTask() {
     Pdu* record = Pdu::Alloc();
-    if (PortTransmit(record)) {
+    bool sent = false;
+    try {
+        sent = PortTransmit(record);
         // A port whose link is down still keeps what it built.
-        if (node != nullptr) node->Send(record);
+        if (sent && node != nullptr) node->Send(record);
+    } catch (...) {
+        Pdu::Free(record);  // memory ran out on the way: the record is no one's yet
+        throw;
+    }
+    if (sent) {
         live->txRecord.Append(record);
         World()->activity = 1;
     } else {

@@ -81,17 +81,34 @@ class WorldCopier {
         map_.Reserve(static_cast<size_t>(src_.timers->TimerCount()) * 7 / 4);
         // The constructor brings the timer service with its sentinel and both sentinels.
         dst_ = new SimWorld(src_.owner);
-        RstCopyFields(*dst_, src_);
-        CopyTimers();
-        CopyLans();
-        CopyBridges();
-        LinkNodes();
-        dst_->queuedNext = src_.queuedNext;
-        for (RstPort* port : src_.rxPending) dst_->rxPending.push_back(Map(port));
+        try {
+            RstCopyFields(*dst_, src_);
+            CopyTimers();
+            CopyLans();
+            CopyBridges();
+            LinkNodes();
+            dst_->queuedNext = src_.queuedNext;
+            for (RstPort* port : src_.rxPending) dst_->rxPending.push_back(Map(port));
+        } catch (...) {
+            DeletePartCopy();
+            throw;
+        }
         return dst_;
     }
 
   private:
+    // Memory ran out half way: the part made goes. The bridges and LANs take their own
+    // timers with them; the timers left on the ring are those whose owners were not made.
+    void DeletePartCopy() {
+        DeleteRing(dst_->bridgeRing);
+        dst_->bridgeRing = nullptr;
+        DeleteRing(dst_->lanRing);
+        dst_->lanRing = nullptr;
+        SysTimer* head = dst_->timers->head;
+        while (head->next != head) delete head->next;
+        delete dst_;
+    }
+
     template <class T>
     T* Map(T* source) const {
         return static_cast<T*>(map_.Get(source));

@@ -41,11 +41,17 @@ SimScenario::SimScenario(std::ostream* output, const char* title) : output_(outp
     SetTitle(title);
     lines_.SetGrowStep(5000);
     lines_.RemoveAll();
-    segHead_ = new SimSeg();
-    segHead_->next = segHead_;
-    segHead_->owner = this;
+    // The live world first: the segment ring's head is not lost when memory runs out there.
     live_ = new SimWorld(this);
     live_->trace = output_;
+    try {
+        segHead_ = new SimSeg();
+    } catch (...) {
+        delete live_;
+        throw;
+    }
+    segHead_->next = segHead_;
+    segHead_->owner = this;
 }
 
 void SimScenario::SetOutput(std::ostream* output) {

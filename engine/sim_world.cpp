@@ -21,14 +21,28 @@ void* SimWorld::operator new(size_t size) { return Pool().Alloc(size); }
 void SimWorld::operator delete(void* block) { Pool().Free(block); }
 
 SimWorld::SimWorld(SimScenario* scenario) : owner(scenario) {
-    timers = new SysTmrsrv(this);
-    lanRing = new SimLan(this);
-    bridgeRing = new RstBridge(this);
+    try {
+        timers = new SysTmrsrv(this);
+        lanRing = new SimLan(this);
+        bridgeRing = new RstBridge(this);
+    } catch (...) {
+        Release();  // memory ran out: what was made goes, as the destructor would do
+        throw;
+    }
     lastBridge = bridgeRing;
 }
 
 SimWorld::SimWorld(SimWorld& source, SimScenario* scenario, const SimWorld* previousStep)
     : owner(scenario), isStep(true) {
+    try {
+        CopyStep(source, previousStep);
+    } catch (...) {
+        Release();  // memory ran out: what was made goes, as the destructor would do
+        throw;
+    }
+}
+
+void SimWorld::CopyStep(SimWorld& source, const SimWorld* previousStep) {
     timers = new SysTmrsrv(*source.timers, this);
     lanRing = new SimLan(this);
     bridgeRing = new RstBridge(this);
@@ -67,7 +81,9 @@ SimWorld::SimWorld(SimWorld& source, SimScenario* scenario, const SimWorld* prev
     if (!stepBridges.empty()) lastBridge = stepBridges.back();
 }
 
-SimWorld::~SimWorld() {
+SimWorld::~SimWorld() { Release(); }
+
+void SimWorld::Release() {
     // A step's bridges go with the last step that holds them.
     for (RstBridge* bridge : stepBridges) {
         if (bridge->stepShares-- == 0) delete bridge;
@@ -77,6 +93,9 @@ SimWorld::~SimWorld() {
     DeleteRing(bridgeRing);
     DeleteRing(lanRing);
     delete timers;
+    bridgeRing = nullptr;
+    lanRing = nullptr;
+    timers = nullptr;
 }
 
 void SimWorld::AddLan(SimLan* lan) {

@@ -142,6 +142,10 @@ class SimWorld {
   private:
     // Gives every port its position in ring order (bridges by ring, then their ports).
     void NumberPorts();
+    // The step copy's making, and the deleting of what the world owns: a constructor that
+    // runs out of memory half way gives back what it made.
+    void CopyStep(SimWorld& source, const SimWorld* previousStep);
+    void Release();
 
     std::vector<RstPort*> rxDue_;  // during a tick: the ports being delivered, in ring order
     bool portOrderStale_ = true;

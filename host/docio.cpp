@@ -2,11 +2,14 @@
 
 #include <cmath>
 #include <fstream>
+#include <new>
 #include <set>
 #include <sstream>
 #include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "host/geometry.h"
 #include "host/stencil.h"
@@ -421,20 +424,226 @@ std::unique_ptr<Document> ReadDocument(const Json& j, const std::string& fileNam
     return d;
 }
 
-Json RowsToJson(const Section& sec, int32_t section) {
-    Json list = Json::array();
+// The saved text, written as it is made: no tree of the whole drawing is built, since
+// taking one apart allocates too, and a save must be able to give up when memory runs out.
+// The layout is that of Json::dump with an indent of 2 (each scalar is formatted by it), so
+// that a drawing read back and saved again gives the same text.
+class JsonTextWriter {
+  public:
+    void BeginObject() { Open('{'); }
+    void EndObject() { Close('}'); }
+    void BeginArray() { Open('['); }
+    void EndArray() { Close(']'); }
+    // The next member's name; its value follows.
+    void Key(const std::string& key) {
+        NextItem();
+        out_ += Scalar(Json(key));
+        out_ += ": ";
+        afterKey_ = true;
+    }
+    template <class T>
+    void Value(const T& value) {
+        BeforeValue();
+        out_ += Scalar(Json(value));
+    }
+    template <class T>
+    void Member(const std::string& key, const T& value) {
+        Key(key);
+        Value(value);
+    }
+    std::string& Text() { return out_; }
+
+  private:
+    static std::string Scalar(const Json& value) {
+        return value.dump(2, ' ', false, Json::error_handler_t::replace);
+    }
+    void Open(char bracket) {
+        BeforeValue();
+        out_ += bracket;
+        empty_.push_back(true);
+    }
+    void Close(char bracket) {
+        const bool empty = empty_.back();
+        empty_.pop_back();
+        if (!empty) {
+            out_ += '\n';
+            out_.append(2 * empty_.size(), ' ');
+        }
+        out_ += bracket;
+    }
+    // A member's value follows its key; an array's item starts a line of its own.
+    void BeforeValue() {
+        if (afterKey_) {
+            afterKey_ = false;
+        } else if (!empty_.empty()) {
+            NextItem();
+        }
+    }
+    void NextItem() {
+        out_ += empty_.back() ? "\n" : ",\n";
+        empty_.back() = false;
+        out_.append(2 * empty_.size(), ' ');
+    }
+
+    std::string out_;
+    std::vector<bool> empty_;  // per open object or array: nothing in it yet
+    bool afterKey_ = false;
+};
+
+// Feeds a stored JSON text (a master) into the writer as it is read.
+class JsonTextCopy final : public nlohmann::json_sax<Json> {
+  public:
+    explicit JsonTextCopy(JsonTextWriter& w) : w_(w) {}
+    bool null() override { return Put(nullptr); }
+    bool boolean(bool v) override { return Put(v); }
+    bool number_integer(number_integer_t v) override { return Put(v); }
+    bool number_unsigned(number_unsigned_t v) override { return Put(v); }
+    bool number_float(number_float_t v, const string_t&) override { return Put(v); }
+    bool string(string_t& v) override { return Put(v); }
+    bool binary(binary_t&) override { return false; }  // JSON text holds none
+    bool start_object(std::size_t) override {
+        w_.BeginObject();
+        return true;
+    }
+    bool key(string_t& k) override {
+        w_.Key(k);
+        return true;
+    }
+    bool end_object() override {
+        w_.EndObject();
+        return true;
+    }
+    bool start_array(std::size_t) override {
+        w_.BeginArray();
+        return true;
+    }
+    bool end_array() override {
+        w_.EndArray();
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&,
+                     const nlohmann::detail::exception& e) override {
+        throw std::runtime_error(e.what());
+    }
+
+  private:
+    template <class T>
+    bool Put(const T& v) {
+        w_.Value(v);
+        return true;
+    }
+    JsonTextWriter& w_;
+};
+
+void WriteRows(JsonTextWriter& w, const Section& sec, int32_t section) {
     static const char* const kUser[] = {"value", "prompt"};
     static const char* const kActions[] = {"menu", "prompt", "help", "action"};
+    w.BeginArray();
     for (const auto& r : sec.rows) {
-        Json row = Json::object();
-        if (!r->name.empty()) row["name"] = r->name;
+        w.BeginObject();
+        if (!r->name.empty()) w.Member("name", r->name);
         for (const auto& [col, formula] : r->cols) {
-            if (section == kSectionUser && col >= 0 && col < 2) row[kUser[col]] = formula;
-            if (section == kSectionActions && col >= 0 && col < 4) row[kActions[col]] = formula;
+            if (section == kSectionUser && col >= 0 && col < 2) w.Member(kUser[col], formula);
+            if (section == kSectionActions && col >= 0 && col < 4) w.Member(kActions[col], formula);
         }
-        list.push_back(row);
+        w.EndObject();
     }
-    return list;
+    w.EndArray();
+}
+
+void WriteShape(JsonTextWriter& w, const Shape& s) {
+    w.BeginObject();
+    w.Member("name", s.name);
+    if (s.kind == ShapeKind::OneD) w.Member("kind", "1d");
+    if (s.kind == ShapeKind::Group) w.Member("kind", "group");
+    if (!s.text.empty()) w.Member("text", s.text);
+    static const char* const kData[] = {"data1", "data2", "data3"};
+    for (int i = 0; i < 3; ++i)
+        if (!s.data[i].empty()) w.Member(kData[i], s.data[i]);
+    if (!s.uniqueId.empty()) w.Member("uniqueId", s.uniqueId);
+    if (!s.cells.empty()) {
+        w.Key("cells");
+        w.BeginObject();
+        for (const auto& [name, formula] : s.cells) w.Member(name, formula);
+        w.EndObject();
+    }
+    if (!s.points.empty()) {
+        w.Key("connectionPoints");
+        w.BeginArray();
+        for (const auto& p : s.points) {
+            w.BeginArray();
+            w.Value(p.x);
+            w.Value(p.y);
+            w.EndArray();
+        }
+        w.EndArray();
+    }
+    auto user = s.sections.find(kSectionUser);
+    if (user != s.sections.end()) {
+        w.Key("user");
+        WriteRows(w, user->second, kSectionUser);
+    }
+    auto actions = s.sections.find(kSectionActions);
+    if (actions != s.sections.end()) {
+        w.Key("actions");
+        WriteRows(w, actions->second, kSectionActions);
+    }
+    if (!s.children.empty()) {
+        w.Key("shapes");
+        w.BeginArray();
+        for (const auto& c : s.children) WriteShape(w, *c);
+        w.EndArray();
+    }
+    w.EndObject();
+}
+
+void WriteDrawing(JsonTextWriter& w, const Document& d) {
+    w.BeginObject();
+    w.Member("format", "vhost-drawing");
+    w.Member("version", 1);
+    w.Member("name", d.name);
+    w.Member("uniqueIdSerial", d.uniqueIdSerial);
+    if (d.window.page) w.Member("activePage", d.window.page->name);
+    if (!d.masters.empty()) {
+        w.Key("masters");
+        w.BeginObject();
+        for (const auto& [name, text] : d.masters) {
+            w.Key(name);
+            JsonTextCopy copy(w);
+            Json::sax_parse(text, &copy);
+        }
+        w.EndObject();
+    }
+    w.Key("pages");
+    w.BeginArray();
+    for (const auto& p : d.pages) {
+        w.BeginObject();
+        w.Member("name", p->name);
+        w.Key("shapes");
+        w.BeginArray();
+        for (const auto& s : p->shapes) WriteShape(w, *s);
+        w.EndArray();
+        w.Key("connects");
+        w.BeginArray();
+        for (const auto& c : p->connects) {
+            w.BeginObject();
+            w.Member("from", c.from->Path());
+            w.Member("fromCell", c.fromCell);
+            w.Member("to", c.to->Path());
+            w.Member("toCell", c.toCell);
+            w.EndObject();
+        }
+        w.EndArray();
+        if (p.get() == d.window.page && !d.window.selection.empty()) {
+            w.Key("selection");
+            w.BeginArray();
+            for (const Shape* s : d.window.selection) w.Value(s->Path());
+            w.EndArray();
+        }
+        w.EndObject();
+    }
+    w.EndArray();
+    w.EndObject();
 }
 
 std::string BaseName(const std::string& path) {
@@ -476,80 +685,30 @@ std::unique_ptr<Document> LoadDrawing(const std::string& path, std::string* erro
 }
 
 Json ShapeToJson(const Shape& s) {
-    Json j = Json::object();
-    j["name"] = s.name;
-    if (s.kind == ShapeKind::OneD) j["kind"] = "1d";
-    if (s.kind == ShapeKind::Group) j["kind"] = "group";
-    if (!s.text.empty()) j["text"] = s.text;
-    static const char* const kData[] = {"data1", "data2", "data3"};
-    for (int i = 0; i < 3; ++i)
-        if (!s.data[i].empty()) j[kData[i]] = s.data[i];
-    if (!s.uniqueId.empty()) j["uniqueId"] = s.uniqueId;
-    if (!s.cells.empty()) {
-        Json cells = Json::object();
-        for (const auto& [name, formula] : s.cells) cells[name] = formula;
-        j["cells"] = cells;
-    }
-    if (!s.points.empty()) {
-        Json pts = Json::array();
-        for (const auto& p : s.points) pts.push_back(Json::array({p.x, p.y}));
-        j["connectionPoints"] = pts;
-    }
-    auto user = s.sections.find(kSectionUser);
-    if (user != s.sections.end()) j["user"] = RowsToJson(user->second, kSectionUser);
-    auto actions = s.sections.find(kSectionActions);
-    if (actions != s.sections.end()) j["actions"] = RowsToJson(actions->second, kSectionActions);
-    if (!s.children.empty()) {
-        Json list = Json::array();
-        for (const auto& c : s.children) list.push_back(ShapeToJson(*c));
-        j["shapes"] = list;
-    }
-    return j;
+    JsonTextWriter w;
+    WriteShape(w, s);
+    return Json::parse(w.Text());
 }
 
-Json DrawingToJson(const Document& d) {
-    Json j = Json::object();
-    j["format"] = "vhost-drawing";
-    j["version"] = 1;
-    j["name"] = d.name;
-    j["uniqueIdSerial"] = d.uniqueIdSerial;
-    if (d.window.page) j["activePage"] = d.window.page->name;
-    if (!d.masters.empty()) {
-        Json m = Json::object();
-        for (const auto& [name, text] : d.masters) m[name] = Json::parse(text);
-        j["masters"] = m;
-    }
-    Json pages = Json::array();
-    for (const auto& p : d.pages) {
-        Json pj = Json::object();
-        pj["name"] = p->name;
-        Json shapes = Json::array();
-        for (const auto& s : p->shapes) shapes.push_back(ShapeToJson(*s));
-        pj["shapes"] = shapes;
-        Json connects = Json::array();
-        for (const auto& c : p->connects)
-            connects.push_back({{"from", c.from->Path()},
-                                {"fromCell", c.fromCell},
-                                {"to", c.to->Path()},
-                                {"toCell", c.toCell}});
-        pj["connects"] = connects;
-        if (p.get() == d.window.page && !d.window.selection.empty()) {
-            Json sel = Json::array();
-            for (const Shape* s : d.window.selection) sel.push_back(s->Path());
-            pj["selection"] = sel;
-        }
-        pages.push_back(pj);
-    }
-    j["pages"] = pages;
-    return j;
-}
+Json DrawingToJson(const Document& d) { return Json::parse(SaveDrawingText(d)); }
 
 std::string SaveDrawingText(const Document& d) {
-    return DrawingToJson(d).dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+    JsonTextWriter w;
+    WriteDrawing(w, d);
+    w.Text() += '\n';
+    return std::move(w.Text());
 }
 
 bool SaveDrawing(const Document& d, const std::string& path, std::string* error) {
-    return winos_replace_file(path, SaveDrawingText(d), error);
+    // A drawing that memory is short for is not saved, and the file keeps its old content:
+    // the text is made in full before the file is replaced. The memory the attempt took is
+    // free again when the message is made.
+    try {
+        return winos_replace_file(path, SaveDrawingText(d), error);
+    } catch (const std::bad_alloc&) {
+        *error = path + ": not enough memory to save the drawing; the file is unchanged";
+        return false;
+    }
 }
 
 std::unique_ptr<Shape> ShapeFromJson(const Json& j, const Document& d, std::string* error) {

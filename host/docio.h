@@ -25,6 +25,8 @@ std::unique_ptr<Document> LoadDrawing(const std::string& path, std::string* erro
 
 Json DrawingToJson(const Document& d);
 std::string SaveDrawingText(const Document& d);
+// Replaces the file with the drawing's text. False and *error set when the file cannot be
+// written or memory runs out; the file is then as it was.
 bool SaveDrawing(const Document& d, const std::string& path, std::string* error);
 
 // One shape description (as in a page's "shapes" list, masters expanded with

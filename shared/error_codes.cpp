@@ -27,6 +27,10 @@ const ErrorRecord kErrorTable[kErrorRecordCount + 1] = {
     {ERR_DRAW_CONNECTION_POINT_RANGE, "ys err found an out of range Connection Point object"},
     {ERR_DRAW_PORTNUMB_MISSING, "Sys err PortNumb object missing or damaged"},
     {ERR_PAGE_TOO_MANY_SHAPES, "This page has 32,767 shapes or more, too many to be read"},
+    {ERR_CALC_BRIDGES_CHANGED, "A bridge or port was added or removed since the build"},
+    {ERR_CALC_NO_MEMORY_TO_BUILD, "Not enough memory to build the scenario"},
+    {ERR_CALC_OUT_OF_MEMORY, "The calculation stopped for want of memory; steps so far shown"},
+    {ERR_CALC_MEMORY_LIMIT, "The calculation stopped at its memory limit; steps so far shown"},
     {0, ""},
 };
 

@@ -35,16 +35,24 @@ constexpr std::int32_t ERR_DRAW_PORTNUMB_RANGE = static_cast<std::int32_t>(0xB00
 constexpr std::int32_t ERR_DRAW_CONNECTION_POINT_RANGE = static_cast<std::int32_t>(0xB0007808u);
 constexpr std::int32_t ERR_DRAW_PORTNUMB_MISSING = static_cast<std::int32_t>(0xB0007809u);
 
+// A scenario that cannot be built or calculated further: a re-read drawing whose bridges no
+// longer pair with the scenario's, and memory that runs out or reaches the calculation's
+// budget.
+constexpr std::int32_t ERR_CALC_BRIDGES_CHANGED = static_cast<std::int32_t>(0xB0007901u);
+constexpr std::int32_t ERR_CALC_NO_MEMORY_TO_BUILD = static_cast<std::int32_t>(0xB0007902u);
+constexpr std::int32_t ERR_CALC_OUT_OF_MEMORY = static_cast<std::int32_t>(0xB0007903u);
+constexpr std::int32_t ERR_CALC_MEMORY_LIMIT = static_cast<std::int32_t>(0xB0007904u);
+
 // One record of the error table: a code and a message of at most 63 characters.
 struct ErrorRecord {
     std::int32_t code;
     char text[64];
 };
 
-// The table: 24 records, then an end mark whose code is 0 and whose text is empty. The texts
+// The table: 28 records, then an end mark whose code is 0 and whose text is empty. The texts
 // stand exactly as users have always seen them, typos included: users and their scripts
 // compare them, so a corrected spelling would break them.
-constexpr std::int32_t kErrorRecordCount = 24;
+constexpr std::int32_t kErrorRecordCount = 28;
 extern const ErrorRecord kErrorTable[kErrorRecordCount + 1];
 
 // Sets `text` to the message of `code`; a code the table lacks (0 and positive codes included)

@@ -73,6 +73,9 @@ bool winos_replace_file(const std::string& pathIn, std::string_view content, std
         umask(mask);
         mode = 0666 & ~mask;
     }
+    // Everything the call allocates is had before the temporary file exists: memory running
+    // out throws before anything on disk changed.
+    const std::string folder = FolderOf(path);
     IgnoreFileSizeSignal quiet;
     const int fd = mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) {
@@ -89,7 +92,7 @@ bool winos_replace_file(const std::string& pathIn, std::string_view content, std
         return false;
     }
     // The rename itself lasts once the folder is synced too.
-    const int dir = open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         fsync(dir);
         close(dir);

@@ -4,7 +4,6 @@
 // and the commands' rules (play_reference.h).
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -16,13 +15,13 @@ namespace {
 using quorin_test::DemoDrawing;
 using quorin_test::kNoScenarioButtons;
 using quorin_test::kPlayingButtons;
+using quorin_test::kRecordingButtons;
 using quorin_test::PlayRules;
 using quorin_test::RefStep;
 using quorin_test::StepBoxText;
+using quorin_test::TimeBoxMs;
 using quorin_test::TimeBoxText;
 using quorin_test::UserSession;
-
-const std::string kRecordingButtons = "000000000000001";
 
 // The shown step, by its step counter and TIME box.
 void ExpectShown(UserSession& user, const std::vector<RefStep>& steps, std::size_t n,
@@ -98,15 +97,6 @@ TEST(CalculateForwardOneStep, FromAnEarlierStepRecalculatesToItAndAddsTheNextSte
     }
 }
 
-// The stored change-list rows of the drawing.
-std::vector<std::string> StoredRows(UserSession& user) {
-    std::vector<std::string> rows;
-    for (const auto& row : user.Find("ChangeList")->sections[242].rows) {
-        if (!row->deleted) rows.push_back(row->cols[0]);
-    }
-    return rows;
-}
-
 // A stored segment-end row: at `t`, `end` of Seg.11 moved from one shape's connection point to
 // another's.
 std::string MoveRow(UserSession& user, std::int32_t t, const std::string& end,
@@ -114,12 +104,6 @@ std::string MoveRow(UserSession& user, std::int32_t t, const std::string& end,
     return "\"1 1 " + std::to_string(t) + " " + user.Find("Seg.11")->uniqueId + " " + end + " 1 " +
            user.Find(from)->uniqueId + " Connections.X" + std::to_string(fromPoint) + " 1 " +
            user.Find(to)->uniqueId + " Connections.X" + std::to_string(toPoint) + "\"";
-}
-
-int Ms(const std::string& text) {
-    int seconds = 0, ms = 0;
-    std::sscanf(text.c_str(), "%d.%d", &seconds, &ms);
-    return seconds * 1000 + ms;
 }
 
 // Fixed identifiers for the shapes of a stored row.
@@ -150,11 +134,11 @@ TEST(RecordOn, WithASegmentSelectedComparesItsNextMoveWithWhereItsEndsAreThen) {
         user.Do("select Seg.11");
         user.Do("click CmdCalc_StabTime");
         user.Do("click CmdPlay_FwdMajorStep");
-        const std::int32_t t = Ms(user.Text("Time"));
+        const std::int32_t t = TimeBoxMs(user.Text("Time"));
         ASSERT_GT(t, 0);
         user.Do("click CmdRec_OnOff");
         user.Do("drag-end Seg.11 begin to Hub.4 3");
-        EXPECT_EQ(StoredRows(user),
+        EXPECT_EQ(user.StoredRows(),
                   std::vector<std::string>{MoveRow(user, t, "BeginX", "Hub.4", 8, "Hub.4", 3)});
         EXPECT_EQ(user.EnabledButtons(), kRecordingButtons);
     }
@@ -167,11 +151,11 @@ TEST(RecordOn, WithASegmentSelectedComparesItsNextMoveWithWhereItsEndsAreThen) {
         user.Do("click CmdPlay_GotoStart");
         user.Do("select Seg.11");
         user.Do("click CmdPlay_FwdToEnd");
-        const std::int32_t t = Ms(user.Text("Time"));
+        const std::int32_t t = TimeBoxMs(user.Text("Time"));
         ASSERT_GT(t, 3000);
         user.Do("click CmdRec_OnOff");
         user.Do("drag-end Seg.11 end to Hub.4 5");
-        EXPECT_EQ(StoredRows(user),
+        EXPECT_EQ(user.StoredRows(),
                   (std::vector<std::string>{kStationToHubRow,
                                             MoveRow(user, t, "EndX", "Hub.4", 3, "Hub.4", 5)}));
         EXPECT_EQ(user.EnabledButtons(), kRecordingButtons);
@@ -203,10 +187,10 @@ TEST(Undo, IsToldFromTheEditItUndoesAndDiscardsTheScenario) {
         user.Do("click CmdPlay_FwdMajorStep");
         for (const std::string& edit : c.edits) user.Do(edit);
         EXPECT_NE(user.EnabledButtons(), kNoScenarioButtons);  // the edit kept the scenario
-        const std::vector<std::string> rows = StoredRows(user);
+        const std::vector<std::string> rows = user.StoredRows();
         ASSERT_EQ(rows.size(), c.rowsAfter);
         user.Do("undo");
-        EXPECT_EQ(StoredRows(user), rows);
+        EXPECT_EQ(user.StoredRows(), rows);
         EXPECT_EQ(user.EnabledButtons(), kNoScenarioButtons);
         EXPECT_EQ(user.AdviseCount(), 7u);
         EXPECT_TRUE(user.Boxes().empty());

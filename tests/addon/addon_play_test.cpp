@@ -1,17 +1,13 @@
 // Calculating and playing through the add-on, end to end: the real libQuorin.so in the
 // in-process host, driven by toolbar clicks, menu rows and edits. Which step each play command
-// must show is worked out here from the steps' times and role-change flags alone (read from a
-// reference calculation of the same drawing), by the rules the commands follow.
+// must show is worked out from the steps' times and role-change flags alone (read from a
+// reference calculation of the same drawing), by the rules the commands follow
+// (play_reference.h).
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <regex>
 
-#include "addon/page.h"
-#include "drawing/calculation.h"
-#include "engine/sim_scenario.h"
-#include "engine/sim_world.h"
-#include "hosted_addon_page.h"
+#include "play_reference.h"
 #include "user_session.h"
 
 namespace {
@@ -19,78 +15,17 @@ namespace {
 using quorin_test::DemoDrawing;
 using quorin_test::kNoScenarioButtons;
 using quorin_test::kPlayingButtons;
+using quorin_test::PlayRules;
+using quorin_test::ReferenceStepsOf;
+using quorin_test::RefStep;
+using quorin_test::StepBoxText;
+using quorin_test::TimeBoxText;
 using quorin_test::UserSession;
-
-struct Step {
-    std::int32_t clock;
-    bool roleChanged;
-};
-
-// The steps of the drawing calculated to stability from the start, outside the add-on.
-std::vector<Step> ReferenceSteps(const DemoDrawing& drawing) {
-    quorin_test::HostedAddonPage hosted(drawing);
-    CMoxPage page(nullptr, hosted.page);
-    std::vector<Step> steps;
-    if (BuildScenario(page) < 0) return steps;
-    Calculate(page, CalcMode_Stable, 0);
-    for (std::int32_t i = 1; i <= page.scenario->GetSnapshotCount(); ++i) {
-        const SimWorld* step = page.scenario->GetStep(i);
-        steps.push_back({step->Clock(), step->roleChanged != 0});
-    }
-    return steps;
-}
-
-std::string TimeText(std::int32_t ms) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%d.%03d", ms / 1000, ms % 1000);
-    return text;
-}
-
-std::string StepText(std::size_t n, std::size_t count) {
-    return std::to_string(n) + "  of  " + std::to_string(count);
-}
-
-// The rules by which the play commands choose a step (1-based numbers).
-struct Rules {
-    const std::vector<Step>& steps;
-    std::size_t Count() const { return steps.size(); }
-    std::size_t Clamp(std::int64_t n) const {
-        return n < 1 ? 1 : n > static_cast<std::int64_t>(Count()) ? Count() : n;
-    }
-    // Exact time; else the earlier neighbour up to the integer midpoint, the later after it.
-    std::size_t Nearest(std::int64_t t) const {
-        for (std::size_t i = 0; i + 1 < Count(); ++i) {
-            std::int64_t a = steps[i].clock, b = steps[i + 1].clock;
-            if (t <= a) return i + 1;
-            if (t < b) return t <= (a + b) / 2 ? i + 1 : i + 2;
-        }
-        return Count();
-    }
-    std::size_t FwdMajor(std::size_t shown) const {
-        for (std::size_t n = shown + 1; n <= Count(); ++n) {
-            if (steps[n - 1].roleChanged) return n;
-        }
-        return Count();
-    }
-    std::size_t BackMajor(std::size_t shown) const {
-        std::size_t chosen = 1;
-        for (std::size_t n = 1; n < shown; ++n) {
-            if (steps[n - 1].roleChanged) chosen = n;
-        }
-        return chosen;
-    }
-    // By the play step from the shown time, falling back to one step when that changes nothing.
-    std::size_t Seconds(std::size_t shown, std::int32_t direction, std::int32_t playStep) const {
-        std::int64_t t = std::int64_t{steps[shown - 1].clock} + direction * playStep;
-        std::size_t n = Nearest(t < 0 ? 0 : t);
-        return n == shown ? Clamp(static_cast<std::int64_t>(shown) + direction) : n;
-    }
-};
 
 class Playing : public ::testing::Test {
   protected:
     void SetUp() override {
-        steps_ = ReferenceSteps(drawing_);
+        steps_ = ReferenceStepsOf(drawing_);
         ASSERT_GT(steps_.size(), 3u);
         user_ = std::make_unique<UserSession>();
         user_->Open(drawing_);
@@ -100,13 +35,13 @@ class Playing : public ::testing::Test {
     // The step the page shows, by its step counter and TIME box, and the toolbar of a page
     // with a scenario.
     void ExpectShown(std::size_t n) {
-        EXPECT_EQ(user_->Text("StepNumb"), StepText(n, steps_.size()));
-        EXPECT_EQ(user_->Text("Time"), TimeText(steps_[n - 1].clock));
+        EXPECT_EQ(user_->Text("StepNumb"), StepBoxText(n, steps_.size()));
+        EXPECT_EQ(user_->Text("Time"), TimeBoxText(steps_[n - 1].clock));
         EXPECT_EQ(user_->EnabledButtons(), kPlayingButtons);
     }
 
     DemoDrawing drawing_;
-    std::vector<Step> steps_;
+    std::vector<RefStep> steps_;
     std::unique_ptr<UserSession> user_;
 };
 
@@ -125,23 +60,33 @@ TEST_F(Playing, CalculatingToStabilityShowsTheTargetStepWithThePlayingToolbarAnd
 }
 
 TEST_F(Playing, EveryPlayCommandShowsTheStepItsRuleChooses) {
-    const Rules rules{steps_};
+    const PlayRules rules{steps_};
     const std::size_t last = steps_.size();
     const std::int32_t playStep = 1000;  // the demo's ButtMillisecsFwd
     // Each command, and the step it must show given the step shown before it.
     struct Move {
         const char* word;
-        std::size_t (*expected)(const Rules&, std::size_t shown, std::int32_t playStep);
+        std::size_t (*expected)(const PlayRules&, std::size_t shown, std::int32_t playStep);
     };
     const Move moves[] = {
-        {"CmdPlay_FwdToEnd", [](const Rules& r, std::size_t, std::int32_t) { return r.Count(); }},
-        {"CmdPlay_FwdOneStep", [](const Rules& r, std::size_t s, std::int32_t) { return r.Clamp(s + 1); }},
-        {"CmdPlay_FwdMajorStep", [](const Rules& r, std::size_t s, std::int32_t) { return r.FwdMajor(s); }},
-        {"CmdPlay_FwdSeconds", [](const Rules& r, std::size_t s, std::int32_t p) { return r.Seconds(s, 1, p); }},
-        {"CmdPlay_GotoStart", [](const Rules&, std::size_t, std::int32_t) -> std::size_t { return 1; }},
-        {"CmdPlay_BackOneStep", [](const Rules& r, std::size_t s, std::int32_t) { return r.Clamp(static_cast<std::int64_t>(s) - 1); }},
-        {"CmdPlay_BackMajorStep", [](const Rules& r, std::size_t s, std::int32_t) { return r.BackMajor(s); }},
-        {"CmdPlay_BackSeconds", [](const Rules& r, std::size_t s, std::int32_t p) { return r.Seconds(s, -1, p); }},
+        {"CmdPlay_FwdToEnd",
+         [](const PlayRules& r, std::size_t, std::int32_t) { return r.Count(); }},
+        {"CmdPlay_FwdOneStep",
+         [](const PlayRules& r, std::size_t s, std::int32_t) { return r.Clamp(s + 1); }},
+        {"CmdPlay_FwdMajorStep",
+         [](const PlayRules& r, std::size_t s, std::int32_t) { return r.FwdMajor(s); }},
+        {"CmdPlay_FwdSeconds",
+         [](const PlayRules& r, std::size_t s, std::int32_t p) { return r.Seconds(s, 1, p); }},
+        {"CmdPlay_GotoStart",
+         [](const PlayRules&, std::size_t, std::int32_t) -> std::size_t { return 1; }},
+        {"CmdPlay_BackOneStep",
+         [](const PlayRules& r, std::size_t s, std::int32_t) {
+             return r.Clamp(static_cast<std::int64_t>(s) - 1);
+         }},
+        {"CmdPlay_BackMajorStep",
+         [](const PlayRules& r, std::size_t s, std::int32_t) { return r.BackMajor(s); }},
+        {"CmdPlay_BackSeconds",
+         [](const PlayRules& r, std::size_t s, std::int32_t p) { return r.Seconds(s, -1, p); }},
     };
     // From the start, the end and a step in between, every command in turn, and the moving
     // commands repeated so that they walk the whole scenario.
@@ -160,22 +105,27 @@ TEST_F(Playing, EveryPlayCommandShowsTheStepItsRuleChooses) {
         }
     }
     for (const Move& move : moves) {
+        // From the end a backward command has the whole scenario to walk, and from the start a
+        // forward one.
+        const bool back = std::string(move.word).find("Back") != std::string::npos;
+        user_->Do(back ? "click CmdPlay_FwdToEnd" : "click CmdPlay_GotoStart");
+        shown = back ? last : 1;
         for (std::size_t i = 0; i < last && !::testing::Test::HasFailure(); ++i) run(move);
     }
 }
 
 TEST_F(Playing, ShowTimeUsesTheRememberedInterestingTimeBoxElseTheTimeBox) {
-    const Rules rules{steps_};
+    const PlayRules rules{steps_};
     std::int32_t t = (steps_[1].clock + steps_.back().clock) / 2 + 1;
-    user_->Do("set-text Time " + TimeText(t));
+    user_->Do("set-text Time " + TimeBoxText(t));
     user_->Do("click CmdPlay_ShowTime");
     ExpectShown(rules.Nearest(t));
 
     // An InterestingTime box, once selected, is the target, rewritten in the normal form.
-    user_->Do("set-text InterestingTime \"  " + TimeText(steps_[2].clock) + "\"");
+    user_->Do("set-text InterestingTime \"  " + TimeBoxText(steps_[2].clock) + "\"");
     user_->Do("select InterestingTime");
     user_->Do("click CmdPlay_ShowTime");
-    EXPECT_EQ(user_->Text("InterestingTime"), TimeText(steps_[2].clock));
+    EXPECT_EQ(user_->Text("InterestingTime"), TimeBoxText(steps_[2].clock));
     ExpectShown(3);
     // Selecting anything else forgets it.
     user_->Do("select Bridge.1");
@@ -194,11 +144,18 @@ TEST_F(Playing, ShowingTheShownStepAgainWritesNoBridgePortOrLanCell) {
     EXPECT_GT(user_->host.callCounts["Cell.put_Formula"], 0);
 }
 
+// Runs the add-on with `word` from the activation icon's cell formula, as the menus and the icon
+// do, so that words of disabled buttons reach it too.
+void RunFromIcon(UserSession& user, const std::string& word) {
+    user.Do("set-formula UlvoActivationIcon User.Pavlen \"RUNADDONWARGS(\\\"Quorin\\\",\\\"" +
+            word + "\\\")\"");
+    user.Do("trigger UlvoActivationIcon User.Pavlen");
+}
+
 // The cells of the page's handler table, driven by host actions: from a page without a
 // scenario or one playing its last step, whether the page ends with a scenario (the playing
 // toolbar and all nine events) or without (the first toolbar and seven events). "run WORD"
-// runs the add-on with WORD from a cell formula, as the menus and the icon do, so that words
-// of disabled buttons reach it too.
+// runs the add-on with WORD from the icon's cell (RunFromIcon).
 struct EventCase {
     const char* name;
     bool startsPlaying;
@@ -261,9 +218,7 @@ TEST_F(Playing, HostEventsAndCommandsDiscardOrKeepTheScenario) {
         const std::string before = c.rewrites ? user.Text(c.rewrites) : "";
         for (const std::string& action : c.actions) {
             if (action.rfind("run ", 0) == 0) {
-                user.Do("set-formula UlvoActivationIcon User.Pavlen \"RUNADDONWARGS(\\\"Quorin\\\",\\\"" +
-                        action.substr(4) + "\\\")\"");
-                user.Do("trigger UlvoActivationIcon User.Pavlen");
+                RunFromIcon(user, action.substr(4));
             } else {
                 user.Do(action);
             }
@@ -276,7 +231,7 @@ TEST_F(Playing, HostEventsAndCommandsDiscardOrKeepTheScenario) {
         }
         if (c.startsPlaying && c.endsPlaying && c.actions[0].find("CmdCalc") == std::string::npos) {
             // Still the same scenario, and the step shown is where it was.
-            EXPECT_EQ(user.Text("StepNumb"), StepText(steps_.size(), steps_.size()));
+            EXPECT_EQ(user.Text("StepNumb"), StepBoxText(steps_.size(), steps_.size()));
         }
     }
 }
@@ -291,9 +246,7 @@ TEST_F(Playing, TogglesWhilePlayingChangeTheBridgeAndDiscardEvenWithoutABridgeSe
     user.Open(drawing_);
     user.Do("click CmdCalc_StabTime");
     user.Do("select-none");
-    user.Do("set-formula UlvoActivationIcon User.Pavlen "
-            "\"RUNADDONWARGS(\\\"Quorin\\\",\\\"CmdBridge_TogPower\\\")\"");
-    user.Do("trigger UlvoActivationIcon User.Pavlen");
+    RunFromIcon(user, "CmdBridge_TogPower");
     EXPECT_EQ(user.EnabledButtons(), kNoScenarioButtons);
     EXPECT_EQ(user.Formula("Bridge.1/IBridge", "LinePattern"), "1");
 }
@@ -316,18 +269,18 @@ TEST_F(Playing, RecalculatingWhilePlaying) {
     // To stability again from the shown time: the same steps, the target step shown.
     user_->Do("click CmdPlay_FwdToEnd");
     user_->Do("click CmdCalc_StabTime");
-    EXPECT_EQ(user_->Text("StepNumb"), StepText(last, last));
+    EXPECT_EQ(user_->Text("StepNumb"), StepBoxText(last, last));
 
     // One step forward from the last: exactly one more step, shown.
     user_->Do("click CmdCalc_ExtendFwd");
     std::string counter = user_->Text("StepNumb");
-    EXPECT_EQ(counter, StepText(last + 1, last + 1));
+    EXPECT_EQ(counter, StepBoxText(last + 1, last + 1));
 
     // To a TIME beyond the end: the scenario goes on until a step exists at that time, shown.
     std::int32_t target = steps_.back().clock + 2500;
-    user_->Do("set-text Time " + TimeText(target));
+    user_->Do("set-text Time " + TimeBoxText(target));
     user_->Do("click CmdCalc_MkTime");
-    EXPECT_EQ(user_->Text("Time"), TimeText(target));
+    EXPECT_EQ(user_->Text("Time"), TimeBoxText(target));
     std::string mk = user_->Text("StepNumb");
     std::size_t of = mk.find("  of  ");
     ASSERT_NE(of, std::string::npos);
@@ -423,14 +376,14 @@ TEST(Unloading, WhilePlayingFreesEverythingAndTheLibraryLoadsAgain) {
 // stable time found yet) the TIME box stands in for it.
 TEST(CalculateTarget, TheStabilityBoxReadingZeroGivesWayToTheTimeBox) {
     DemoDrawing drawing = DemoDrawing{}.Text("Time", "2.5").Text("InterestingTimeStab", "0.000");
-    const std::vector<Step> steps = ReferenceSteps(drawing);
+    const std::vector<RefStep> steps = ReferenceStepsOf(drawing);
     ASSERT_FALSE(steps.empty());
-    const Rules rules{steps};
+    const PlayRules rules{steps};
     UserSession user;
     user.Open(drawing);
     user.Do("select InterestingTimeStab");
     user.Do("click CmdCalc_StabTime");
-    EXPECT_EQ(user.Text("Time"), TimeText(steps[rules.Nearest(2500) - 1].clock));
+    EXPECT_EQ(user.Text("Time"), TimeBoxText(steps[rules.Nearest(2500) - 1].clock));
 
     // Now it holds the stable time, and a recalculation shows that step.
     const std::string stable = user.Text("InterestingTimeStab");

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "play_reference.h"
 #include "shared/names.h"
 #include "user_session.h"
 
@@ -16,9 +17,10 @@ namespace {
 using quorin_test::DemoDrawing;
 using quorin_test::kNoScenarioButtons;
 using quorin_test::kPlayingButtons;
+using quorin_test::kRecordingButtons;
+using quorin_test::TimeBoxMs;
 using quorin_test::UserSession;
 
-const std::string kRecordingButtons = "000000000000001";
 const std::string kListHeader =
     "To delete lines or change times use the menu, (select this text box & click the right mouse "
     "button)\n  Time    -Segment-------------     -First-at-position-     -Moved-to-position-\n";
@@ -34,13 +36,6 @@ std::string ListTime(int ms) {
     return text;
 }
 
-// Milliseconds of a "%d.%03d" text.
-int Ms(const std::string& text) {
-    int seconds = 0, ms = 0;
-    std::sscanf(text.c_str(), "%d.%d", &seconds, &ms);
-    return seconds * 1000 + ms;
-}
-
 class Recording : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -49,18 +44,11 @@ class Recording : public ::testing::Test {
         user_.Do("click CmdPlay_GotoStart");
         user_.Do("click CmdPlay_FwdMajorStep");
         user_.Do("click CmdPlay_FwdMajorStep");
-        t_ = Ms(user_.Text("Time"));
+        t_ = TimeBoxMs(user_.Text("Time"));
         ASSERT_GT(t_, 0);
     }
 
     std::string Uid(const std::string& path) { return user_.Find(path)->uniqueId; }
-    std::vector<std::string> StoredRows() {
-        std::vector<std::string> rows;
-        for (const auto& row : user_.Find("ChangeList")->sections[242].rows) {
-            if (!row->deleted) rows.push_back(row->cols[0]);
-        }
-        return rows;
-    }
     std::string Connection(const std::string& segEnd) {
         for (const std::string& line : user_.Lines("dump connects", segEnd)) return line;
         return "";
@@ -101,7 +89,7 @@ TEST_F(Recording, EditsBecomeRowsAndLinesAndAreReplayedByTheNextCalculation) {
 
     user_.Do("drag-end Seg.11 begin to Hub.4 3");
     user_.Do("rclick Bridge.2 \"Toggle Power\"");
-    EXPECT_EQ(StoredRows(), (std::vector<std::string>{MoveRow(t_), PowerRow(t_)}));
+    EXPECT_EQ(user_.StoredRows(), (std::vector<std::string>{MoveRow(t_), PowerRow(t_)}));
     EXPECT_EQ(user_.Text("ChangeList"), kListHeader + MoveLine(t_) + "\n" + PowerLine(t_));
     EXPECT_EQ(user_.Formula("Bridge.2/IBridge", "LinePattern"), "3");
 
@@ -111,7 +99,7 @@ TEST_F(Recording, EditsBecomeRowsAndLinesAndAreReplayedByTheNextCalculation) {
               std::vector<std::string>{
                   "[Quorin] Adding or removing a connection to PORT cannot be recorded"});
     EXPECT_EQ(Connection("Seg.6 EndX"), "Seg.6 EndX -> Bridge.3/IBridge Connections.X1");
-    EXPECT_EQ(StoredRows().size(), 2u);
+    EXPECT_EQ(user_.StoredRows().size(), 2u);
     EXPECT_EQ(user_.EnabledButtons(), kRecordingButtons);
 
     user_.Do("click CmdRec_OnOff");
@@ -119,7 +107,7 @@ TEST_F(Recording, EditsBecomeRowsAndLinesAndAreReplayedByTheNextCalculation) {
     // Calculating one step on from the end of record mode applies the lines just recorded: the
     // next step is one millisecond later.
     user_.Do("click CmdCalc_ExtendFwd");
-    EXPECT_EQ(Ms(user_.Text("Time")), t_ + 1);
+    EXPECT_EQ(TimeBoxMs(user_.Text("Time")), t_ + 1);
 
     // Played back and forth, the drawing shows the old end before the edit and the new after.
     user_.Do("set-text Time 5.000");
@@ -142,7 +130,7 @@ TEST_F(Recording, ARefusedEditThatCannotBePutBackDiscardsTheScenario) {
     EXPECT_EQ(user_.Boxes(),
               std::vector<std::string>{
                   "[Quorin] Adding or removing a connection to PORT cannot be recorded"});
-    EXPECT_TRUE(StoredRows().empty());
+    EXPECT_TRUE(user_.StoredRows().empty());
     EXPECT_EQ(user_.EnabledButtons(), kNoScenarioButtons);
 }
 
@@ -159,7 +147,7 @@ TEST_F(Recording, AStartingBridgeSwitchedOffDiscardsTheScenarioAndRecordsNothing
     user_.Do("set-formula Bridge.2/IBridge LinePattern 2");
     user_.Do("rclick Bridge.2 \"Toggle Power\"");
     EXPECT_EQ(user_.Formula("Bridge.2/IBridge", "LinePattern"), "3");
-    EXPECT_TRUE(StoredRows().empty());
+    EXPECT_TRUE(user_.StoredRows().empty());
     EXPECT_EQ(user_.EnabledButtons(), kNoScenarioButtons);
 }
 
@@ -172,7 +160,7 @@ TEST_F(Recording, AnAcceptedTimeRewritesTheRowAndKeepsTheListInTimeOrder) {
     text.replace(at, ListTime(t_).size(), "  9.000    ");
     user_.Do("set-text ChangeList \"" + text + "\"");
     user_.Do("rclick ChangeList Accept");
-    EXPECT_EQ(StoredRows(), (std::vector<std::string>{PowerRow(t_), MoveRow(9000)}));
+    EXPECT_EQ(user_.StoredRows(), (std::vector<std::string>{PowerRow(t_), MoveRow(9000)}));
     EXPECT_EQ(user_.Text("ChangeList"), kListHeader + PowerLine(t_) + "\n" + MoveLine(9000));
     EXPECT_EQ(user_.EnabledButtons(), kNoScenarioButtons);
 
@@ -181,7 +169,7 @@ TEST_F(Recording, AnAcceptedTimeRewritesTheRowAndKeepsTheListInTimeOrder) {
     text.replace(text.find(ListTime(t_)), 3, "  X");
     user_.Do("set-text ChangeList \"" + text + "\"");
     user_.Do("rclick ChangeList Accept");
-    EXPECT_EQ(StoredRows(), std::vector<std::string>{MoveRow(9000)});
+    EXPECT_EQ(user_.StoredRows(), std::vector<std::string>{MoveRow(9000)});
     EXPECT_EQ(user_.Text("ChangeList"), kListHeader + MoveLine(9000));
 }
 
@@ -203,7 +191,7 @@ TEST_F(Recording, DeleteAllAtALaterStepPutsTheDrawingBackToItsStart) {
     user_.Do("rclick ChangeList \"Delete all\"");
     EXPECT_EQ(Connection("Seg.11 BeginX"), "Seg.11 BeginX -> Hub.4 Connections.X8");
     EXPECT_EQ(user_.Formula("Bridge.2/IBridge", "LinePattern"), "1");
-    EXPECT_TRUE(StoredRows().empty());
+    EXPECT_TRUE(user_.StoredRows().empty());
     EXPECT_EQ(user_.Text("ChangeList"), kListHeader);
     EXPECT_EQ(user_.EnabledButtons(), kNoScenarioButtons);
 }
@@ -237,14 +225,14 @@ TEST_F(Recording, AnAcceptThatChangesTheListFirstPutsTheDrawingBackToItsStart) {
         EXPECT_EQ(user_.EnabledButtons(), kNoScenarioButtons);
         EXPECT_EQ(Connection("Seg.11 BeginX"), "Seg.11 BeginX -> Hub.4 Connections.X8");
         EXPECT_EQ(user_.Formula("Bridge.2/IBridge", "LinePattern"), "1");
-        EXPECT_EQ(StoredRows(), c.rowsAfter);
+        EXPECT_EQ(user_.StoredRows(), c.rowsAfter);
         // Put the recorded move back for the next case.
         user_.Do("rclick ChangeList \"Delete all\"");
         user_.Do("click CmdCalc_StabTime");
         user_.Do("click CmdPlay_GotoStart");
         user_.Do("click CmdPlay_FwdMajorStep");
         user_.Do("click CmdPlay_FwdMajorStep");
-        ASSERT_EQ(Ms(user_.Text("Time")), t_);
+        ASSERT_EQ(TimeBoxMs(user_.Text("Time")), t_);
         RecordTwoEdits();
     }
 }
@@ -261,7 +249,7 @@ TEST_F(Recording, ATimeOfNoWholeMillisecondLeavesItsLine) {
         text.replace(at, ListTime(t_).size() - 4, time);
         user_.Do("set-text ChangeList \"" + text + "\"");
         user_.Do("rclick ChangeList Accept");
-        EXPECT_EQ(StoredRows(), (std::vector<std::string>{MoveRow(t_), PowerRow(t_)}));
+        EXPECT_EQ(user_.StoredRows(), (std::vector<std::string>{MoveRow(t_), PowerRow(t_)}));
         EXPECT_EQ(user_.Text("ChangeList"), kListHeader + MoveLine(t_) + "\n" + PowerLine(t_));
         EXPECT_EQ(user_.EnabledButtons(), kPlayingButtons);
     }
@@ -280,7 +268,7 @@ TEST_F(Recording, APowerToggleThatCannotBeStoredIsRefused) {
               std::vector<std::string>{"[Quorin] The power change cannot be recorded: the "
                                        "bridge's body has no unique id that can be read"});
     EXPECT_EQ(user_.Formula("Bridge.2/IBridge", "LinePattern"), "1");
-    EXPECT_TRUE(StoredRows().empty());
+    EXPECT_TRUE(user_.StoredRows().empty());
     EXPECT_EQ(user_.EnabledButtons(), kRecordingButtons);
 }
 
@@ -398,12 +386,6 @@ TEST(StoredRows, UnreadRowsAreKeptAndNamed) {
                                           {{"value", unknownRow}}}));
     UserSession user;
     user.Open(drawing);
-    auto rows = [&user] {
-        std::vector<std::string> out;
-        for (const auto& row : user.Find("ChangeList")->sections[242].rows)
-            if (!row->deleted) out.push_back(row->cols[0]);
-        return out;
-    };
     const std::string told =
         "[Quorin] These Change List rows could not be read and are kept in the drawing as they "
         "are: ";
@@ -419,20 +401,20 @@ TEST(StoredRows, UnreadRowsAreKeptAndNamed) {
     // Recording at the end stores the list: the unread rows first, as they were, then the lines.
     // A store that cannot read a row leaves every row as it is, and a later store catches up.
     user.Do("click CmdPlay_FwdToEnd");
-    const int end = Ms(user.Text("Time"));
-    const std::vector<std::string> stored = rows();
+    const int end = TimeBoxMs(user.Text("Time"));
+    const std::vector<std::string> stored = user.StoredRows();
     user.Do("click CmdRec_OnOff");
     user.Do("select Bridge.2");
     user.Do("inject-fail Shape.CellsSRC 1");
     user.Do("rclick Bridge.2 \"Toggle Power\"");
-    EXPECT_EQ(rows(), stored);
+    EXPECT_EQ(user.StoredRows(), stored);
     user.Do("rclick Bridge.3 \"Toggle Power\"");
     auto powerRow = [&](const char* body) {
         return "\"2 1 " + std::to_string(end) + " " + user.Find(body)->uniqueId + " 1 3\"";
     };
-    EXPECT_EQ(rows(), (std::vector<std::string>{formulaRow, unknownRow, moveRow, inchRow,
-                                                powerRow("Bridge.2/IBridge"),
-                                                powerRow("Bridge.3/IBridge")}));
+    EXPECT_EQ(user.StoredRows(), (std::vector<std::string>{formulaRow, unknownRow, moveRow, inchRow,
+                                                           powerRow("Bridge.2/IBridge"),
+                                                           powerRow("Bridge.3/IBridge")}));
 
     // The next build names them at their new places, once.
     user.Do("click CmdRec_OnOff");

@@ -43,6 +43,13 @@ inline std::string TimeBoxText(std::int32_t ms) {
     return text;
 }
 
+// The milliseconds of a "%d.%03d" text, as the TIME box shows a time.
+inline std::int32_t TimeBoxMs(const std::string& text) {
+    int seconds = 0, ms = 0;
+    std::sscanf(text.c_str(), "%d.%d", &seconds, &ms);
+    return seconds * 1000 + ms;
+}
+
 // The step counter box's text.
 inline std::string StepBoxText(std::size_t n, std::size_t count) {
     return std::to_string(n) + "  of  " + std::to_string(count);
@@ -77,6 +84,14 @@ struct PlayRules {
             if (steps[n - 1].roleChanged) return n;
         }
         return Count();
+    }
+    // The last role-change step before the shown one, else the first step.
+    std::size_t BackMajor(std::size_t shown) const {
+        std::size_t chosen = 1;
+        for (std::size_t n = 1; n < shown; ++n) {
+            if (steps[n - 1].roleChanged) chosen = n;
+        }
+        return chosen;
     }
     // The step nearest the play step away from the shown time, never below 0.
     std::size_t BySeconds(std::size_t shown, std::int32_t direction, std::int32_t playStep) const {

@@ -18,12 +18,14 @@ namespace quorin_test {
 
 class UserSession {
   public:
-    UserSession() {
+    // `library` is the add-on library to load: the one the host normally loads, or the same
+    // with test hooks (QUORIN_TEST_HOOKS_LIBRARY).
+    explicit UserSession(const char* library = QUORIN_TEST_LIBRARY) {
         host.runAddon = [this](const std::string& name, const std::string& args) {
             return addons.Run(name, args);
         };
         std::string error;
-        loaded = addons.Load(QUORIN_TEST_LIBRARY, &error);
+        loaded = addons.Load(library, &error);
         EXPECT_TRUE(loaded) << error;
     }
 
@@ -75,6 +77,14 @@ class UserSession {
         vhost::Shape* s = Find(path);
         return s ? s->text : "<no shape>";
     }
+    // The change list's stored rows (its user rows' values), as the drawing keeps them.
+    std::vector<std::string> StoredRows() const {
+        std::vector<std::string> rows;
+        for (const auto& row : Find("ChangeList")->sections[vhost::kSectionUser].rows) {
+            if (!row->deleted) rows.push_back(row->cols[0]);
+        }
+        return rows;
+    }
     // The message boxes shown so far, as "[caption] text".
     std::vector<std::string> Boxes() const {
         std::vector<std::string> boxes;
@@ -108,5 +118,6 @@ class UserSession {
 // The toolbar's enabled buttons in each page state.
 inline const std::string kNoScenarioButtons = "000000000010100";
 inline const std::string kPlayingButtons = "111111111111111";
+inline const std::string kRecordingButtons = "000000000000001";
 
 }  // namespace quorin_test

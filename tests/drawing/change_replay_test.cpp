@@ -12,6 +12,7 @@
 #include "drawing/relink.h"
 #include "drawing/step_display.h"
 #include "drawn_page.h"
+#include "engine/class_pool.h"
 #include "engine/rst_bridge.h"
 #include "engine/rst_port.h"
 #include "engine/sim_scenario.h"
@@ -173,23 +174,29 @@ TEST(ChangeReplay, RestartFromACheckpointGivesTheSameLaterSteps) {
 }
 
 TEST(ChangeReplay, ADrawingThatNoLongerMatchesIsRefused) {
+    // A walk that reads the drawing but finds other bridges than the scenario's says so; a
+    // walk that cannot read it gives the walk's own message.
+    const char* const kChanged = "A bridge or port was added or removed since the build";
     struct Edit {
         const char* name;
         void (*apply)(DrawnPage&);
-        bool refused;
+        int32_t refusal;  // 0: accepted
+        const char* message;
     };
     const Edit edits[] = {
         {"bridge number in Data3",
-         [](DrawnPage& p) { p.Shape("Bridge.3/IdOfBridge")->data[2] = "999"; }, true},
-        {"Data3 emptied", [](DrawnPage& p) { p.Shape("Bridge.3/IdOfBridge")->data[2] = ""; }, true},
+         [](DrawnPage& p) { p.Shape("Bridge.3/IdOfBridge")->data[2] = "999"; },
+         ERR_CALC_BRIDGES_CHANGED, kChanged},
+        {"Data3 emptied", [](DrawnPage& p) { p.Shape("Bridge.3/IdOfBridge")->data[2] = ""; },
+         ERR_DRAW_BRIDGE_NOT_IN_DATA3, "Sys err, Bridge Number not in data3 on subsequent walk"},
         {"two bridges with one number",
          [](DrawnPage& p) {
              p.Shape("Bridge.3/IdOfBridge")->data[2] = p.Data("Bridge.2/IdOfBridge", 3);
          },
-         true},
+         ERR_CALC_BRIDGES_CHANGED, kChanged},
         // The port keeps its number in the scenario; it is found by its connection point.
         {"a port box's requested number",
-         [](DrawnPage& p) { p.Shape("Bridge.2/PortNumb6")->data[0] = "3"; }, false},
+         [](DrawnPage& p) { p.Shape("Bridge.2/PortNumb6")->data[0] = "3"; }, 0, ""},
     };
     for (const Edit& e : edits) {
         SCOPED_TRACE(e.name);
@@ -203,11 +210,10 @@ TEST(ChangeReplay, ADrawingThatNoLongerMatchesIsRefused) {
         Show(p, 0);
         e.apply(p);
         const int32_t r = Calculate(p.page, CalcMode_Stable, 0);
-        if (e.refused) {
-            EXPECT_EQ(r, ERR_DRAW_BRIDGE_NOT_IN_DATA3);
+        if (e.refusal != 0) {
+            EXPECT_EQ(r, e.refusal);
             ASSERT_EQ(p.hosted.boxes.size(), 1u);
-            EXPECT_EQ(p.hosted.boxes[0].text,
-                      "Sys err, Bridge Number not in data3 on subsequent walk");
+            EXPECT_EQ(p.hosted.boxes[0].text, e.message);
             // The steps so far stay, up to the line's own time; the live world keeps its LANs.
             EXPECT_EQ(s.GetNewestStep()->Clock(), 5000);
             EXPECT_EQ(PortOf(*s.GetLiveWorld(), kB2, 6).lanId,
@@ -237,9 +243,49 @@ TEST(ChangeReplay, AnExtraBridgeIsRefusedWithoutWalkingPastTheRing) {
     std::unique_ptr<vhost::Shape> bridge = std::move(doc->pages[0]->shapes[0]);
     vhost::Shape* added = p.hosted.host.app.AddShape(p.hosted.ModelPage(), std::move(bridge), 0);
     p.hosted.host.app.Glue(p.Shape("Seg.4"), "EndX", added->FindChild("IBridge"), "Connections.X1");
+    // The new bridge has no number in its Data3 yet: the walk itself stops there.
     const int32_t r = Calculate(p.page, CalcMode_Stable, 0);
     EXPECT_EQ(r, ERR_DRAW_BRIDGE_NOT_IN_DATA3);
     EXPECT_EQ(p.hosted.boxes.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// Memory that runs out while a line's move is read back in: in the temporary scenario itself
+// (the first allocation) or anywhere in its walk. The calculation ends with one message and
+// the steps so far; the page keeps its own scenario, whose live ports stay on their LANs. A
+// bridge's own block that cannot be had is the drawing reader's failure to create the bridge,
+// with that message.
+TEST(ChangeReplay, MemoryRunningOutInTheRereadEndsTheCalculationAndKeepsTheScenario) {
+    const std::int64_t counts[] = {1, 2, 10, 60};
+    for (std::int64_t count : counts) {
+        SCOPED_TRACE(count);
+        DrawnPage p(ReplayNetwork());
+        ASSERT_GE(BuildScenario(p.page), 0);
+        SimScenario& s = p.Scenario();
+        ASSERT_EQ(Calculate(p.page, CalcMode_ToTime, 5000), 0);
+        const uint32_t kB2 = NumberOf(p, 2), kB4 = NumberOf(p, 4);
+        const int32_t steps = s.GetSnapshotCount();
+        // The next iteration applies the move of Seg.2 and reads the drawing again.
+        ClassPool::FailAllocationAfter(count);
+        const int32_t r = Calculate(p.page, CalcMode_Stable, 0);
+        ClassPool::FailAllocationAfter(0);
+        ASSERT_EQ(p.hosted.boxes.size(), 1u);
+        if (r == ERR_DRAW_BRIDGE_NOT_CREATED) {
+            EXPECT_NE(count, 1);
+            EXPECT_EQ(p.hosted.boxes[0].text, "Sys err, the RstBridge was not created!");
+        } else {
+            EXPECT_EQ(r, ERR_CALC_OUT_OF_MEMORY);
+            EXPECT_EQ(p.hosted.boxes[0].text,
+                      "The calculation stopped for want of memory; steps so far shown");
+        }
+        EXPECT_EQ(p.page.scenario, &s);
+        EXPECT_EQ(s.GetSnapshotCount(), steps);
+        EXPECT_EQ(s.GetNewestStep()->Clock(), 5000);
+        EXPECT_EQ(PortOf(*s.GetLiveWorld(), kB2, 6).lanId, PortOf(*s.GetLiveWorld(), kB4, 6).lanId);
+    }
 }
 
 }  // namespace

@@ -77,6 +77,55 @@ TEST(ClassPool, FreeListServesEvenWhenTheHeapFails) {
     for (void* b : blocks) pool.Free(b);
 }
 
+// An armed failure counts every allocation of every pool, from the free list too, fails the
+// chosen one alone and leaves the pools as they were.
+TEST(ClassPool, ArmedFailureFailsTheChosenAllocationOfAnyPool) {
+    for (bool pooled : {true, false}) {
+        SCOPED_TRACE(pooled);
+        ClassPool first("First", 32, pooled);
+        ClassPool second("Second", 48, pooled);
+        void* warm = first.Alloc(32);
+        first.Free(warm);  // on the free list while pooled
+        ClassPool::FailAllocationAfter(3);
+        void* a = first.Alloc(32);
+        void* b = second.Alloc(48);
+        EXPECT_THROW(first.AllocUncleared(32), std::bad_alloc);
+        EXPECT_EQ(first.InUse(), 1);
+        void* c = first.Alloc(32);  // the failure came once
+        void* d = second.Alloc(48);
+        if (pooled) {
+            EXPECT_EQ(a, warm);
+        }
+        for (void* block : {a, c}) first.Free(block);
+        for (void* block : {b, d}) second.Free(block);
+        // Disarmed before it fires: nothing fails.
+        ClassPool::FailAllocationAfter(2);
+        ClassPool::FailAllocationAfter(0);
+        for (int i = 0; i < 3; ++i) second.Free(second.Alloc(48));
+    }
+}
+
+// The bytes in use add up the blocks in use of every pool, each at its block size.
+TEST(ClassPool, BytesInUseCountsTheBlocksInUseOfEveryPool) {
+    const int64_t before = ClassPool::BytesInUse();
+    {
+        ClassPool small("Small", 16, true);
+        ClassPool large("Large", 200, false);
+        void* a = small.Alloc(16);
+        void* b = large.Alloc(200);
+        void* c = large.Alloc(200);
+        EXPECT_EQ(ClassPool::BytesInUse() - before,
+                  static_cast<int64_t>(small.ObjectSize() + 2 * large.ObjectSize()));
+        large.Free(b);
+        EXPECT_EQ(ClassPool::BytesInUse() - before,
+                  static_cast<int64_t>(small.ObjectSize() + large.ObjectSize()));
+        small.Free(a);
+        large.Free(c);
+        EXPECT_EQ(ClassPool::BytesInUse(), before);
+    }
+    EXPECT_EQ(ClassPool::BytesInUse(), before);  // gone pools count nothing
+}
+
 TEST(ClassPool, ObjectsMadeOneAfterTheOtherLieSideBySide) {
     ClassPool pool("Test", 40, true);
     auto* a = static_cast<unsigned char*>(pool.Alloc(40));

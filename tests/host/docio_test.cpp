@@ -56,6 +56,40 @@ TEST(DrawingFile, TextsCellsRowsAndSelectionSurviveARoundTrip) {
     EXPECT_EQ(vhost::SaveDrawingText(*again), saved);
 }
 
+// The saved text is written as it is made, without a tree of the drawing; its layout is the
+// JSON library's own pretty dump of the same content: strings with quotes, control and
+// non-ASCII characters and a byte that is no UTF-8, connection points, empty and nested
+// lists, a document's own masters, and the selection.
+TEST(DrawingFile, SavedTextIsLaidOutAsTheJsonLibraryDumpsIt) {
+    const std::string drawings[] = {
+        R"json({"format":"vhost-drawing","version":1,"name":"m.vsd","masters":{
+             "Box":{"name":"B","text":"in a master","cells":{"Width":"2.5"},
+                    "connectionPoints":[["0.125","Width*0.5"],["3","4"]],"shapes":[]}},
+           "pages":[{"name":"P","shapes":[{"name":"X","master":"Box"},
+             {"name":"T","text":"quote \" back \\ tab \t nl \n \u00e9 \u2018x\u2019",
+              "data1":"1","data3":"{00000000-0000-4000-8000-000000000001}",
+              "user":[{"name":"Row_1","value":"\"2 1 4000\"","prompt":""}],
+              "actions":[{"menu":"M","action":"RUNADDON(\"Q\")"}]}],
+             "connects":[],"selection":["T","X"]},
+             {"name":"Empty","shapes":[],"connects":[]}]})json",
+    };
+    for (const std::string& text : drawings) {
+        std::string error;
+        auto doc = vhost::ParseDrawing(text, "laid-out.json", &error);
+        ASSERT_NE(doc, nullptr) << error;
+        doc->pages[0]->FindTop("T")->text += "\xff";  // not UTF-8: saved as U+FFFD
+        const std::string saved = vhost::SaveDrawingText(*doc);
+        EXPECT_EQ(saved, vhost::Json::parse(saved).dump(2, ' ', false) + "\n");
+        EXPECT_NE(saved.find("\"masters\": {\n    \"Box\": {"), std::string::npos);
+        EXPECT_NE(saved.find("\xef\xbf\xbd"), std::string::npos);
+    }
+    std::string error;
+    auto demo = vhost::LoadDrawing(std::string(HOST_TEST_EXAMPLES) + "/quorin-demo.json", &error);
+    ASSERT_NE(demo, nullptr) << error;
+    const std::string saved = vhost::SaveDrawingText(*demo);
+    EXPECT_EQ(saved, vhost::Json::parse(saved).dump(2, ' ', false) + "\n");
+}
+
 TEST(DrawingFile, EveryStencilMasterLoads) {
     vhost::Document d;
     for (const auto& name : vhost::StencilMasterNames()) {

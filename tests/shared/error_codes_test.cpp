@@ -44,19 +44,23 @@ TEST(ErrorCodes, EveryCodeHasItsMessage) {
         {0xB0007808u, "ys err found an out of range Connection Point object"},
         {0xB0007809u, "Sys err PortNumb object missing or damaged"},
         {0xB000770Fu, "This page has 32,767 shapes or more, too many to be read"},
+        {0xB0007901u, "A bridge or port was added or removed since the build"},
+        {0xB0007902u, "Not enough memory to build the scenario"},
+        {0xB0007903u, "The calculation stopped for want of memory; steps so far shown"},
+        {0xB0007904u, "The calculation stopped at its memory limit; steps so far shown"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Text(static_cast<std::int32_t>(c.code)), c.text) << std::hex << c.code;
     }
 }
 
-TEST(ErrorCodes, TableHoldsTwentyFourNegativeCodesInOrderThenTheEndMark) {
-    const std::uint32_t order[] = {0xB0007703u, 0xB0007704u, 0xB0007701u, 0xB0007702u, 0xB0007705u,
-                                   0xB0007706u, 0xB0007707u, 0xB0007708u, 0xB0007709u, 0xB000770Au,
-                                   0xB000770Bu, 0xB000770Cu, 0xB000770Du, 0xB000770Eu, 0xB0007801u,
-                                   0xB0007802u, 0xB0007803u, 0xB0007804u, 0xB0007805u, 0xB0007806u,
-                                   0xB0007807u, 0xB0007808u, 0xB0007809u, 0xB000770Fu};
-    ASSERT_EQ(kErrorRecordCount, 24);
+TEST(ErrorCodes, TableHoldsItsNegativeCodesInOrderThenTheEndMark) {
+    const std::uint32_t order[] = {
+        0xB0007703u, 0xB0007704u, 0xB0007701u, 0xB0007702u, 0xB0007705u, 0xB0007706u, 0xB0007707u,
+        0xB0007708u, 0xB0007709u, 0xB000770Au, 0xB000770Bu, 0xB000770Cu, 0xB000770Du, 0xB000770Eu,
+        0xB0007801u, 0xB0007802u, 0xB0007803u, 0xB0007804u, 0xB0007805u, 0xB0007806u, 0xB0007807u,
+        0xB0007808u, 0xB0007809u, 0xB000770Fu, 0xB0007901u, 0xB0007902u, 0xB0007903u, 0xB0007904u};
+    ASSERT_EQ(kErrorRecordCount, 28);
     for (std::int32_t i = 0; i < kErrorRecordCount; ++i) {
         EXPECT_EQ(kErrorTable[i].code, static_cast<std::int32_t>(order[i])) << i;
         EXPECT_LT(kErrorTable[i].code, 0);

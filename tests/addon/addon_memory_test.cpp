@@ -1,0 +1,216 @@
+// Memory that runs out, or reaches a calculation's budget, while the user calculates: the
+// add-on library with test hooks loaded into the in-process host, driven by the host's own
+// commands. Whatever the failure, the user sees one message, the page stays usable, and the
+// add-on keeps answering later commands.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "user_session.h"
+
+namespace {
+
+using quorin_test::DemoDrawing;
+using quorin_test::kNoScenarioButtons;
+using quorin_test::kPlayingButtons;
+using quorin_test::UserSession;
+
+const std::string kNoMemoryToBuild = "[Quorin] Not enough memory to build the scenario";
+// The drawing reader's own message for a bridge whose block cannot be had.
+const std::string kBridgeNotCreated = "[Quorin] Sys err, the RstBridge was not created!";
+const std::string kOutOfMemory =
+    "[Quorin] The calculation stopped for want of memory; steps so far shown";
+const std::string kMemoryLimit =
+    "[Quorin] The calculation stopped at its memory limit; steps so far shown";
+// The add-on's answer to a command word it does not know, with the word's length in hex.
+const std::string kUnknownWord =
+    "[Quorin] Sys Err, unknown Toorbar Cmd received  NoSuchWord,  0000000a";
+
+// A hook of the loaded library with test hooks.
+template <class Fn>
+Fn Hook(const char* name) {
+    void* library = dlopen(QUORIN_TEST_HOOKS_LIBRARY, RTLD_NOW | RTLD_NOLOAD);
+    EXPECT_NE(library, nullptr) << "the library with test hooks is not loaded";
+    if (library == nullptr) return nullptr;
+    auto hook = reinterpret_cast<Fn>(dlsym(library, name));
+    dlclose(library);
+    EXPECT_NE(hook, nullptr) << name;
+    return hook;
+}
+
+using FailAfterFn = void (*)(std::int64_t);
+using BudgetFn = void (*)(std::int64_t);
+
+// A user of the add-on with test hooks; the hooks are disarmed when the session ends, since
+// the library may stay loaded for the next test.
+class MemoryUser : public UserSession {
+  public:
+    MemoryUser() : UserSession(QUORIN_TEST_HOOKS_LIBRARY) {
+        Open(DemoDrawing{}.Set("Pusher", "user",
+                               quorin_test::Json::array({{{"name", "Cmd"}, {"value", "0"}}})));
+    }
+    ~MemoryUser() {
+        FailAfter(0);
+        Budget(0);
+    }
+    void FailAfter(std::int64_t count) {
+        Hook<FailAfterFn>("QuorinTestFailAllocationAfter")(count);
+    }
+    void Budget(std::int64_t bytes) { Hook<BudgetFn>("QuorinTestSetMemoryBudget")(bytes); }
+
+    // The add-on run with an unknown command word from a shape's cell formula.
+    void RunUnknownWord() {
+        Do("set-formula Pusher User.Cmd "
+           "\"RUNADDONWARGS(\\\"Quorin\\\",\\\"NoSuchWord\\\")\"");
+        Do("trigger Pusher User.Cmd");
+    }
+    // N of the step counter "n  of  N".
+    int StepCount() {
+        const std::string counter = Text("StepNumb");
+        const std::size_t of = counter.find(" of ");
+        return of == std::string::npos ? -1 : std::stoi(counter.substr(of + 4));
+    }
+    std::vector<std::string> BoxesSince(std::size_t start) {
+        std::vector<std::string> all = Boxes();
+        return {all.begin() + static_cast<std::ptrdiff_t>(std::min(start, all.size())), all.end()};
+    }
+};
+
+// The number of steps of the demo drawing's calculation to stability, memory permitting.
+int FullStepCount() {
+    MemoryUser user;
+    user.Do("click CmdCalc_StabTime");
+    EXPECT_TRUE(user.Boxes().empty());
+    return user.StepCount();
+}
+
+// The allocations the build of the demo drawing makes: the scenario first, then its world
+// with the bridges, ports, LANs, nodes, timers and tasks walked into it, the world as built
+// and its copy, the first step and the first checkpoint; some 250 in all for its three
+// bridges. The counts below lie inside the build. The first is the scenario itself; a later
+// one may be a bridge's own block, which the drawing reader reports as a bridge not created.
+TEST(MemoryRunsOut, InTheBuildTheCalculateCommandFailsWithOneMessageAndNoScenario) {
+    const std::int64_t counts[] = {1, 2, 7, 30, 100, 200};
+    for (std::int64_t count : counts) {
+        SCOPED_TRACE(count);
+        MemoryUser user;
+        user.FailAfter(count);
+        user.Do("click CmdCalc_StabTime");
+        ASSERT_EQ(user.Boxes().size(), 1u);
+        if (count == 1 || user.Boxes()[0] != kBridgeNotCreated) {
+            EXPECT_EQ(user.Boxes()[0], kNoMemoryToBuild);
+        }
+        EXPECT_EQ(user.EnabledButtons(), kNoScenarioButtons);
+        // The add-on still answers, and the next calculation runs in full.
+        user.RunUnknownWord();
+        EXPECT_EQ(user.BoxesSince(1), std::vector<std::string>{kUnknownWord});
+        user.Do("click CmdCalc_StabTime");
+        EXPECT_EQ(user.Boxes().size(), 2u);
+        EXPECT_EQ(user.EnabledButtons(), kPlayingButtons);
+    }
+}
+
+TEST(MemoryRunsOut, InTheStepLoopTheStepsSoFarAreShownWithOneMessage) {
+    const int full = FullStepCount();
+    ASSERT_GT(full, 20);
+    // Past the build, and later: every recorded step copies the bridges and ports, some 25
+    // allocations a step, so the loop fails some steps in and further on.
+    const std::int64_t counts[] = {400, 800};
+    int previous = 1;
+    for (std::int64_t count : counts) {
+        SCOPED_TRACE(count);
+        MemoryUser user;
+        user.FailAfter(count);
+        user.Do("click CmdCalc_StabTime");
+        EXPECT_EQ(user.Boxes(), std::vector<std::string>{kOutOfMemory});
+        EXPECT_EQ(user.EnabledButtons(), kPlayingButtons);
+        const int steps = user.StepCount();
+        EXPECT_GT(steps, previous);
+        EXPECT_LT(steps, full);
+        previous = steps;
+        // The steps so far can be played.
+        user.Do("click CmdPlay_FwdToEnd");
+        EXPECT_EQ(user.Text("StepNumb"), std::to_string(steps) + "  of  " + std::to_string(steps));
+        user.RunUnknownWord();
+        EXPECT_EQ(user.BoxesSince(1), std::vector<std::string>{kUnknownWord});
+        // Calculating again restarts from a checkpoint and reaches the full run.
+        user.Do("click CmdCalc_StabTime");
+        EXPECT_EQ(user.Boxes().size(), 2u);
+        EXPECT_EQ(user.StepCount(), full);
+    }
+}
+
+TEST(MemoryRunsOut, OneStepForwardThatRunsOutKeepsTheSteps) {
+    MemoryUser user;
+    user.Do("click CmdCalc_StabTime");
+    const int full = user.StepCount();
+    user.Do("click CmdPlay_FwdToEnd");
+    user.FailAfter(1);
+    user.Do("click CmdCalc_ExtendFwd");
+    EXPECT_EQ(user.Boxes(), std::vector<std::string>{kOutOfMemory});
+    EXPECT_EQ(user.StepCount(), full);
+    // The next step forward is calculated from a checkpoint as if nothing had happened.
+    user.Do("click CmdCalc_ExtendFwd");
+    EXPECT_EQ(user.Boxes().size(), 1u);
+    EXPECT_EQ(user.StepCount(), full + 1);
+}
+
+// A calculation asked for while playing first restarts the live world from a checkpoint: a
+// copy that cannot be had keeps every step and the page playing.
+TEST(MemoryRunsOut, ARecalculationWhoseRestartRunsOutKeepsTheSteps) {
+    MemoryUser user;
+    user.Do("click CmdCalc_StabTime");
+    const int full = user.StepCount();
+    user.FailAfter(1);
+    user.Do("click CmdCalc_StabTime");
+    EXPECT_EQ(user.Boxes(), std::vector<std::string>{kOutOfMemory});
+    EXPECT_EQ(user.EnabledButtons(), kPlayingButtons);
+    EXPECT_EQ(user.StepCount(), full);
+    user.RunUnknownWord();
+    EXPECT_EQ(user.BoxesSince(1), std::vector<std::string>{kUnknownWord});
+    user.Do("click CmdCalc_StabTime");
+    EXPECT_EQ(user.Boxes().size(), 2u);
+    EXPECT_EQ(user.StepCount(), full);
+}
+
+TEST(MemoryBudget, ACalculationEndsAtItsBudgetWithTheStepsSoFar) {
+    const int full = FullStepCount();
+    struct Case {
+        const char* name;
+        std::int64_t budget;
+        int steps;  // -1: fewer than the full run, more than 2
+    };
+    // The budget is looked at after every recorded step: a budget below what the build
+    // already holds ends the run at the first step the loop records.
+    const Case cases[] = {
+        {"below the build", 1, 2},
+        // The demo's build holds some 40 KB; its full run some 180 KB.
+        {"a part of the run's", 100000, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryUser user;
+        const std::int64_t budget = c.budget;
+        user.Budget(budget);
+        const std::size_t before = user.Boxes().size();
+        user.Do("click CmdCalc_StabTime");
+        EXPECT_EQ(user.BoxesSince(before), std::vector<std::string>{kMemoryLimit});
+        EXPECT_EQ(user.EnabledButtons(), kPlayingButtons);
+        if (c.steps > 0) {
+            EXPECT_EQ(user.StepCount(), c.steps);
+        } else {
+            EXPECT_GT(user.StepCount(), 2);
+            EXPECT_LT(user.StepCount(), full);
+        }
+        // With the machine's budget the same drawing calculates in full.
+        user.Budget(0);
+        user.Do("click CmdCalc_StabTime");
+        EXPECT_EQ(user.BoxesSince(before).size(), 1u);
+        EXPECT_EQ(user.StepCount(), full);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,18 @@
+// The entries that libQuorinTestHooks.so adds to the add-on library, so that tests driving it
+// through the host can make memory run out where they choose.
+#include <cstdint>
+
+#include "drawing/calculation.h"
+#include "engine/class_pool.h"
+
+// The count-th allocation of a simulation object from now fails as an exhausted heap would.
+extern "C" __attribute__((visibility("default"))) void QuorinTestFailAllocationAfter(
+    std::int64_t count) {
+    ClassPool::FailAllocationAfter(count);
+}
+
+// A calculation's memory budget of that many bytes; 0 gives back the machine's.
+extern "C" __attribute__((visibility("default"))) void QuorinTestSetMemoryBudget(
+    std::int64_t bytes) {
+    SetMemoryBudgetOverride(bytes);
+}
