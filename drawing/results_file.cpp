@@ -20,6 +20,7 @@
 #include "drawing/page_services.h"
 #include "drawing/results_file_name.h"
 #include "engine/sim_scenario.h"
+#include "platform/win/win_file.h"
 
 namespace {
 
@@ -85,24 +86,6 @@ std::string RefusalText(AtName at, const std::string& path) {
             return {};
     }
 }
-
-// Past a file-size limit the kernel sends SIGXFSZ, which ends the host unless ignored; while
-// the file is written, the write's EFBIG is the answer instead.
-class IgnoreFileSizeSignal {
-  public:
-    IgnoreFileSizeSignal() {
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        sigaction(SIGXFSZ, &ignore, &old_);
-    }
-    ~IgnoreFileSizeSignal() { sigaction(SIGXFSZ, &old_, nullptr); }
-    IgnoreFileSizeSignal(const IgnoreFileSizeSignal&) = delete;
-    IgnoreFileSizeSignal& operator=(const IgnoreFileSizeSignal&) = delete;
-
-  private:
-    struct sigaction old_ {};
-};
 
 // The new results file, written beside its final name and renamed over it only when written
 // whole, so that a failed write leaves the file at that name as it was. The first failure is
