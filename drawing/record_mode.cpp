@@ -67,15 +67,15 @@ bool IsFormulaPosition(const SegEndState& end) {
 bool ReadsBack(const CSegTermMov& line) {
     CString row;
     line.WriteLine(row);
-    row.Replace('"', ' ');
-    const std::unique_ptr<CSegTermMov> read = CSegTermMov::FromRow(row);
+    const std::unique_ptr<CLine> stored = LineFromStoredRow(row);
+    if (stored == nullptr || stored->Kind() != LineKind::SegmentEnd) return false;
+    const auto* read = static_cast<const CSegTermMov*>(stored.get());
     auto same = [](const SegEndState& a, const SegEndState& b) {
         return a.kind == b.kind && (a.kind == kEndGlued
                                         ? a.toShapeId == b.toShapeId && a.toCellName == b.toCellName
                                         : a.xFormula == b.xFormula && a.yFormula == b.yFormula);
     };
-    return read != nullptr && read->time == line.time &&
-           read->cells.segmentId == line.cells.segmentId &&
+    return read->time == line.time && read->cells.segmentId == line.cells.segmentId &&
            read->cells.xCellName == line.cells.xCellName && same(read->firstAt, line.firstAt) &&
            same(read->movedTo, line.movedTo);
 }
