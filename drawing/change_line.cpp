@@ -2,6 +2,7 @@
 // change_line.h.
 #include "drawing/change_line.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -231,6 +232,11 @@ bool IsBlankStoredRow(const CString& formula) {
 }
 
 std::size_t StoredRowFieldCount(const CString& formula) { return Tokens(Unquoted(formula)).size(); }
+
+bool IsOneRowField(const CString& text) {
+    const std::string& s = text.Str();
+    return !s.empty() && std::none_of(s.begin(), s.end(), IsBlank);
+}
 
 void CLine::WriteLine(CString&) const {}
 

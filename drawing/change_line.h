@@ -17,6 +17,7 @@
 // constants ("2.5 in", "9 in.", "63.5 mm") ever reach a segment's X and Y cells from a row.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -32,7 +33,8 @@ constexpr std::int32_t kEndFree = 2;   // free, at the coordinates of its X and 
 // "pow_notused" ... "pow_OFF"; the empty text for a value outside 0..3.
 const char* PowerStateName(std::int32_t state);
 
-// The kind of a line, and the digit its stored row begins with.
+// The kind of a line, and the digit its stored row begins with. The factory tells the kind by
+// the character just after the opening quote.
 enum class LineKind : std::int32_t { SegmentEnd = 1, Power = 2 };
 
 // Positions of a stored row's fields, 0 being the first after the opening quote. A row may
@@ -75,6 +77,8 @@ std::unique_ptr<CLine> LineFromStoredRow(const CString& formula);
 bool IsBlankStoredRow(const CString& formula);
 // The number of fields a stored row's formula holds.
 std::size_t StoredRowFieldCount(const CString& formula);
+// A text that a stored row keeps as one field: not empty, no white space.
+bool IsOneRowField(const CString& text);
 
 // Appends blanks until `text` is `width` characters long; a longer text is never cut.
 CString PadRight(const CString& text, std::int32_t width);
