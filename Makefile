@@ -1,5 +1,6 @@
 # make test  - install missing packages, build, run every test, then again under ASan+UBSan
-# make demo  - build and run the demo drawing through calculate and play
+# make demo  - build what the demo runs (vhost, the add-on, Pavlen) and run the demo drawing
+#              through calculate and play
 # make bench - build and run the benchmarks
 # make fuzz  - run every fuzz target for FUZZ_SECONDS each (clang, libFuzzer, ASan+UBSan)
 JOBS ?= $(shell nproc)
@@ -11,7 +12,10 @@ FUZZ_SECONDS ?= 300
 FUZZ_TARGETS = drawing_reader change_line settings
 FUZZ_ENV = ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
-.PHONY: deps build build-san build-fuzz test test-plain test-san test-fuzz fuzz demo bench clean
+# What the demo runs: the host program, the add-on library and the continuous-play assistant.
+DEMO_TARGETS = vhost Quorin pavlen
+
+.PHONY: deps build build-demo build-san build-fuzz test test-plain test-san test-fuzz fuzz demo bench clean
 
 deps:
 	@tools/install-deps.sh
@@ -19,6 +23,10 @@ deps:
 build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD) -j$(JOBS)
+
+build-demo: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j$(JOBS) --target $(DEMO_TARGETS)
 
 build-san: deps
 	cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DQUORIN_SANITIZE=ON -DQUORIN_BENCH=OFF
@@ -60,8 +68,8 @@ fuzz: build-fuzz
 	    $(FUZZ_BUILD)/corpus/$$t fuzz/corpus/$$t || exit 1; \
 	done
 
-demo: build
-	@if [ -x tools/demo.sh ]; then tools/demo.sh $(BUILD); else echo "demo: not yet (the host program is not built yet)"; fi
+demo: build-demo
+	@tools/demo.sh $(BUILD)
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done

@@ -12,6 +12,7 @@
 
 #include "addon/host_services.h"
 #include "addon/page.h"
+#include "bench/addon_host.h"
 #include "drawing/calculation.h"
 #include "engine/sim_scenario.h"
 #include "host/addons.h"
@@ -26,39 +27,6 @@ drawn::Network Mesh100() {
     n.Setting("StabilitySecs", "20").Setting("BackstopSecs", "200");
     return n;
 }
-
-// The host with the add-on loaded and the drawing open, as `vhost --addon` runs it.
-class AddonHost {
-  public:
-    explicit AddonHost(const drawn::Network& network) {
-        host.runAddon = [this](const std::string& name, const std::string& args) {
-            return addons.Run(name, args);
-        };
-        std::string error;
-        if (!addons.Load(QUORIN_BENCH_LIBRARY, &error)) throw std::runtime_error(error);
-        path = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
-               "/quorin-bench-addon-" + std::to_string(getpid()) + ".json";
-        std::ofstream(path) << network.Text();
-        Do("open " + path);
-    }
-    ~AddonHost() { std::remove(path.c_str()); }
-    void Do(const std::string& line) {
-        std::string error;
-        if (!session.Execute(line, &error)) throw std::runtime_error(line + ": " + error);
-    }
-    int64_t Writes() const {
-        int64_t n = 0;
-        for (const auto& [method, count] : host.callCounts)
-            if (method.find(".put_") != std::string::npos) n += count;
-        return n;
-    }
-
-    vhost::Host host;
-    std::ostringstream out;
-    vhost::AddonLoader addons{host, [](const std::string&) {}};
-    vhost::Session session{host, addons, out};
-    std::string path;
-};
 
 void BM_CalculateCommand(benchmark::State& state) {
     AddonHost h(Mesh100());

@@ -1,6 +1,7 @@
 // The Activity List on the page; see activity_list_display.h.
 #include "drawing/activity_list_display.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include "drawing/activity_text.h"
@@ -16,7 +17,8 @@ void ShowActivityList(PageContext& page) {
     SimScenario& scenario = *page.scenario;
     CDisplayLineArray& lines = scenario.GetDisplayLines();
     const int32_t height = page.settings.actListHeight - 2;
-    scenario.BuildDisplayLines(height, &ActivityChangeLinesCallback, &page);
+    // Only the lines of the window are written: the rest are counted, never shown.
+    scenario.BuildDisplayLines(height, &ActivityChangeLinesCallback, &page, false);
     const CVisioShape& shape = page.Slot(SlotActivityList);
     if (shape.IsSet()) {
         lines.MarkStep(StepNumber(*scenario.GetDisplayPosition()));
@@ -24,11 +26,14 @@ void ShowActivityList(PageContext& page) {
         for (int32_t i = 0; i < lines.GetSize(); ++i)
             if (lines[i].marked) lastMarked = i;
         const ActivityWindow window = ActivityWindowFor(height, lastMarked);
+        // A line shows its first actListWidth characters, its text after the time and number.
+        const size_t width = static_cast<size_t>(std::max(page.settings.actListWidth, 0));
+        scenario.WriteLineTexts(window.first, window.end, width);
 
         std::ostringstream text;
         std::ostream* previous = scenario.GetOutput();
         scenario.SetOutput(&text);
-        scenario.WriteTableHeader();
+        scenario.WriteTableHeader(width);
         scenario.SetOutput(previous);
         text << '\n';
         for (int32_t i = window.first; i < window.end && i < lines.GetSize(); ++i)

@@ -79,11 +79,15 @@ class PageSchedule final : public ChangeSchedule {
     int32_t ApplyDue() override {
         SimScenario& scenario = *page_.scenario;
         scenario.SetDisplayPosition(scenario.GetLiveWorld());
-        return RebuildAfterChanges(page_, ApplyChangesToTarget(page_));
+        const bool segmentsMoved = ApplyChangesToTarget(page_);
+        powersOnly_ = !segmentsMoved;  // the rebuild then only reads the bridge powers again
+        return RebuildAfterChanges(page_, segmentsMoved);
     }
+    bool AppliedPowersOnly() const override { return powersOnly_; }
 
   private:
     PageContext& page_;
+    bool powersOnly_ = false;
 };
 
 }  // namespace
@@ -123,6 +127,7 @@ CalcOutcome RunCalculation(SimScenario& scenario, int32_t mode, int32_t targetMs
         if (due) {
             outcome.result = schedule->ApplyDue();
             if (outcome.result < 0) break;
+            scenario.NoteOutsideChange(schedule->AppliedPowersOnly());
         }
         live->Tick();
         clock = live->Clock();
@@ -136,7 +141,7 @@ CalcOutcome RunCalculation(SimScenario& scenario, int32_t mode, int32_t targetMs
                 nextCheckpoint = NextCheckpoint(step->stepCounter, interval);
                 scenario.AddCheckpoint();
             } else if (applied) {
-                scenario.AddCheckpoint();
+                scenario.AddCheckpointAfterChange();
             }
             if (mode == CalcMode_Stable && step->roleChanged) lastRoleChange = clock;
             if (mode == CalcMode_OneStep || stopAfterNext) break;

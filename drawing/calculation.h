@@ -35,6 +35,9 @@ class ChangeSchedule {
     // Puts the lines due at the live world's clock into effect; a negative result ends the
     // calculation with it.
     virtual int32_t ApplyDue() = 0;
+    // The lines ApplyDue put into effect last only set bridge powers, through
+    // SimWorld::SetBridgePowers, so that a checkpoint after them can be replayed.
+    virtual bool AppliedPowersOnly() const { return false; }
 };
 
 // Limits of a run, in milliseconds of simulated time, and the checkpoint cadence in steps.

@@ -1,6 +1,8 @@
-// Change-list lines: stored form, strict reading of rows, display form; see change_line.h.
+// Change-list lines: the stored row (its one reader and one writer), display form; see
+// change_line.h.
 #include "drawing/change_line.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,18 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// The kind of a row is told by the character just after its opening quote; the kind field
+// itself is then read only as a number.
+constexpr std::int32_t kKindCharAt = 1;
+
+constexpr char KindDigit(LineKind kind) { return static_cast<char>('0' + static_cast<int>(kind)); }
+
+// A stored row's formula as the reader takes it: its quotes are blanks.
+CString Unquoted(CString formula) {
+    formula.Replace('"', ' ');
+    return formula;
+}
+
 std::vector<std::string> Tokens(const CString& row) {
     std::vector<std::string> out;
     const std::string& s = row.Str();
@@ -37,9 +51,9 @@ std::vector<std::string> Tokens(const CString& row) {
 }
 
 // The fields of one row by position; a field the row lacks reads as 0 or the empty text.
-class RowFields {
+class RowReader {
   public:
-    explicit RowFields(const CString& row) : tokens_(Tokens(row)) {}
+    explicit RowReader(const CString& row) : tokens_(Tokens(row)) {}
 
     // False when the field is present and not a whole 32-bit integer.
     bool Number(std::size_t index, std::int32_t* value) const {
@@ -51,16 +65,50 @@ class RowFields {
         *value = index < tokens_.size() ? CString(tokens_[index]) : CString();
         return value->GetLength() <= static_cast<std::int32_t>(limit);
     }
+    // The fields every row begins with; false when one is refused.
+    bool Head(CLine* line) const {
+        std::int32_t unused = 0;
+        return Number(row_field::kKind, &unused) && Number(row_field::kUnused, &unused) &&
+               Number(row_field::kTime, &line->time);
+    }
 
   private:
     std::vector<std::string> tokens_;
 };
 
-// Reads one end state from fields `at` (kind), at+1 and at+2.
-bool ReadEndState(const RowFields& row, std::size_t at, SegEndState* end) {
+// A string constant of the host's formula language: quotes around, any quote inside doubled.
+CString StringConstant(const CString& body) {
+    CString text = body;
+    text.Replace("\"", "\"\"");
+    return "\"" + text + "\"";
+}
+
+// One stored row being written: its fields by position, then the whole as a string constant.
+class RowWriter {
+  public:
+    RowWriter(LineKind kind, std::int32_t time, std::size_t count) : fields_(count) {
+        Number(row_field::kKind, static_cast<std::int32_t>(kind));
+        Number(row_field::kUnused, 1);
+        Number(row_field::kTime, time);
+    }
+    void Number(std::size_t index, std::int32_t value) { fields_[index] = std::to_string(value); }
+    void Text(std::size_t index, const CString& value) { fields_[index] = value.Str(); }
+    CString Formula() const {
+        std::string body;
+        for (std::size_t i = 0; i < fields_.size(); ++i) body += (i == 0 ? "" : " ") + fields_[i];
+        return StringConstant(CString(std::move(body)));
+    }
+
+  private:
+    std::vector<std::string> fields_;
+};
+
+// Reads one end state from its three fields, from `at`.
+bool ReadEndState(const RowReader& row, std::size_t at, SegEndState* end) {
+    using namespace row_field;
     CString first, second;
-    if (!row.Number(at, &end->kind) || !row.Text(at + 1, kRowIdLimit, &first) ||
-        !row.Text(at + 2, kRowSecondLimit, &second)) {
+    if (!row.Number(at + kEndKind, &end->kind) || !row.Text(at + kEndFirst, kRowIdLimit, &first) ||
+        !row.Text(at + kEndSecond, kRowSecondLimit, &second)) {
         return false;
     }
     if (end->kind < kEndUnset || end->kind > kEndFree) return false;
@@ -78,25 +126,49 @@ bool ReadEndState(const RowFields& row, std::size_t at, SegEndState* end) {
     return true;
 }
 
-// The two strings an end state stores: identifiers when glued, else its formulas with every
-// blank written as "#" so that the row stays one token a field.
-void EndStrings(const SegEndState& end, CString* first, CString* second) {
+// Writes one end state into its three fields, from `at`: identifiers when glued, else its
+// formulas with every blank written as "#" so that the row stays one token a field.
+void WriteEndState(RowWriter& row, std::size_t at, const SegEndState& end) {
+    using namespace row_field;
+    row.Number(at + kEndKind, end.kind);
     if (end.kind == kEndGlued) {
-        *first = end.toShapeId;
-        *second = end.toCellName;
+        row.Text(at + kEndFirst, end.toShapeId);
+        row.Text(at + kEndSecond, end.toCellName);
         return;
     }
-    *first = end.xFormula;
-    *second = end.yFormula;
-    first->Replace(' ', '#');
-    second->Replace(' ', '#');
+    CString x = end.xFormula, y = end.yFormula;
+    x.Replace(' ', '#');
+    y.Replace(' ', '#');
+    row.Text(at + kEndFirst, x);
+    row.Text(at + kEndSecond, y);
 }
 
-// A string constant of the host's formula language: quotes around, any quote inside doubled.
-CString StringConstant(const CString& body) {
-    CString text = body;
-    text.Replace("\"", "\"\"");
-    return "\"" + text + "\"";
+std::unique_ptr<CLine> ReadSegmentEndRow(const RowReader& row) {
+    using namespace row_field;
+    auto line = std::make_unique<CSegTermMov>();
+    if (!row.Head(line.get()) || !row.Text(kSegmentId, kRowIdLimit, &line->cells.segmentId) ||
+        !row.Text(kXCellName, kRowIdLimit, &line->cells.xCellName) ||
+        !ReadEndState(row, kFirstAt, &line->firstAt) ||
+        !ReadEndState(row, kMovedTo, &line->movedTo)) {
+        return nullptr;
+    }
+    // The X cell name picks the cells the line writes: only a segment end's own cells.
+    const CString& x = line->cells.xCellName;
+    if (!x.IsEmpty() && x != "BeginX" && x != "EndX") return nullptr;
+    return line;
+}
+
+std::unique_ptr<CLine> ReadPowerRow(const RowReader& row) {
+    using namespace row_field;
+    auto line = std::make_unique<CPowChg>();
+    if (!row.Head(line.get()) || !row.Text(kIBridgeId, kRowIdLimit, &line->ibridgeId) ||
+        !row.Number(kPowerBefore, &line->powerBefore) ||
+        !row.Number(kPowerAfter, &line->powerAfter)) {
+        return nullptr;
+    }
+    auto valid = [](std::int32_t s) { return s >= pow_notused && s <= pow_OFF; };
+    if (!valid(line->powerBefore) || !valid(line->powerAfter)) return nullptr;
+    return line;
 }
 
 CString EndText(const SegEndState& end) {
@@ -144,6 +216,28 @@ bool IsPlainConstantFormula(const CString& formula) {
     return at == s.size();
 }
 
+std::unique_ptr<CLine> LineFromStoredRow(const CString& formula) {
+    const CString row = Unquoted(formula);
+    if (row.GetLength() <= kKindCharAt) return nullptr;
+    const char kind = row[kKindCharAt];
+    if (kind == KindDigit(LineKind::SegmentEnd)) return ReadSegmentEndRow(RowReader(row));
+    if (kind == KindDigit(LineKind::Power)) return ReadPowerRow(RowReader(row));
+    return nullptr;
+}
+
+bool IsBlankStoredRow(const CString& formula) {
+    CString text = Unquoted(formula);
+    text.TrimLeft();
+    return text.IsEmpty();
+}
+
+std::size_t StoredRowFieldCount(const CString& formula) { return Tokens(Unquoted(formula)).size(); }
+
+bool IsOneRowField(const CString& text) {
+    const std::string& s = text.Str();
+    return !s.empty() && std::none_of(s.begin(), s.end(), IsBlank);
+}
+
 void CLine::WriteLine(CString&) const {}
 
 CString& CLine::Describe(CString& text) const { return text; }
@@ -167,30 +261,13 @@ CSegTermMov& CSegTermMov::operator=(const CSegTermMov& other) {
     return *this;
 }
 
-std::unique_ptr<CSegTermMov> CSegTermMov::FromRow(const CString& row) {
-    RowFields fields(row);
-    auto line = std::make_unique<CSegTermMov>();
-    std::int32_t unused = 0;
-    if (!fields.Number(0, &unused) || !fields.Number(1, &unused) ||
-        !fields.Number(2, &line->time) || !fields.Text(3, kRowIdLimit, &line->cells.segmentId) ||
-        !fields.Text(4, kRowIdLimit, &line->cells.xCellName) ||
-        !ReadEndState(fields, 5, &line->firstAt) || !ReadEndState(fields, 8, &line->movedTo)) {
-        return nullptr;
-    }
-    // The X cell name picks the cells the line writes: only a segment end's own cells.
-    const CString& x = line->cells.xCellName;
-    if (!x.IsEmpty() && x != "BeginX" && x != "EndX") return nullptr;
-    return line;
-}
-
 void CSegTermMov::WriteLine(CString& text) const {
-    CString fa1, fa2, mt1, mt2;
-    EndStrings(firstAt, &fa1, &fa2);
-    EndStrings(movedTo, &mt1, &mt2);
-    CString body;
-    body.Format("%d %d %d %s %s %d %s %s %d %s %s", 1, 1, time, cells.segmentId, cells.xCellName,
-                firstAt.kind, fa1, fa2, movedTo.kind, mt1, mt2);
-    text = StringConstant(body);
+    RowWriter row(Kind(), time, row_field::kSegmentEndCount);
+    row.Text(row_field::kSegmentId, cells.segmentId);
+    row.Text(row_field::kXCellName, cells.xCellName);
+    WriteEndState(row, row_field::kFirstAt, firstAt);
+    WriteEndState(row, row_field::kMovedTo, movedTo);
+    text = row.Formula();
 }
 
 CString& CSegTermMov::Describe(CString& text) const {
@@ -206,20 +283,6 @@ CPowChg::CPowChg(std::int32_t lineTime, bool isAuto, const CVisioShape& bridgeGr
     autoGenerated = isAuto;
 }
 
-std::unique_ptr<CPowChg> CPowChg::FromRow(const CString& row) {
-    RowFields fields(row);
-    auto line = std::make_unique<CPowChg>();
-    std::int32_t unused = 0;
-    if (!fields.Number(0, &unused) || !fields.Number(1, &unused) ||
-        !fields.Number(2, &line->time) || !fields.Text(3, kRowIdLimit, &line->ibridgeId) ||
-        !fields.Number(4, &line->powerBefore) || !fields.Number(5, &line->powerAfter)) {
-        return nullptr;
-    }
-    auto valid = [](std::int32_t s) { return s >= pow_notused && s <= pow_OFF; };
-    if (!valid(line->powerBefore) || !valid(line->powerAfter)) return nullptr;
-    return line;
-}
-
 CString CPowChg::DisplayNameOf(const CVisioShape& bridgeGroup) {
     CVisioShape idBox;
     FindIdOfBridgeSubShape(bridgeGroup, idBox);
@@ -233,9 +296,11 @@ void CPowChg::Fill() {
 }
 
 void CPowChg::WriteLine(CString& text) const {
-    CString body;
-    body.Format("%d %d %d %s %d %d", 2, 1, time, ibridgeId, powerBefore, powerAfter);
-    text = StringConstant(body);
+    RowWriter row(Kind(), time, row_field::kPowerCount);
+    row.Text(row_field::kIBridgeId, ibridgeId);
+    row.Number(row_field::kPowerBefore, powerBefore);
+    row.Number(row_field::kPowerAfter, powerAfter);
+    text = row.Formula();
 }
 
 CString& CPowChg::Describe(CString& text) const {

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "drawing/change_line.h"
 #include "drawing/shape_access.h"
 #include "engine/sim_scenario.h"
 #include "engine/sim_world.h"
@@ -37,20 +38,11 @@ void BindEndCells(const CVisioShape& segment, const CString& id, const EndNames&
     GetNamedCell(segment, end.y, cells.yCell);
 }
 
-// A text that a stored row keeps as one field: not empty, no white space.
-bool IsOneField(const CString& text) {
-    if (text.IsEmpty()) return false;
-    for (char c : text.Str()) {
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') return false;
-    }
-    return true;
-}
-
 // Every field the row of this end would hold is there: a row with an empty field would shift
 // the fields after it when read back.
 bool IsComplete(const SegEndCells& cells, const SegEndState& end) {
-    if (!IsOneField(cells.segmentId) || !IsOneField(cells.xCellName)) return false;
-    if (end.kind == kEndGlued) return IsOneField(end.toShapeId) && IsOneField(end.toCellName);
+    if (!IsOneRowField(cells.segmentId) || !IsOneRowField(cells.xCellName)) return false;
+    if (end.kind == kEndGlued) return IsOneRowField(end.toShapeId) && IsOneRowField(end.toCellName);
     return end.kind == kEndFree && !end.xFormula.IsEmpty() && !end.yFormula.IsEmpty();
 }
 
@@ -67,15 +59,15 @@ bool IsFormulaPosition(const SegEndState& end) {
 bool ReadsBack(const CSegTermMov& line) {
     CString row;
     line.WriteLine(row);
-    row.Replace('"', ' ');
-    const std::unique_ptr<CSegTermMov> read = CSegTermMov::FromRow(row);
+    const std::unique_ptr<CLine> stored = LineFromStoredRow(row);
+    if (stored == nullptr || stored->Kind() != LineKind::SegmentEnd) return false;
+    const auto* read = static_cast<const CSegTermMov*>(stored.get());
     auto same = [](const SegEndState& a, const SegEndState& b) {
         return a.kind == b.kind && (a.kind == kEndGlued
                                         ? a.toShapeId == b.toShapeId && a.toCellName == b.toCellName
                                         : a.xFormula == b.xFormula && a.yFormula == b.yFormula);
     };
-    return read != nullptr && read->time == line.time &&
-           read->cells.segmentId == line.cells.segmentId &&
+    return read->time == line.time && read->cells.segmentId == line.cells.segmentId &&
            read->cells.xCellName == line.cells.xCellName && same(read->firstAt, line.firstAt) &&
            same(read->movedTo, line.movedTo);
 }
@@ -172,7 +164,7 @@ bool RecordPowerChange(PageContext& page, const CVisioShape& group, std::int32_t
     if (!DisplayClock(page, &clock)) return false;
     auto line = std::make_unique<CPowChg>(clock, false, group, before, after);
     line->Fill();
-    if (!IsOneField(line->ibridgeId)) return false;  // the row could not name its bridge
+    if (!IsOneRowField(line->ibridgeId)) return false;  // the row could not name its bridge
     page.changeList.AddSorted(line.release());
     return true;
 }

@@ -124,35 +124,20 @@ HRESULT RelinkAfterSegmentMoves(PageContext& page) {
 HRESULT RereadBridgePower(PageContext& page) {
     SimWorld* live = page.scenario->GetLiveWorld();
     const SimWorld* built = page.scenario->GetBuiltWorld();
+    // The drawn bridges are those of the world as built, in the live world's order.
+    std::vector<int32_t> powers;
     if (built != nullptr) {
-        auto w = built->Bridges().begin();
-        const auto wEnd = built->Bridges().end();
-        for (RstBridge* b : live->Bridges()) {
-            if (!(w != wEnd)) break;
-            const RstBridgeDisplay* d = BridgeDisplay(**w);
-            b->power = PowerFromLinePattern(d != nullptr ? CellFormula(d->linePattern) : CString());
-            ++w;
+        for (RstBridge* b : built->Bridges()) {
+            const RstBridgeDisplay* d = BridgeDisplay(*b);
+            powers.push_back(
+                PowerFromLinePattern(d != nullptr ? CellFormula(d->linePattern) : CString()));
         }
-        live->MarkBridgesChanged();
     }
-    for (SimLan* lan : live->Lans()) {
-        if (lan->hub == nullptr) continue;
-        lan->powered = 0;
-        for (Node* n = lan->hub->next; n != lan->hub; n = n->next)
-            if (static_cast<RstPort*>(n->owner)->bridge->power == pow_ON) ++lan->powered;
-    }
-    return UpdatePortLinks(*live);
+    live->SetBridgePowers(powers);
+    return 0;
 }
 
 HRESULT UpdatePortLinks(SimWorld& world) {
-    for (RstBridge* b : world.Bridges()) {
-        for (RstPort* p : b->Ports()) {
-            const SimLan* lan = LanOf(*p);
-            if (lan == nullptr) continue;
-            const bool up = b->power == pow_ON &&
-                            (lan->powered > 1 || lan->endStation != 0 || lan->sharedHub != 0);
-            if ((p->portEnabled != 0) != up) RstPort::UpdateLink(p->node, up);
-        }
-    }
+    world.UpdatePortLinks();
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <ostream>
 #include <sstream>
 #include <streambuf>
@@ -19,8 +20,11 @@
 #include "drawing/page_services.h"
 #include "drawing/results_file_name.h"
 #include "engine/sim_scenario.h"
+#include "platform/win/win_file.h"
 
 namespace {
+
+bool failLinesForTest = false;
 
 // What lies at the results file's name before it is written. The name comes from the drawing,
 // so only a file that this system wrote may be replaced.
@@ -83,24 +87,6 @@ std::string RefusalText(AtName at, const std::string& path) {
     }
 }
 
-// Past a file-size limit the kernel sends SIGXFSZ, which ends the host unless ignored; while
-// the file is written, the write's EFBIG is the answer instead.
-class IgnoreFileSizeSignal {
-  public:
-    IgnoreFileSizeSignal() {
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        sigaction(SIGXFSZ, &ignore, &old_);
-    }
-    ~IgnoreFileSizeSignal() { sigaction(SIGXFSZ, &old_, nullptr); }
-    IgnoreFileSizeSignal(const IgnoreFileSizeSignal&) = delete;
-    IgnoreFileSizeSignal& operator=(const IgnoreFileSizeSignal&) = delete;
-
-  private:
-    struct sigaction old_ {};
-};
-
 // The new results file, written beside its final name and renamed over it only when written
 // whole, so that a failed write leaves the file at that name as it was. The first failure is
 // kept; the stream's later writes are dropped.
@@ -129,6 +115,10 @@ class ResultsFileStream final : public std::streambuf {
     ResultsFileStream(const ResultsFileStream&) = delete;
     ResultsFileStream& operator=(const ResultsFileStream&) = delete;
     bool IsOpen() const { return fd_ >= 0; }
+    // What could not be had for the file makes it a failed write, as a failed write call does.
+    void FailForWantOfMemory() {
+        if (error_ == 0) error_ = ENOMEM;
+    }
 
     // Writes out what is buffered, syncs and closes the file, and renames it over the final
     // name when that still may be replaced. Returns the message for a failure, else empty.
@@ -190,6 +180,37 @@ class ResultsFileStream final : public std::streambuf {
     std::array<char, 65536> buffer_{};
 };
 
+// Points the scenario's output at a stream while it lives, and back at the one it had on every
+// way out, so that the scenario never keeps a stream that is gone.
+class ScenarioOutput {
+  public:
+    ScenarioOutput(SimScenario& scenario, std::ostream& out)
+        : scenario_(scenario), previous_(scenario.GetOutput()) {
+        scenario_.SetOutput(&out);
+    }
+    ~ScenarioOutput() { scenario_.SetOutput(previous_); }
+    ScenarioOutput(const ScenarioOutput&) = delete;
+    ScenarioOutput& operator=(const ScenarioOutput&) = delete;
+
+  private:
+    SimScenario& scenario_;
+    std::ostream* previous_;
+};
+
+// The display lines of every step written to the file. The lines take ordinary memory, a
+// good deal of it after a long run, and a calculation that stopped for want of memory leaves
+// little: when they cannot be had, the lines built so far are let go and the file fails.
+void WriteEveryLine(SimScenario& scenario, ResultsFileStream& file) {
+    try {
+        scenario.BuildDisplayLines(-1, nullptr, nullptr);
+        if (failLinesForTest) throw std::bad_alloc();
+        scenario.WriteAllLines();
+    } catch (const std::bad_alloc&) {
+        scenario.GetDisplayLines().FreeAll();
+        file.FailForWantOfMemory();
+    }
+}
+
 // The calculation alone, with the message for the results file shown after it.
 int32_t CalculateThenTell(PageContext& page, const std::string& message) {
     const int32_t result = Calculate(page, CalcMode_Stable, 0);
@@ -199,10 +220,11 @@ int32_t CalculateThenTell(PageContext& page, const std::string& message) {
 
 }  // namespace
 
+void FailResultsFileLinesForTest(bool fail) { failLinesForTest = fail; }
+
 int32_t CalculateWithResultsFile(PageContext& page) {
     if (!page.settings.makeResultsFile) return Calculate(page, CalcMode_Stable, 0);
     SimScenario& scenario = *page.scenario;
-    std::ostream* previous = scenario.GetOutput();
     const std::string path =
         ResultsFilePath(page.settings.resultsPath.Str(), page.settings.scenarioTitle.Str());
     const std::string start = ResultsFileStart(scenario);
@@ -214,15 +236,16 @@ int32_t CalculateWithResultsFile(PageContext& page) {
     if (!file.IsOpen())
         return CalculateThenTell(page, "The results file cannot be opened: " + path);
     std::ostream out(&file);
-    scenario.SetOutput(&out);
-    out << '\n' << std::flush << '\n' << std::flush;
-    scenario.WriteResultsHeader();
-    const int32_t result = Calculate(page, CalcMode_Stable, 0);
-    out << "\n\n";
-    scenario.BuildDisplayLines(-1, nullptr, nullptr);
-    scenario.WriteAllLines();
-    out << "\n\n" << std::flush;
-    scenario.SetOutput(previous);
+    int32_t result = 0;
+    {
+        ScenarioOutput toFile(scenario, out);
+        out << '\n' << std::flush << '\n' << std::flush;
+        scenario.WriteResultsHeader();
+        result = Calculate(page, CalcMode_Stable, 0);
+        out << "\n\n";
+        WriteEveryLine(scenario, file);
+        out << "\n\n" << std::flush;
+    }
     const std::string failed = file.Finish(start);
     if (!failed.empty() && page.services != nullptr) page.services->ShowMessage(CString(failed));
     return result;

@@ -13,6 +13,11 @@
 // file of this system is (its first lines are the results header); anything else at the name,
 // a FIFO or a link included, is left alone and never opened. The file is written beside its
 // name and renamed over it when whole, so a write that fails leaves the old file as it was.
-// A file not written changes nothing in the calculation; its one message is shown after it.
+// A file not written (its lines not had for want of memory included) changes nothing in the
+// calculation; its one message is shown after it.
 // Returns the calculation's result.
 int32_t CalculateWithResultsFile(PageContext& page);
+
+// For tests: while set, memory runs out once the display lines of the whole run are built for
+// the results file, as it may after a calculation that filled the memory.
+void FailResultsFileLinesForTest(bool fail);

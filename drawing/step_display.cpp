@@ -117,12 +117,17 @@ bool ApplyChangesToTarget(PageContext& page) {
 }
 
 bool ApplyChangeLine(PageContext&, bool forward, const CLine& line) {
-    if (const auto* move = dynamic_cast<const CSegTermMov*>(&line)) {
-        PutSegmentEnd(move->cells, forward ? move->movedTo : move->firstAt);
-        return true;
-    }
-    if (const auto* power = dynamic_cast<const CPowChg*>(&line)) {
-        SetBodyPower(power->ibridge, forward ? power->powerAfter : power->powerBefore);
+    switch (line.Kind()) {
+        case LineKind::SegmentEnd: {
+            const auto& move = static_cast<const CSegTermMov&>(line);
+            PutSegmentEnd(move.cells, forward ? move.movedTo : move.firstAt);
+            return true;
+        }
+        case LineKind::Power: {
+            const auto& power = static_cast<const CPowChg&>(line);
+            SetBodyPower(power.ibridge, forward ? power.powerAfter : power.powerBefore);
+            return false;
+        }
     }
     return false;
 }

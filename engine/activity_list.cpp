@@ -72,44 +72,55 @@ void SimScenario::WriteBpduLines(SimWorld* step) {
 }
 
 void SimScenario::WriteRoleStateLine(SimWorld* step) {
-    if (output_ == nullptr) return;
-    std::ostream& os = *output_;
+    if (output_ != nullptr) WriteRoleStateLine(*output_, *step);
+}
+
+void SimScenario::WriteRoleStateLine(std::ostream& os, const SimWorld& step, size_t limit) {
     os << "  ";
-    for (RstBridge* bridge : step->Bridges()) {
+    size_t written = 2;
+    for (RstBridge* bridge : step.Bridges()) {
+        if (written >= limit) break;
         if (bridge->PortCount() == 0) continue;
-        for (RstPort* port : bridge->Ports())
+        for (RstPort* port : bridge->Ports()) {
             os << GetRoleChar(*bridge, *port) << GetStateChar(*bridge, *port) << ' ';
+            written += 3;
+        }
         os << "  ";
+        written += 2;
     }
     os << '\n';
 }
 
-void SimScenario::WriteTableHeader() {
+void SimScenario::WriteTableHeader(size_t limit) {
     if (output_ == nullptr) return;
     std::ostream& os = *output_;
-    os << "     Bridge Id   ";
+    std::ostringstream line;
+    auto full = [&line, limit]() { return static_cast<size_t>(line.tellp()) >= limit; };
+    line << "     Bridge Id   ";
     for (RstBridge* bridge : live_->Bridges()) {
+        if (full()) break;
         const int32_t n = bridge->PortCount();
         if (n == 0) continue;
         const int32_t w = 3 * n - 3;
         const int32_t left = w / 2;
         RstBridgeUnique address;
         address.SetFromNumber(bridge->number);
-        os << std::string(static_cast<size_t>(left), ' ') << address
-           << std::string(static_cast<size_t>(w - left), ' ') << "  ";
+        line << std::string(static_cast<size_t>(left), ' ') << address
+             << std::string(static_cast<size_t>(w - left), ' ') << "  ";
     }
+    os << line.str();
     Newline(os);
-    os << "       Port Id  ";
+    line.str(std::string());
+    line << "       Port Id  ";
     for (RstBridge* bridge : live_->Bridges()) {
+        if (full()) break;
         if (bridge->PortCount() == 0) continue;
-        for (RstPort* port : bridge->Ports()) {
-            const std::ios_base::fmtflags flags = os.flags();
-            os << ' ' << std::hex << std::nouppercase << std::setfill(' ') << std::setw(2)
-               << static_cast<unsigned>(port->number);
-            os.flags(flags);
-        }
-        os << "  ";
+        for (RstPort* port : bridge->Ports())
+            line << ' ' << std::hex << std::nouppercase << std::setfill(' ') << std::setw(2)
+                 << static_cast<unsigned>(port->number);
+        line << std::dec << "  ";
     }
+    os << line.str();
     Newline(os);
 }
 
@@ -123,6 +134,35 @@ void SimScenario::WriteAllLines() {
         Newline(os);
     }
     Newline(os);
+}
+
+CDisplayLine& SimScenario::AppendUnwritten(int32_t kind, SimWorld* step, uint8_t& firstFlag) {
+    CDisplayLine line;
+    line.kind = kind;
+    line.firstOfStep = firstFlag;
+    line.step = step->stepCounter;
+    line.clock = step->Clock();
+    line.source = step;
+    firstFlag = 0;
+    return lines_.Add(std::move(line));
+}
+
+void SimScenario::WriteLineTexts(int32_t first, int32_t end, size_t limit) {
+    std::ostringstream stream;
+    for (int32_t i = std::max(first, 0); i < std::min(end, lines_.GetSize()); ++i) {
+        CDisplayLine& line = lines_[i];
+        if (line.source == nullptr) continue;
+        stream.str(std::string());
+        if (line.kind == CDisplayLine::Bpdu)
+            PrintBpduListingLine(stream, *line.port, *line.record, line.received != 0);
+        else
+            WriteRoleStateLine(stream, *line.source, limit);
+        line.text = stream.str();
+        if (!line.text.empty() && line.text.back() == '\n') line.text.pop_back();
+        line.source = nullptr;
+        line.port = nullptr;
+        line.record = nullptr;
+    }
 }
 
 // Turns what the printers wrote into display lines, one per newline (a last piece without
@@ -144,7 +184,7 @@ void SimScenario::AppendLines(std::string text, int32_t kind, SimWorld* step, ui
     }
 }
 
-void SimScenario::BuildDisplayLines(int32_t n, LineCallback callback, void* user) {
+void SimScenario::BuildDisplayLines(int32_t n, LineCallback callback, void* user, bool withText) {
     lines_.RemoveAll();
     lines_.SetGrowStep(n == -1 ? 102400 : 1024);
     if (steps_.empty()) return;
@@ -172,10 +212,26 @@ void SimScenario::BuildDisplayLines(int32_t n, LineCallback callback, void* user
     for (size_t i = first; i <= last; ++i) {
         SimWorld* step = steps_[i];
         uint8_t firstFlag = 1;
-        WriteBpduLines(step);
-        AppendLines(take(), CDisplayLine::Bpdu, step, firstFlag);
-        WriteRoleStateLine(step);
-        AppendLines(take(), CDisplayLine::RoleState, step, firstFlag);
+        if (withText) {
+            WriteBpduLines(step);
+            AppendLines(take(), CDisplayLine::Bpdu, step, firstFlag);
+            WriteRoleStateLine(step);
+            AppendLines(take(), CDisplayLine::RoleState, step, firstFlag);
+        } else {
+            // In the order WriteBpduLines writes them: every received record, then every sent.
+            for (const bool received : {true, false})
+                for (RstBridge* bridge : step->Bridges())
+                    for (RstPort* port : bridge->Ports())
+                        for (Pdu* record : received ? bridge->ReceivedRecords(*port)
+                                                    : bridge->SentRecords(*port)) {
+                            CDisplayLine& line =
+                                AppendUnwritten(CDisplayLine::Bpdu, step, firstFlag);
+                            line.port = port;
+                            line.record = record;
+                            line.received = received ? 1 : 0;
+                        }
+            AppendUnwritten(CDisplayLine::RoleState, step, firstFlag);
+        }
         if (callback != nullptr) {
             callback(user, step->Clock(), stream);
             AppendLines(take(), CDisplayLine::Caller, step, firstFlag);

@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+class RstPort;
+class SimWorld;
+struct Pdu;
+
 struct CDisplayLine {
     enum Kind : int32_t { Separator = 1, RoleState = 2, Bpdu = 3, Caller = 4 };
 
@@ -15,6 +19,13 @@ struct CDisplayLine {
     int32_t step = 0;
     int32_t clock = 0;  // ms
     std::string text;   // without its newline
+    // A BPDU or role/state line built without its text (SimScenario::BuildDisplayLines with
+    // text left out) keeps what its text is written from: the step, and for a BPDU line the
+    // port, the record and whether it was received. None once the text is written.
+    const SimWorld* source = nullptr;
+    const RstPort* port = nullptr;
+    const Pdu* record = nullptr;
+    uint8_t received = 0;
 };
 
 // "#" or blank, then "ssss.mmm nnnn" on a step's first line or 13 blanks, then "  " and the text.

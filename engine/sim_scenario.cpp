@@ -6,9 +6,12 @@
 #include <algorithm>
 
 #include "engine/class_pool.h"
+#include "engine/field_list.h"
 #include "engine/ring.h"
+#include "engine/rst_bridge.h"
 #include "engine/sim_lan.h"
 #include "engine/sim_world.h"
+#include "engine/sys_timer.h"
 
 namespace {
 
@@ -116,11 +119,76 @@ void SimScenario::AddCheckpoint() {
     copy->owner = this;
     LinkBefore(copy, built_);
     checkpoints_.push_back(copy);
+    replayBase_ = copy;
+    powerChanges_.reset();
+}
+
+void SimScenario::AddCheckpointAfterChange() {
+    if (built_ == nullptr) return;
+    if (replayBase_ == nullptr) {
+        AddCheckpoint();
+        return;
+    }
+    auto replay = std::make_unique<CheckpointReplay>();
+    replay->base = replayBase_;
+    replay->changes = powerChanges_;
+    auto checkpoint = std::make_unique<SimWorld>(this);
+    RstCopyFields(*checkpoint, *live_);
+    checkpoint->timers->clock = live_->Clock();
+    checkpoint->replay = std::move(replay);
+    LinkBefore(checkpoint.get(), built_);
+    checkpoints_.push_back(checkpoint.release());
+}
+
+void SimScenario::NoteOutsideChange(bool powersOnly) {
+    if (!powersOnly || replayBase_ == nullptr) {
+        replayBase_ = nullptr;
+        powerChanges_.reset();
+        return;
+    }
+    auto change = std::make_shared<PowerChange>();
+    change->clock = live_->Clock();
+    for (RstBridge* bridge : live_->LiveBridges()) change->powers.push_back(bridge->power);
+    change->previous = std::move(powerChanges_);
+    powerChanges_ = std::move(change);
+}
+
+SimWorld* SimScenario::CopyOfCheckpoint(const SimWorld& checkpoint) const {
+    const CheckpointReplay* replay = checkpoint.replay.get();
+    if (replay == nullptr) return checkpoint.Clone();
+    std::vector<const PowerChange*> changes;  // oldest first
+    for (const PowerChange* c = replay->changes.get(); c != nullptr; c = c->previous.get())
+        changes.push_back(c);
+    std::reverse(changes.begin(), changes.end());
+    // The base ticked on as the calculation ticked the live world, each power change made
+    // before the tick from its clock, as the calculation makes its changes.
+    std::unique_ptr<SimWorld> world(replay->base->Clone());
+    auto next = changes.begin();
+    while (world->Clock() < checkpoint.Clock()) {
+        for (; next != changes.end() && (*next)->clock == world->Clock(); ++next)
+            world->SetBridgePowers((*next)->powers);
+        world->Tick();
+    }
+    RstCopyFields(*world, checkpoint);  // step counter and flags as the live world had them
+    // A copy of the replayed world, as a checkpoint is a copy of the live world: without the
+    // BPDU records the ticks kept (no step took them over).
+    SimWorld* copy = world->Clone();
+    copy->owner = checkpoint.owner;
+    return copy;
 }
 
 void SimScenario::ReplaceLiveWorld(SimWorld* checkpoint) {
     if (checkpoint == nullptr) return;
-    SimWorld* copy = checkpoint->Clone();
+    SimWorld* copy = CopyOfCheckpoint(*checkpoint);
+    // The live world continues from the checkpoint: from its base and power changes, or from
+    // itself (the world as built is no checkpoint: it stands before the first step's links).
+    if (checkpoint->replay != nullptr) {
+        replayBase_ = checkpoint->replay->base;
+        powerChanges_ = checkpoint->replay->changes;
+    } else {
+        replayBase_ = checkpoint != built_ ? checkpoint : nullptr;
+        powerChanges_.reset();
+    }
     copy->owner = this;
     LinkBefore(copy, live_);  // between the newest step and the live world
     SimWorld* old = live_;
@@ -152,7 +220,13 @@ void SimScenario::TruncateAfter(int32_t time) {
 
     const size_t firstCheckpointGone = std::max<size_t>(FirstAfter(checkpoints_, time), 1);
     if (firstCheckpointGone >= checkpoints_.size()) return;
-    for (size_t i = firstCheckpointGone; i < checkpoints_.size(); ++i) delete checkpoints_[i];
+    for (size_t i = firstCheckpointGone; i < checkpoints_.size(); ++i) {
+        if (checkpoints_[i] == replayBase_) {
+            replayBase_ = nullptr;
+            powerChanges_.reset();
+        }
+        delete checkpoints_[i];
+    }
     checkpoints_.resize(firstCheckpointGone);
     SimWorld* last = checkpoints_.back();
     last->next = built_;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "engine/display_line.h"
 
 class SimWorld;
+struct PowerChange;
 struct SimSeg;
 
 class SimScenario {
@@ -44,6 +46,20 @@ class SimScenario {
     // A complete copy of the live world at the tail of the checkpoint ring (none before the
     // world as built exists).
     void AddCheckpoint();
+    // A checkpoint of the live world after a change from outside the protocol. When every
+    // such change since the newest complete checkpoint only set bridge powers, it is kept as
+    // that checkpoint plus the ticks and power changes to replay (the calculation is
+    // deterministic): a start-up with a random seed powers the bridges up at hundreds of
+    // times, and as many complete copies of a large network would not fit in memory.
+    // Otherwise it is a complete copy.
+    void AddCheckpointAfterChange();
+    // A change from outside the protocol was made to the live world: only bridge powers set
+    // through SimWorld::SetBridgePowers (kept for replaying), or anything else (the next
+    // checkpoint after a change is then a complete copy).
+    void NoteOutsideChange(bool powersOnly);
+    // A complete, independent copy of a checkpoint's network (replayed for a checkpoint kept
+    // as an earlier one plus ticks).
+    SimWorld* CopyOfCheckpoint(const SimWorld& checkpoint) const;
     // A complete copy of the checkpoint takes the live world's place in the step ring; the
     // old live world is deleted.
     void ReplaceLiveWorld(SimWorld* checkpoint);
@@ -98,16 +114,26 @@ class SimScenario {
     // Empty line, 66 asterisks, "*", the title, empty line.
     void WriteResultsHeader();
     // Rebuilds the display lines: every step for n = -1, else the steps around the display
-    // position that give about n lines (earlier steps first).
-    void BuildDisplayLines(int32_t n, LineCallback callback, void* user);
+    // position that give about n lines (earlier steps first). Without text, the BPDU and
+    // role/state lines are left unwritten (their kind, step, clock and place are all there)
+    // until WriteLineTexts: a box shows a few dozen of the thousands of lines a step of a
+    // large network has, and writing a line costs far more than placing it.
+    void BuildDisplayLines(int32_t n, LineCallback callback, void* user, bool withText = true);
+    // Writes the text of the unwritten lines among first..end-1 (held to the lines there are).
+    // The steps they were built from must still be there. A role/state line may stop once it
+    // has limit characters: a box of that width shows no more of it.
+    void WriteLineTexts(int32_t first, int32_t end, size_t limit = SIZE_MAX);
     // 1 plus the BPDU records of every port of the step.
     int32_t CountStepLines(SimWorld* step) const;
     // One listing line per received record of every port, then per sent record.
     void WriteBpduLines(SimWorld* step);
     // "  ", then per bridge with ports: role and state character and a blank per port, "  ".
     void WriteRoleStateLine(SimWorld* step);
-    // The two column header lines (bridge addresses, port numbers) of the live world.
-    void WriteTableHeader();
+    // The same into os; it may stop after the bridge that brings it to limit characters.
+    static void WriteRoleStateLine(std::ostream& os, const SimWorld& step, size_t limit = SIZE_MAX);
+    // The two column header lines (bridge addresses, port numbers) of the live world. Each
+    // may stop after the bridge that brings it to limit characters (what a box shows).
+    void WriteTableHeader(size_t limit = SIZE_MAX);
     // The two header lines, an empty line, every display line, an empty line.
     void WriteAllLines();
 
@@ -134,6 +160,7 @@ class SimScenario {
     static void Unlink(SimWorld* w);
     static void LinkBefore(SimWorld* w, SimWorld* before);
     void AppendLines(std::string text, int32_t kind, SimWorld* step, uint8_t& firstFlag);
+    CDisplayLine& AppendUnwritten(int32_t kind, SimWorld* step, uint8_t& firstFlag);
 
     std::string title_;
     // Head of the step ring: the steps follow it oldest first.
@@ -152,4 +179,9 @@ class SimScenario {
     // and the time look-ups do not walk the rings.
     std::vector<SimWorld*> steps_;
     std::vector<SimWorld*> checkpoints_;
+
+    // What the live world went through since it was a complete checkpoint: that checkpoint
+    // (none when a change that cannot be replayed came since) and the power changes since.
+    const SimWorld* replayBase_ = nullptr;
+    std::shared_ptr<const PowerChange> powerChanges_;
 };

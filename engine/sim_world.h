@@ -17,6 +17,7 @@ class RstBridge;
 class RstPort;
 class SimLan;
 class SimScenario;
+class SimWorld;
 class SysTmrsrv;
 
 // Which bridge addresses are in use, for allocating bridge numbers: the first free address at
@@ -44,6 +45,21 @@ class BridgeAddressTable {
 
 // The bridges of a world in order: those of its ring, or those a step holds.
 using BridgeRange = RingOrArrayRange<RstBridge>;
+
+// The bridge powers set from outside the protocol at a clock (SimWorld::SetBridgePowers), and
+// the power change before it; changes share their predecessors.
+struct PowerChange {
+    int32_t clock = 0;
+    std::vector<int32_t> powers;
+    std::shared_ptr<const PowerChange> previous;
+};
+
+// A checkpoint kept as an earlier complete checkpoint plus the ticks from it, with the power
+// changes made at their clocks on the way (SimScenario::CopyOfCheckpoint replays them).
+struct CheckpointReplay {
+    const SimWorld* base = nullptr;
+    std::shared_ptr<const PowerChange> changes;  // the newest; none when there were none
+};
 
 class SimWorld {
   public:
@@ -112,6 +128,14 @@ class SimWorld {
     // The ring order of bridges or ports changed: positions are given again when needed.
     void NotePortOrderChanged() { portOrderStale_ = true; }
 
+    // --- changes from outside the protocol ---
+    // Sets the powers of the first bridges in ring order, one value each, marks every bridge
+    // changed, counts each LAN's powered ports again and brings the port links in line.
+    void SetBridgePowers(const std::vector<int32_t>& powers);
+    // A port is up when its bridge is ON and its LAN has more than one powered port, an end
+    // station or a shared hub; only ports whose enabled state differs get a link change.
+    void UpdatePortLinks();
+
     // --- start of a scenario ---
     void StartBridges();
     void InitLinkStates();
@@ -134,7 +158,9 @@ class SimWorld {
     BridgeRange Bridges() const;
     // The bridges of a running world (not a step), walked straight along the ring.
     RingRange<RstBridge> LiveBridges() const;
-    // The LANs in ring order, sentinel excluded.
+    // The LANs in ring order, sentinel excluded. Those of a replayed checkpoint are its
+    // base's: only bridge powers changed since, which leave the LANs, their ids and segments
+    // as they were (their counts of powered ports are the base's).
     RingRange<SimLan> Lans() const;
 
     template <class V>
@@ -167,6 +193,9 @@ class SimWorld {
     // in a world that has its own ring.
     std::vector<RstBridge*> stepBridges;
     bool isStep = false;
+    // Set in a checkpoint that holds no network of its own (no bridges, LANs or timers), only
+    // its clock, step counter and what to replay to have its network again.
+    std::unique_ptr<const CheckpointReplay> replay;
 
   private:
     // Gives every port its position in ring order (bridges by ring, then their ports).
@@ -193,4 +222,6 @@ inline BridgeRange SimWorld::Bridges() const {
     if (isStep) return BridgeRange(stepBridges.data(), stepBridges.data() + stepBridges.size());
     return BridgeRange(bridgeRing);
 }
-inline RingRange<SimLan> SimWorld::Lans() const { return RingRange<SimLan>(lanRing); }
+inline RingRange<SimLan> SimWorld::Lans() const {
+    return RingRange<SimLan>(replay != nullptr ? replay->base->lanRing : lanRing);
+}

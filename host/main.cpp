@@ -131,7 +131,10 @@ int main(int argc, char** argv) {
     if (!opt.noRegistry) {
         std::string message;
         if (!registry.Start(host.AppObject(), opt.registryDir, &message))
-            std::cerr << "vhost: warning: running unregistered: " << message << "\n";
+            std::cerr << "vhost: warning: running unregistered: " << message << "\n"
+                      << "vhost: continuous play started here will not tick this host (the "
+                         "assistant finds the host registered in that folder, or none); give "
+                         "--registry-dir a folder of its own\n";
     }
     session.SetRegistry(&registry);
 

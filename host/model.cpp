@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <string_view>
 
 #include "host/geometry.h"
 
@@ -11,7 +12,7 @@ namespace vhost {
 namespace {
 
 struct DefaultCell {
-    const char* name;
+    std::string_view name;  // compared by size first: most cells asked for are none of these
     const char* formula;
     bool oneDOnly;
 };
@@ -106,16 +107,24 @@ void UnmarkDeleted(Shape* s) {
 
 // ---- Shape -------------------------------------------------------------------
 
-bool Shape::IsIntrinsic(const std::string& cell, bool oneD) {
+namespace {
+
+const DefaultCell* FindDefault(std::string_view cell) {
     for (const auto& d : kDefaults)
-        if (cell == d.name) return oneD || !d.oneDOnly;
-    return false;
+        if (cell == d.name) return &d;
+    return nullptr;
+}
+
+}  // namespace
+
+bool Shape::IsIntrinsic(const std::string& cell, bool oneD) {
+    const DefaultCell* d = FindDefault(cell);
+    return d != nullptr && (oneD || !d->oneDOnly);
 }
 
 std::string Shape::DefaultFormula(const std::string& cell) {
-    for (const auto& d : kDefaults)
-        if (cell == d.name) return d.formula;
-    return "";
+    const DefaultCell* d = FindDefault(cell);
+    return d != nullptr ? d->formula : "";
 }
 
 bool Shape::HasCell(const std::string& cell) const {
@@ -268,12 +277,20 @@ Shape* Page::FindByItemText(const std::string& text) const {
     return FindTop(text);
 }
 
-std::vector<const Connect*> Page::ConnectsFrom(const Shape* s) const {
+std::vector<const Connect*> ConnectList::From(const Shape* s) const {
+    if (!indexed_) {
+        from_.clear();
+        for (size_t i = 0; i < list_.size(); ++i) from_[list_[i].from].push_back(i);
+        indexed_ = true;
+    }
     std::vector<const Connect*> out;
-    for (const auto& c : connects)
-        if (c.from == s) out.push_back(&c);
+    auto it = from_.find(s);
+    if (it != from_.end())
+        for (size_t i : it->second) out.push_back(&list_[i]);
     return out;
 }
+
+std::vector<const Connect*> Page::ConnectsFrom(const Shape* s) const { return connects.From(s); }
 
 std::vector<const Connect*> Page::ConnectsTo(const Shape* s) const {
     std::vector<const Connect*> out;

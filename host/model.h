@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "host/events.h"
@@ -92,12 +93,49 @@ class Shape {
     std::string Path() const;  // "Group/Child" from the page
 };
 
+// A page's connections in creation order, with an index by the shape each comes from that is
+// built when first asked for: the drawing walk asks for the connections of every segment,
+// which a scan of the whole list makes quadratic in the size of the drawing. Every change,
+// and every access that could change an element, drops the index.
+class ConnectList {
+  public:
+    using iterator = std::vector<Connect>::iterator;
+    using const_iterator = std::vector<Connect>::const_iterator;
+
+    size_t size() const { return list_.size(); }
+    bool empty() const { return list_.empty(); }
+    const_iterator begin() const { return list_.begin(); }
+    const_iterator end() const { return list_.end(); }
+    const Connect& operator[](size_t i) const { return list_[i]; }
+    const Connect* data() const { return list_.data(); }
+    iterator begin() { return Changed().begin(); }
+    iterator end() { return Changed().end(); }
+    Connect& operator[](size_t i) { return Changed()[i]; }
+    Connect* data() { return Changed().data(); }
+    void push_back(const Connect& c) { Changed().push_back(c); }
+    iterator insert(const_iterator at, const Connect& c) { return Changed().insert(at, c); }
+    iterator erase(const_iterator at) { return Changed().erase(at); }
+
+    // The connections from s, in creation order.
+    std::vector<const Connect*> From(const Shape* s) const;
+
+  private:
+    std::vector<Connect>& Changed() {
+        indexed_ = false;
+        return list_;
+    }
+
+    std::vector<Connect> list_;
+    mutable std::unordered_map<const Shape*, std::vector<size_t>> from_;
+    mutable bool indexed_ = false;
+};
+
 class Page {
   public:
     std::string name;
     Document* doc = nullptr;
     std::vector<std::unique_ptr<Shape>> shapes;  // top level, in Item order
-    std::vector<Connect> connects;               // creation order
+    ConnectList connects;                        // creation order
     int32_t nextShapeId = 1;
     bool deleted = false;
 

@@ -175,8 +175,10 @@ int32_t Session::Run(std::istream& in, std::ostream& err, bool keepGoing) {
         std::string error;
         if (!Execute(line, &error)) {
             ++failures;
-            err << "error: line " << lineNo_ << ": " << error << "\n";
-            out_ << "ERROR line " << lineNo_ << ": " << error << "\n";
+            // Once, on the error stream; what was printed before it comes first
+            // when both streams go to one place.
+            out_.flush();
+            err << "error: line " << lineNo_ << ": " << error << std::endl;
             if (!keepGoing) break;
         }
     }
@@ -277,6 +279,10 @@ std::string Session::HelpText() {
             start = nl + 1;
         }
     }
+    out +=
+        "Most commands print nothing: `dump` shows what a command did to the drawing (a shape's\n"
+        "text and cells, the toolbar, the connections), `msgboxes` the message boxes shown so\n"
+        "far, and `render FILE.svg` draws the page.\n";
     return out;
 }
 
@@ -1019,10 +1025,18 @@ bool Session::CmdSave(const Words& w, std::string* error) {
 
 bool Session::CmdRender(const Words& w, std::string* error) {
     if (w.size() != 2) return Usage(w, error);
+    // The picture is SVG whatever the name says: a name like x.png would mislead.
+    const std::string& name = w[1];
+    const std::string ext = ".svg";
+    if (name.size() <= ext.size() || name.compare(name.size() - ext.size(), ext.size(), ext) != 0) {
+        *error = "render: \"" + name + "\" does not end in .svg (the picture is SVG; " +
+                 "rsvg-convert, for one, turns it into PNG)";
+        return false;
+    }
     Page* p = ActivePage(error);
     if (!p) return false;
-    if (!winos_replace_file(w[1], RenderPageSvg(*p), error)) return false;
-    out_ << "rendered " << w[1] << "\n";
+    if (!winos_replace_file(name, RenderPageSvg(*p), error)) return false;
+    out_ << "rendered " << name << "\n";
     return true;
 }
 

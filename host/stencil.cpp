@@ -26,6 +26,15 @@ Json TextBox(const std::string& name, const std::string& text, double x, double 
     return j;
 }
 
+// A box whose text is a table in fixed columns: left-aligned from the top, in a
+// fixed-pitch font, as the add-on lays its lines out.
+Json TableBox(Json box) {
+    box["cells"]["Para.HorzAlign"] = "0";
+    box["cells"]["VerticalAlign"] = "0";
+    box["cells"]["Char.Font"] = "1";
+    return box;
+}
+
 Json MenuRow(const std::string& menu, const std::string& prompt, const std::string& word) {
     return Json{{"menu", "\"" + menu + "\""},
                 {"prompt", "\"" + prompt + "\""},
@@ -96,12 +105,13 @@ Json ActivationIcon() {
 }
 
 Json ChangeList() {
-    Json j = TextBox("ChangeList",
-                     "To delete lines or change times use the menu, (select this text box & click "
-                     "the right mouse "
-                     "button)\n  Time    -Segment-------------     -First-at-position-     "
-                     "-Moved-to-position-\n",
-                     4.25, 1.5, 7.5, 1.2);
+    Json j = TableBox(
+        TextBox("ChangeList",
+                "To delete lines or change times use the menu, (select this text box & click "
+                "the right mouse "
+                "button)\n  Time    -Segment-------------     -First-at-position-     "
+                "-Moved-to-position-\n",
+                4.25, 1.5, 7.5, 1.2));
     j["actions"] = Json::array({
         MenuRow("Accept - changed (edited) times", "Accept - changed (edited) times",
                 "CmdChgL_AcceptChanges"),
@@ -168,9 +178,10 @@ std::map<std::string, Json> MakeStencil() {
     m["InterestingTimeStab"] = TextBox("InterestingTimeStab", "", 6.8, 9.4, 1.0, 0.3);
     m["InterestingTime"] = TextBox("InterestingTime", "0.000", 6.8, 9.0, 1.0, 0.3);
     m["ChangeList"] = ChangeList();
-    m["ActivityList"] = TextBox("ActivityList", "", 4.25, -3.0, 7.5, 5.0);
+    m["ActivityList"] = TableBox(TextBox("ActivityList", "", 4.25, -3.0, 7.5, 5.0));
     m["QuenbyPortProbe"] = Connector("QuenbyPortProbe");
-    m["ProbeOutput"] = TextBox("ProbeOutput", "", 8.4, 5.5, 2.2, 3.0);
+    // Wide enough for the probe's four columns of cells, under the settings boxes.
+    m["ProbeOutput"] = TableBox(TextBox("ProbeOutput", "", 11.6, 1.2, 6.0, 2.6));
     m["ZorvInfo"] = TextBox("ZorvInfo", "", 4.25, 0.5, 4.0, 0.3);
     double y = 10.0;
     for (const auto& s : kSettings) {

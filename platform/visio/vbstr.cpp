@@ -77,16 +77,26 @@ char32_t DecodeUtf8(std::string_view s, std::size_t& i) {
 }  // namespace
 
 VBstr VBstr::FromUtf8(std::string_view utf8) {
-    std::u16string out;
-    out.reserve(utf8.size());
-    for (std::size_t i = 0; i < utf8.size();) AppendUtf16(out, DecodeUtf8(utf8, i));
+    // Plain ASCII, the usual text, is copied character by character without decoding.
+    std::size_t ascii = 0;
+    while (ascii < utf8.size() && static_cast<unsigned char>(utf8[ascii]) < 0x80) ++ascii;
+    std::u16string out(ascii, u'\0');
+    for (std::size_t i = 0; i < ascii; ++i) out[i] = static_cast<char16_t>(utf8[i]);
+    if (ascii < utf8.size()) {
+        out.reserve(utf8.size());
+        for (std::size_t i = ascii; i < utf8.size();) AppendUtf16(out, DecodeUtf8(utf8, i));
+    }
     return VBstr(std::move(out));
 }
 
 std::string VBstr::ToUtf8() const {
-    std::string out;
+    std::size_t ascii = 0;
+    while (ascii < text_.size() && text_[ascii] < 0x80) ++ascii;
+    std::string out(ascii, '\0');
+    for (std::size_t i = 0; i < ascii; ++i) out[i] = static_cast<char>(text_[i]);
+    if (ascii == text_.size()) return out;
     out.reserve(text_.size());
-    for (std::size_t i = 0; i < text_.size(); ++i) {
+    for (std::size_t i = ascii; i < text_.size(); ++i) {
         char32_t c = text_[i];
         if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text_.size() && text_[i + 1] >= 0xDC00 &&
             text_[i + 1] <= 0xDFFF) {

@@ -42,16 +42,23 @@ std::int32_t WideCharToAnsi(char16_t character) {
 }
 
 std::u16string AnsiToWide(std::string_view ansi) {
-    std::u16string wide;
-    wide.reserve(ansi.size());
-    for (char c : ansi) wide.push_back(AnsiCharToWide(static_cast<unsigned char>(c)));
+    // One character for each byte, written in place: names and cell texts are converted on
+    // every call to the host.
+    std::u16string wide(ansi.size(), u'\0');
+    for (std::size_t i = 0; i < ansi.size(); ++i)
+        wide[i] = AnsiCharToWide(static_cast<unsigned char>(ansi[i]));
     return wide;
 }
 
 std::string WideToAnsi(std::u16string_view wide) {
-    std::string ansi;
+    // Plain ASCII, the usual text, is copied character by character without a look-up.
+    std::size_t ascii = 0;
+    while (ascii < wide.size() && wide[ascii] < 0x80) ++ascii;
+    std::string ansi(ascii, '\0');
+    for (std::size_t i = 0; i < ascii; ++i) ansi[i] = static_cast<char>(wide[i]);
+    if (ascii == wide.size()) return ansi;
     ansi.reserve(wide.size());
-    for (std::size_t i = 0; i < wide.size(); ++i) {
+    for (std::size_t i = ascii; i < wide.size(); ++i) {
         char16_t c = wide[i];
         if (IsHighSurrogate(c) && i + 1 < wide.size() && IsLowSurrogate(wide[i + 1])) {
             ++i;  // one character outside the code page

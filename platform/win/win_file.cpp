@@ -30,24 +30,6 @@ bool WriteAll(int fd, std::string_view data) {
     return true;
 }
 
-// Past a file-size limit the kernel sends SIGXFSZ, which ends the process
-// unless ignored; while writing, the write's EFBIG is the answer instead.
-class IgnoreFileSizeSignal {
-  public:
-    IgnoreFileSizeSignal() {
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        sigaction(SIGXFSZ, &ignore, &old_);
-    }
-    ~IgnoreFileSizeSignal() { sigaction(SIGXFSZ, &old_, nullptr); }
-    IgnoreFileSizeSignal(const IgnoreFileSizeSignal&) = delete;
-    IgnoreFileSizeSignal& operator=(const IgnoreFileSizeSignal&) = delete;
-
-  private:
-    struct sigaction old_ {};
-};
-
 }  // namespace
 
 bool winos_replace_file(const std::string& pathIn, std::string_view content, std::string* error) {

@@ -4,6 +4,7 @@
 // temporary file and leaves the old file as it was.
 #pragma once
 
+#include <csignal>
 #include <string>
 #include <string_view>
 
@@ -12,3 +13,21 @@
 // False with *error ("<path>: <reason>") when the file could not be replaced.
 WINOS_API bool winos_replace_file(const std::string& path, std::string_view content,
                                   std::string* error);
+
+// Past a file-size limit the kernel sends SIGXFSZ, which ends the process unless ignored; while
+// one of these lives, a write's EFBIG is the answer instead. For the time a file is written.
+class IgnoreFileSizeSignal {
+  public:
+    IgnoreFileSizeSignal() {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        sigaction(SIGXFSZ, &ignore, &old_);
+    }
+    ~IgnoreFileSizeSignal() { sigaction(SIGXFSZ, &old_, nullptr); }
+    IgnoreFileSizeSignal(const IgnoreFileSizeSignal&) = delete;
+    IgnoreFileSizeSignal& operator=(const IgnoreFileSizeSignal&) = delete;
+
+  private:
+    struct sigaction old_ {};
+};

@@ -6,56 +6,25 @@
 // every line timed at or before it.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "change_list_text.h"
+#include "play_reference.h"
 #include "user_session.h"
 
 namespace {
 
 using quorin_test::DemoDrawing;
 using quorin_test::Json;
+using quorin_test::kListHeader;
 using quorin_test::kNoScenarioButtons;
 using quorin_test::kPlayingButtons;
+using quorin_test::ListTime;
+using quorin_test::Padded;
+using quorin_test::TimeBoxMs;
+using quorin_test::TimeBoxText;
 using quorin_test::UserSession;
-
-constexpr int kUserSection = 242;
-
-const std::string kListHeader =
-    "To delete lines or change times use the menu, (select this text box & click the right mouse "
-    "button)\n  Time    -Segment-------------     -First-at-position-     -Moved-to-position-\n";
-
-std::string Padded(std::string text, std::size_t width) {
-    if (text.size() < width) text.append(width - text.size(), ' ');
-    return text;
-}
-
-std::string ListTime(int ms) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%3d.%03d    ", ms / 1000, ms % 1000);
-    return text;
-}
-
-std::string TimeText(int ms) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%d.%03d", ms / 1000, ms % 1000);
-    return text;
-}
-
-int Ms(const std::string& text) {
-    int seconds = 0, ms = 0;
-    std::sscanf(text.c_str(), "%d.%d", &seconds, &ms);
-    return seconds * 1000 + ms;
-}
-
-std::vector<std::string> StoredRows(UserSession& user) {
-    std::vector<std::string> rows;
-    for (const auto& row : user.Find("ChangeList")->sections[kUserSection].rows) {
-        if (!row->deleted) rows.push_back(row->cols[0]);
-    }
-    return rows;
-}
 
 // --- the Change List menu before any calculation ---
 
@@ -115,10 +84,10 @@ TEST(ChangeListBeforeCalculating, TheMenuFindsTheListAndWorksOnItsStoredRows) {
         SCOPED_TRACE(c.name);
         UserSession user;
         user.Open(WithStoredPowerLine());
-        ASSERT_EQ(StoredRows(user), std::vector<std::string>{PowerRow(4000)});
+        ASSERT_EQ(user.StoredRows(), std::vector<std::string>{PowerRow(4000)});
         if (!c.editedText.empty()) user.Do("set-text ChangeList \"" + c.editedText + "\"");
         user.Do("rclick ChangeList \"" + std::string(c.row) + "\"");
-        EXPECT_EQ(StoredRows(user), c.rows);
+        EXPECT_EQ(user.StoredRows(), c.rows);
         EXPECT_EQ(user.Text("ChangeList"), c.text);
         EXPECT_EQ(user.EnabledButtons(), kNoScenarioButtons);
         EXPECT_TRUE(user.Boxes().empty());
@@ -156,19 +125,19 @@ TEST(ChangeListPlayback, TwoMovesOfOneSegmentEndAreAppliedInTurnAndUndoneLastFir
     user.Do("click CmdPlay_GotoStart");
     user.Do("click CmdPlay_FwdMajorStep");
     user.Do("click CmdPlay_FwdMajorStep");
-    const int first = Ms(user.Text("Time"));
+    const int first = TimeBoxMs(user.Text("Time"));
     ASSERT_GT(first, 0);
     // Recorded at `first`: point 8 to point 3; one step later: point 3 to point 6.
     user.Do("click CmdRec_OnOff");
     user.Do("drag-end Seg.11 begin to Hub.4 3");
     user.Do("click CmdRec_OnOff");
     user.Do("click CmdCalc_ExtendFwd");
-    const int second = Ms(user.Text("Time"));
+    const int second = TimeBoxMs(user.Text("Time"));
     ASSERT_GT(second, first);
     user.Do("click CmdRec_OnOff");
     user.Do("drag-end Seg.11 begin to Hub.4 6");
     user.Do("click CmdRec_OnOff");
-    ASSERT_EQ(user.Find("ChangeList")->sections[kUserSection].rows.size(), 2u);
+    ASSERT_EQ(user.StoredRows().size(), 2u);
     user.Do("set-text Time 5.000");
     user.Do("click CmdCalc_MkTime");
     ASSERT_EQ(user.EnabledButtons(), kPlayingButtons);
@@ -195,12 +164,12 @@ TEST(ChangeListPlayback, TwoMovesOfOneSegmentEndAreAppliedInTurnAndUndoneLastFir
     for (const Move& m : moves) {
         std::string command = m.command;
         if (command == "show") {
-            user.Do("set-text Time " + TimeText(m.ms));
+            user.Do("set-text Time " + TimeBoxText(m.ms));
             command = "click CmdPlay_ShowTime";
         }
         user.Do(command);
-        const int shownMs = Ms(user.Text("Time"));
-        SCOPED_TRACE(command + ", shown at " + TimeText(shownMs));
+        const int shownMs = TimeBoxMs(user.Text("Time"));
+        SCOPED_TRACE(command + ", shown at " + TimeBoxText(shownMs));
         if (m.ms == first || m.ms == second) {
             EXPECT_EQ(shownMs, m.ms);  // a step exists where each line was recorded
         }

@@ -14,6 +14,7 @@ namespace {
 using quorin_test::DemoDrawing;
 using quorin_test::kNoScenarioButtons;
 using quorin_test::kPlayingButtons;
+using quorin_test::kRecordingButtons;
 using quorin_test::UserSession;
 
 // Kept as the users know them, typos included ("exaclty", "oen", "Procced", "(hex)n").
@@ -75,7 +76,6 @@ std::string HelpBox(const std::string& help) {
 }
 
 const std::string kContPlayButtons = "000000000100000";
-const std::string kRecordingButtons = "000000000000001";
 
 enum class State { NoScenario, Playing, ContPlay, Recording };
 

@@ -5,7 +5,14 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -43,23 +50,29 @@ Fn Hook(const char* name) {
 
 using FailAfterFn = void (*)(std::int64_t);
 using BudgetFn = void (*)(std::int64_t);
+using FailLinesFn = void (*)(int);
 
 // A user of the add-on with test hooks; the hooks are disarmed when the session ends, since
 // the library may stay loaded for the next test.
 class MemoryUser : public UserSession {
   public:
-    MemoryUser() : UserSession(QUORIN_TEST_HOOKS_LIBRARY) {
-        Open(DemoDrawing{}.Set("Pusher", "user",
-                               quorin_test::Json::array({{{"name", "Cmd"}, {"value", "0"}}})));
+    explicit MemoryUser(DemoDrawing drawing = DemoDrawing{})
+        : UserSession(QUORIN_TEST_HOOKS_LIBRARY) {
+        Open(drawing.Set("Pusher", "user",
+                         quorin_test::Json::array({{{"name", "Cmd"}, {"value", "0"}}})));
     }
     ~MemoryUser() {
         FailAfter(0);
         Budget(0);
+        FailResultsFileLines(false);
     }
     void FailAfter(std::int64_t count) {
         Hook<FailAfterFn>("QuorinTestFailAllocationAfter")(count);
     }
     void Budget(std::int64_t bytes) { Hook<BudgetFn>("QuorinTestSetMemoryBudget")(bytes); }
+    void FailResultsFileLines(bool fail) {
+        Hook<FailLinesFn>("QuorinTestFailResultsFileLines")(fail ? 1 : 0);
+    }
 
     // The add-on run with an unknown command word from a shape's cell formula.
     void RunUnknownWord() {
@@ -210,6 +223,91 @@ TEST(MemoryBudget, ACalculationEndsAtItsBudgetWithTheStepsSoFar) {
         user.Do("click CmdCalc_StabTime");
         EXPECT_EQ(user.BoxesSince(before).size(), 1u);
         EXPECT_EQ(user.StepCount(), full);
+    }
+}
+
+// A fresh folder for results files, removed with its files at the end.
+class Folder {
+  public:
+    Folder() {
+        char pattern[] = "/tmp/quorin-memory-XXXXXX";
+        path = mkdtemp(pattern);
+    }
+    ~Folder() { std::system(("rm -rf '" + path + "'").c_str()); }
+    std::set<std::string> Names() const {
+        std::set<std::string> names;
+        if (DIR* dir = opendir(path.c_str())) {
+            while (dirent* e = readdir(dir)) {
+                const std::string name = e->d_name;
+                if (name != "." && name != "..") names.insert(name);
+            }
+            closedir(dir);
+        }
+        return names;
+    }
+    std::string path;
+};
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The results file is written after the calculation, from display lines of every step that
+// take ordinary memory: after a calculation that filled the memory, they may not be had. The
+// file is then a failed write (the earlier one kept, nothing left beside it), said once, and
+// the steps calculated are shown as after any calculation.
+TEST(MemoryRunsOut, WhileTheResultsFileIsMadeItIsAFailedWriteAndTheStepsAreShown) {
+    const int full = FullStepCount();
+    Folder folder;
+    const std::string file = folder.path + "/results.txt";
+    // An earlier results file: two empty lines, then the header with the title.
+    const std::string earlier = "\n\n\n" + std::string(66, '*') + "\n*\nresults\nan earlier run\n";
+    const std::string fileFailed = "[Quorin] The results file could not be written: " + file +
+                                   " (Cannot allocate memory); the file at that name is unchanged";
+    struct Case {
+        const char* name;
+        std::int64_t failAllocation;  // 0: the calculation itself has memory enough
+        std::vector<std::string> boxes;
+    };
+    const Case cases[] = {
+        {"after a calculation to stability", 0, {fileFailed}},
+        {"after a calculation that ran out", 400, {kOutOfMemory, fileFailed}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(file, std::ios::binary) << earlier;
+        DemoDrawing drawing;
+        drawing.Text("MakeResultsFile", "Make Results File   =   Yes");
+        drawing.Text("ResultsPath", "Path to Results file   =   " + folder.path);
+        drawing.Text("ScenarioTitle", "results");
+        MemoryUser user(drawing);
+        user.FailAfter(c.failAllocation);
+        user.FailResultsFileLines(true);
+        user.Do("click CmdCalc_StabTime");
+        user.FailResultsFileLines(false);
+        EXPECT_EQ(user.Boxes(), c.boxes);
+        EXPECT_EQ(ReadFile(file), earlier);
+        EXPECT_EQ(folder.Names(), std::set<std::string>{"results.txt"});
+        EXPECT_EQ(user.EnabledButtons(), kPlayingButtons);
+        const int steps = user.StepCount();
+        if (c.failAllocation == 0) {
+            EXPECT_EQ(steps, full);
+        } else {
+            EXPECT_GT(steps, 1);
+            EXPECT_LT(steps, full);
+        }
+        user.Do("click CmdPlay_FwdToEnd");
+        EXPECT_EQ(user.Text("StepNumb"), std::to_string(steps) + "  of  " + std::to_string(steps));
+        user.RunUnknownWord();
+        EXPECT_EQ(user.BoxesSince(c.boxes.size()), std::vector<std::string>{kUnknownWord});
+        // Calculating again reaches the full run; a recalculation writes no results file.
+        user.Do("click CmdCalc_StabTime");
+        EXPECT_EQ(user.BoxesSince(c.boxes.size() + 1), std::vector<std::string>{});
+        EXPECT_EQ(user.StepCount(), full);
+        EXPECT_EQ(ReadFile(file), earlier);
     }
 }
 

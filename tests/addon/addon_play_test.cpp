@@ -5,9 +5,18 @@
 // (play_reference.h).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <regex>
 
+#include "addon/page.h"
+#include "drawing/calculation.h"
+#include "engine/sim_scenario.h"
+#include "engine/sim_world.h"
+#include "hosted_addon_page.h"
 #include "play_reference.h"
+#include "support/drawn_network.h"
 #include "user_session.h"
 
 namespace {
@@ -405,4 +414,133 @@ TEST_F(Playing, HandEditedCountersAtTheEndsOfTheRangeShowTheFirstOrLastStep) {
     user_->Do("set-text Time 2147483.647");
     user_->Do("click CmdPlay_FwdSeconds");
     ExpectShown(steps_.size());
+}
+
+// --- the Activity List while stepping ---
+
+// The Activity List the rules give for step n of the whole run's listing (the column header,
+// an empty line, the display lines and an empty line, as the results file lists them): the
+// header, an empty line, then the `height` lines that end just before step n's last line (its
+// separator), or the first `height` lines when fewer come before it; step n's lines marked
+// with "#"; every line padded or cut to `width` and closed by ".".
+std::string ExpectedActivityList(const std::vector<std::string>& listing, std::size_t n,
+                                 std::size_t height, std::size_t width) {
+    std::vector<std::string> display(listing.begin() + 3, listing.end() - 1);
+    // A step's first line carries its number in columns 10 to 13; the others are blank there.
+    std::vector<std::size_t> stepOf;
+    std::size_t step = 0;
+    for (const std::string& line : display) {
+        if (line.substr(1, 13) != std::string(13, ' ')) step = std::stoul(line.substr(10, 4));
+        stepOf.push_back(step);
+    }
+    std::size_t last = 0;
+    for (std::size_t i = 0; i < display.size(); ++i)
+        if (stepOf[i] == n) last = i;
+    const std::size_t end = std::max(height, last);
+    std::vector<std::string> shown = {listing[0], listing[1], ""};
+    for (std::size_t i = end - height; i < end && i < display.size(); ++i) {
+        std::string line = display[i];
+        if (stepOf[i] == n) line[0] = '#';
+        shown.push_back(line);
+    }
+    std::string text;
+    for (std::string line : shown) {
+        line.resize(width, ' ');
+        text += line + ".\n";
+    }
+    return text;
+}
+
+// The listing part of a results file: from the column header to the final empty line.
+std::vector<std::string> ResultsListing(const std::string& file) {
+    std::ifstream in(file);
+    std::vector<std::string> lines;
+    bool listing = false;
+    for (std::string line; std::getline(in, line);) {
+        listing = listing || line.rfind("     Bridge Id", 0) == 0;
+        if (listing) lines.push_back(line);
+    }
+    if (lines.size() >= 2) lines.resize(lines.size() - 2);  // the file's two closing empty lines
+    return lines;
+}
+
+struct ActivityCase {
+    const char* name;
+    drawn::Network network;
+    std::size_t width;  // of the Activity List
+};
+
+TEST(ActivityListWhilePlaying, EveryStepShowsItsWindowOfTheWholeListing) {
+    // A window much smaller than the first steps: on the demo drawing wide enough for every
+    // line; on a ring of 40 bridges far narrower than the role/state lines and the header.
+    const ActivityCase cases[] = {{"demo", drawn::Network::Demo(), 200},
+                                  {"ring of 40", drawn::Network::Ring(40), 60}};
+    for (const ActivityCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        UserSession user;
+        drawn::Network network = c.network;
+        network.Setting("ActListHeight", "10")
+            .Setting("ActListWidth", std::to_string(c.width))
+            .Setting("MakeResultsFile", "Yes")
+            .Setting("ResultsPath", user.scratch.Path());
+        const std::string file = user.scratch.File("quorin-activity.json");
+        std::ofstream(file) << network.Text();
+        user.Do("open \"" + file + "\"");
+        user.Do("click CmdCalc_StabTime");
+        const std::vector<std::string> listing = ResultsListing(user.scratch.File("results.txt"));
+        ASSERT_GT(listing.size(), 40u);
+        std::size_t steps = 0;
+        for (std::size_t i = 3; i + 1 < listing.size(); ++i)
+            if (listing[i].substr(1, 13) != std::string(13, ' '))
+                steps = std::stoul(listing[i].substr(10, 4));
+        ASSERT_GT(steps, 20u);
+        user.Do("click CmdPlay_GotoStart");
+        for (std::size_t n = 1; n <= steps; ++n) {
+            ASSERT_EQ(user.Text("StepNumb"), StepBoxText(n, steps));
+            EXPECT_EQ(user.Text("ActivityList"), ExpectedActivityList(listing, n, 8, c.width))
+                << "step " << n;
+            user.Do("click CmdPlay_FwdOneStep");
+        }
+    }
+}
+
+// --- recalculating from the checkpoints of a seeded start-up ---
+
+// Every step of the page's scenario as the user sees it, from the first to the last: the step
+// counter, the time and the Activity List.
+std::vector<std::string> EveryStepShown(UserSession& user) {
+    std::vector<std::string> shown;
+    user.Do("click CmdPlay_GotoStart");
+    for (;;) {
+        shown.push_back(user.Text("StepNumb") + "\n" + user.Text("Time") + "\n" +
+                        user.Text("ActivityList"));
+        const std::string counter = user.Text("StepNumb");
+        const std::size_t of = counter.find("  of  ");
+        if (of == std::string::npos || counter.substr(0, of) == counter.substr(of + 6)) break;
+        user.Do("click CmdPlay_FwdOneStep");
+    }
+    return shown;
+}
+
+TEST(RecalculatingASeededStartUp, FromAnyTimeGivesTheSameSteps) {
+    // Twelve bridges powered up at random times within the first two seconds: the checkpoints
+    // after their power-ups are replayed from the one before when the calculation restarts.
+    drawn::Network network = drawn::Network::Ring(12);
+    network.Setting("RandomSeed", "7").Setting("ActListHeight", "10");
+    UserSession user;
+    const std::string file = user.scratch.File("quorin-seeded.json");
+    std::ofstream(file) << network.Text();
+    user.Do("open \"" + file + "\"");
+    user.Do("click CmdCalc_StabTime");
+    const std::vector<std::string> first = EveryStepShown(user);
+    ASSERT_GT(first.size(), 50u);
+    for (const char* time : {"1.999", "0.700", "0.001", "1.234", "0.000", "30.000"}) {
+        SCOPED_TRACE(time);
+        user.Do("set-text Time " + std::string(time));
+        user.Do("click CmdCalc_StabTime");
+        const std::vector<std::string> again = EveryStepShown(user);
+        ASSERT_EQ(again.size(), first.size());
+        for (std::size_t i = 0; i < first.size(); ++i)
+            ASSERT_EQ(again[i], first[i]) << "step " << i + 1;
+    }
 }

@@ -4,10 +4,10 @@
 // unique identifiers read from the host's model.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "change_list_text.h"
 #include "play_reference.h"
 #include "shared/names.h"
 #include "user_session.h"
@@ -15,26 +15,14 @@
 namespace {
 
 using quorin_test::DemoDrawing;
+using quorin_test::kListHeader;
 using quorin_test::kNoScenarioButtons;
 using quorin_test::kPlayingButtons;
 using quorin_test::kRecordingButtons;
+using quorin_test::ListTime;
+using quorin_test::Padded;
 using quorin_test::TimeBoxMs;
 using quorin_test::UserSession;
-
-const std::string kListHeader =
-    "To delete lines or change times use the menu, (select this text box & click the right mouse "
-    "button)\n  Time    -Segment-------------     -First-at-position-     -Moved-to-position-\n";
-
-std::string Padded(std::string text, std::size_t width) {
-    if (text.size() < width) text.append(width - text.size(), ' ');
-    return text;
-}
-
-std::string ListTime(int ms) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%3d.%03d    ", ms / 1000, ms % 1000);
-    return text;
-}
 
 class Recording : public ::testing::Test {
   protected:
@@ -452,7 +440,7 @@ TEST(SeededStartUp, BridgesPowerUpByAutomaticLinesThatAreNeverStored) {
     const std::vector<std::string> first = AutoLines(user);
     EXPECT_EQ(first.size(), 3u);
     EXPECT_EQ(user.Text("ChangeList"), kListHeader);
-    EXPECT_TRUE(user.Find("ChangeList")->sections[242].rows.empty());
+    EXPECT_TRUE(user.StoredRows().empty());
 
     // Restoring the list keeps the start-up lines: recalculated from the start, the bridges
     // still power up.

@@ -17,15 +17,14 @@ namespace {
 using quorin_test::DemoDrawing;
 using quorin_test::kNoScenarioButtons;
 using quorin_test::kPlayingButtons;
+using quorin_test::kRecordingButtons;
 using quorin_test::UserSession;
 
-const std::string kRecordingButtons = "000000000000001";
 const std::size_t kAllEvents = 9;         // every subscription: a scenario is shown
 const std::size_t kNoScenarioEvents = 7;  // no shape added or deleting
 const std::size_t kDefaultEvents = 4;     // no current page
 
 constexpr int kActionsSection = 240;
-constexpr int kUserSection = 242;
 
 // Calculates and shows a step that is neither the first nor the last.
 void ShowAMiddleStep(UserSession& user) {
@@ -36,14 +35,6 @@ void ShowAMiddleStep(UserSession& user) {
 
 // The first number of the step counter's "n  of  m".
 int ShownStep(UserSession& user) { return std::stoi(user.Text("StepNumb")); }
-
-std::vector<std::string> StoredRows(UserSession& user) {
-    std::vector<std::string> rows;
-    for (const auto& row : user.Find("ChangeList")->sections[kUserSection].rows) {
-        if (!row->deleted) rows.push_back(row->cols[0]);
-    }
-    return rows;
-}
 
 // --- documents and pages ---
 
@@ -67,9 +58,8 @@ TEST(Documents, ClosingAnotherDocumentLeavesTheCurrentPageAsItWas) {
     EXPECT_EQ(user.AdviseCount(), kDefaultEvents);
 }
 
-// A page shown again, by a marker or by turning back to it, takes up its state's toolbar and
-// subscriptions again, whatever the page shown in between had.
-struct ReselectCase {
+// The page's states outside continuous play, with the toolbar and subscriptions each shows.
+struct StateCase {
     const char* name;
     bool calculate;
     bool record;
@@ -77,19 +67,26 @@ struct ReselectCase {
     std::size_t events;
 };
 
-const ReselectCase kReselectCases[] = {
+const StateCase kStateCases[] = {
     {"no scenario", false, false, &kNoScenarioButtons, kNoScenarioEvents},
     {"playing", true, false, &kPlayingButtons, kAllEvents},
     {"recording", true, true, &kRecordingButtons, kAllEvents},
 };
 
+// Opens the demo drawing and brings its page into the state of `c`.
+void OpenIn(UserSession& user, const StateCase& c) {
+    user.Open(DemoDrawing());
+    if (c.calculate) ShowAMiddleStep(user);
+    if (c.record) user.Do("click CmdRec_OnOff");
+}
+
+// A page shown again, by a marker or by turning back to it, takes up its state's toolbar and
+// subscriptions again, whatever the page shown in between had.
 TEST(Pages, APageShownAgainKeepsItsState) {
-    for (const ReselectCase& c : kReselectCases) {
+    for (const StateCase& c : kStateCases) {
         SCOPED_TRACE(c.name);
         UserSession user;
-        user.Open(DemoDrawing());
-        if (c.calculate) ShowAMiddleStep(user);
-        if (c.record) user.Do("click CmdRec_OnOff");
+        OpenIn(user, c);
         const std::string step = user.Text("StepNumb");
 
         user.Do("marker");
@@ -115,7 +112,7 @@ TEST(Pages, RecordModeGoesOnRecordingAfterThePageIsShownAgain) {
     user.Do("page Page-2");
     user.Do("page Page-1");
     user.Do("drag-end Seg.11 begin to Hub.4 3");
-    EXPECT_EQ(StoredRows(user).size(), 1u);
+    EXPECT_EQ(user.StoredRows().size(), 1u);
     EXPECT_EQ(user.EnabledButtons(), kRecordingButtons);
 }
 
@@ -137,33 +134,18 @@ TEST(RecordMode, AConnectionChangeWithoutASegmentSelectedRecordsNothingAndKeepsR
         user.Do("set-formula Seg.11 BeginX \"2 in\"");
         EXPECT_TRUE(user.Lines("dump connects", "Seg.11 BeginX").empty());
         EXPECT_EQ(user.EnabledButtons(), kRecordingButtons);
-        EXPECT_TRUE(StoredRows(user).empty());
+        EXPECT_TRUE(user.StoredRows().empty());
         EXPECT_EQ(user.Text("ChangeList"), list);
         EXPECT_TRUE(user.Boxes().empty());
     }
 }
 
 // The tick comes from the activation icon's cell; outside continuous play it is ignored.
-struct TickCase {
-    const char* name;
-    bool calculate;
-    bool record;
-    const std::string* buttons;
-};
-
-const TickCase kTickCases[] = {
-    {"no scenario", false, false, &kNoScenarioButtons},
-    {"playing", true, false, &kPlayingButtons},
-    {"recording", true, true, &kRecordingButtons},
-};
-
 TEST(Ticks, OutsideContinuousPlayATickMovesNothing) {
-    for (const TickCase& c : kTickCases) {
+    for (const StateCase& c : kStateCases) {
         SCOPED_TRACE(c.name);
         UserSession user;
-        user.Open(DemoDrawing());
-        if (c.calculate) ShowAMiddleStep(user);
-        if (c.record) user.Do("click CmdRec_OnOff");
+        OpenIn(user, c);
         const std::string step = user.Text("StepNumb");
         const std::string time = user.Text("Time");
         for (int tick = 1; tick <= 2; ++tick) {

@@ -2,7 +2,7 @@
 // running-host registry of its own, so that continuous play's assistant reaches it and every
 // tick is counted by the host's bounded await-runs. The script runs to its end whatever fails
 // (--keep-going): a failed line, such as an await-runs that timed out, is printed in its place
-// as "ERROR line N: ...".
+// as "error: line N: ..." (on standard error, which the run takes with standard output).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,7 +20,7 @@ struct HostRun {
 
     // The printed error of script line `line` (1-based); empty when the line did not fail.
     std::string ErrorOfLine(int line) const {
-        const std::string head = "ERROR line " + std::to_string(line) + ": ";
+        const std::string head = "error: line " + std::to_string(line) + ": ";
         std::size_t at = output.find(head);
         if (at == std::string::npos) return "";
         at += head.size();

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "drawing/calculation.h"
+#include "drawing/results_file.h"
 #include "engine/class_pool.h"
 
 // The count-th allocation of a simulation object from now fails as an exhausted heap would.
@@ -15,4 +16,9 @@ extern "C" __attribute__((visibility("default"))) void QuorinTestFailAllocationA
 extern "C" __attribute__((visibility("default"))) void QuorinTestSetMemoryBudget(
     std::int64_t bytes) {
     SetMemoryBudgetOverride(bytes);
+}
+
+// Non-zero: memory runs out when the results file's display lines are built; 0 disarms.
+extern "C" __attribute__((visibility("default"))) void QuorinTestFailResultsFileLines(int fail) {
+    FailResultsFileLinesForTest(fail != 0);
 }

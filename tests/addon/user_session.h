@@ -77,11 +77,17 @@ class UserSession {
         vhost::Shape* s = Find(path);
         return s ? s->text : "<no shape>";
     }
-    // The change list's stored rows (its user rows' values), as the drawing keeps them.
+    // The change list's stored rows (its user rows' values), as the drawing keeps them; none
+    // when it has no user section. The read adds no section, row or cell to the model. The host
+    // deletes rows only with their whole section, which leaves the shape's sections, so every
+    // row found is one the drawing keeps.
     std::vector<std::string> StoredRows() const {
         std::vector<std::string> rows;
-        for (const auto& row : Find("ChangeList")->sections[vhost::kSectionUser].rows) {
-            if (!row->deleted) rows.push_back(row->cols[0]);
+        if (const vhost::Section* user = Find("ChangeList")->FindSection(vhost::kSectionUser)) {
+            for (const auto& row : user->rows) {
+                auto value = row->cols.find(0);
+                rows.push_back(value == row->cols.end() ? "" : value->second);
+            }
         }
         return rows;
     }

@@ -26,9 +26,8 @@ TEST(ChangeLine, SegmentLineStoredFormRoundTrip) {
     line.WriteLine(row);
     EXPECT_EQ(row, "\"1 1 4000 {S} EndX 1 {H} Connections.X1 2 2.5#in 3#in\"");
 
-    CString unquoted = row;
-    unquoted.Replace('"', ' ');
-    auto back = CSegTermMov::FromRow(unquoted);
+    const std::unique_ptr<CLine> read = LineFromStoredRow(row);
+    const auto* back = dynamic_cast<const CSegTermMov*>(read.get());
     ASSERT_TRUE(back);
     EXPECT_EQ(back->time, 4000);
     EXPECT_EQ(back->cells.segmentId, "{S}");
@@ -50,7 +49,8 @@ TEST(ChangeLine, PowerLineStoredForm) {
     line.WriteLine(row);
     EXPECT_EQ(row, "\"2 1 1500 {B} 1 3\"");
     // Only the first three fields: an empty identifier and both states pow_notused.
-    auto shortRow = CPowChg::FromRow(" 2 1 700 ");
+    const std::unique_ptr<CLine> read = LineFromStoredRow("\"2 1 700\"");
+    const auto* shortRow = dynamic_cast<const CPowChg*>(read.get());
     ASSERT_TRUE(shortRow);
     EXPECT_EQ(shortRow->time, 700);
     EXPECT_EQ(shortRow->ibridgeId, "");
@@ -81,7 +81,11 @@ TEST(ChangeLine, HostileRowsAreRefused) {
         {" 1 1 4000 ", true},  // missing fields keep their defaults
     };
     for (const Case& c : segmentRows) {
-        EXPECT_EQ(CSegTermMov::FromRow(c.row.c_str()) != nullptr, c.accepted) << c.row;
+        const std::unique_ptr<CLine> line = LineFromStoredRow(c.row.c_str());
+        EXPECT_EQ(line != nullptr, c.accepted) << c.row;
+        if (line) {
+            EXPECT_EQ(line->Kind(), LineKind::SegmentEnd) << c.row;
+        }
     }
     Case powerRows[] = {
         {" 2 1 1500 {B} 1 3 ", true},
@@ -92,7 +96,11 @@ TEST(ChangeLine, HostileRowsAreRefused) {
         {" 2 1 15q0 {B} 1 3 ", false},
     };
     for (const Case& c : powerRows) {
-        EXPECT_EQ(CPowChg::FromRow(c.row.c_str()) != nullptr, c.accepted) << c.row;
+        const std::unique_ptr<CLine> line = LineFromStoredRow(c.row.c_str());
+        EXPECT_EQ(line != nullptr, c.accepted) << c.row;
+        if (line) {
+            EXPECT_EQ(line->Kind(), LineKind::Power) << c.row;
+        }
     }
 }
 

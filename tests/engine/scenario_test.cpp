@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -7,6 +8,7 @@
 #include <stdexcept>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/class_pool.h"
@@ -607,7 +609,7 @@ namespace {
 
 // Six bridges in a ring with a shared hub across three of them, one bridge speaking the
 // older protocol, a few path costs changed so that the tree is not the obvious one.
-void BuildRestartNetwork(ScenarioNet& sn) {
+void BuildRestartNetwork(ScenarioNet& sn, bool startingOff = false) {
     NetHarness& net = sn.net;
     RstBridge* b[6];
     for (int i = 0; i < 6; ++i) b[i] = net.AddBridge(0x111 * (i + 1), i == 4 ? 0 : 2);
@@ -618,6 +620,7 @@ void BuildRestartNetwork(ScenarioNet& sn) {
     net.AddPort(b[1], hub);
     net.AddPort(b[3], hub);
     net.AddPort(b[5], hub);
+    if (startingOff) net.MarkAllStarting();  // powered up by the change list
     sn.Build();
 }
 
@@ -682,6 +685,147 @@ TEST(ScenarioRestart, RestartFromEveryCheckpointGivesTheSameRun) {
         b.Calculate(kStableMs, kLimitMs, kInterval);
         ExpectSameRun(runA, b.scenario, "restart at " + std::to_string(time));
         ExpectRingsConsistent(b.scenario);
+    }
+}
+
+// --- checkpoints replayed from an earlier one ---
+
+// Powers the bridges up one by one, each at its own time, as the change-list lines of a
+// start-up with a random seed do: the lines due re-read every bridge's power. They are
+// reported as changing powers only, or (for a reference run whose every checkpoint is then a
+// complete copy) as any other change.
+class StaggeredPowerUp final : public ChangeSchedule {
+  public:
+    StaggeredPowerUp(SimScenario& scenario, std::vector<int32_t> upAt, bool powersOnly)
+        : scenario_(scenario), upAt_(std::move(upAt)), powersOnly_(powersOnly) {
+        times_ = upAt_;
+        std::sort(times_.begin(), times_.end());
+    }
+    bool Start(int32_t clock) override {
+        next_ = 0;
+        return Advance(clock);
+    }
+    bool Advance(int32_t clock) override {
+        while (next_ < times_.size() && times_[next_] < clock) ++next_;
+        return next_ < times_.size() && times_[next_] == clock;
+    }
+    int32_t ApplyDue() override {
+        SimWorld* live = scenario_.GetLiveWorld();
+        std::vector<int32_t> powers;
+        for (RstBridge* b : live->LiveBridges())
+            powers.push_back(upAt_[powers.size()] <= live->Clock() ? pow_ON : b->power);
+        live->SetBridgePowers(powers);
+        return 0;
+    }
+    bool AppliedPowersOnly() const override { return powersOnly_; }
+
+  private:
+    SimScenario& scenario_;
+    std::vector<int32_t> upAt_;  // by bridge, in ring order
+    std::vector<int32_t> times_;
+    size_t next_ = 0;
+    bool powersOnly_;
+};
+
+// Two bridges up at the same time, the others apart by one tick to several dozen, so that
+// checkpoints after the power changes follow each other closely and across cadence ones.
+const std::vector<int32_t> kUpAt = {5, 12, 13, 13, 47, 120};
+
+struct StaggeredRun {
+    explicit StaggeredRun(bool powersOnly)
+        : sn("staggered"), schedule(sn.scenario, kUpAt, powersOnly) {
+        BuildRestartNetwork(sn, true);
+    }
+    void Calculate() {
+        CalcLimits limits;
+        limits.stabilityMs = kStableMs;
+        limits.backstopMs = kLimitMs - 1;
+        limits.checkpointEvery = kInterval;
+        RunCalculation(sn.scenario, CalcMode_Stable, 0, limits, &schedule);
+        sn.scenario.SetDisplayPosition(sn.scenario.GetNewestStep());
+    }
+    // The network a checkpoint holds, as a complete copy.
+    std::string CheckpointText(int32_t n) {
+        std::unique_ptr<SimWorld> copy(sn.scenario.CopyOfCheckpoint(*sn.scenario.GetCheckpoint(n)));
+        return WorldDump::Of(*copy);
+    }
+    int32_t ReplayedCount() const {
+        int32_t n = 0;
+        for (int32_t i = 1; i <= sn.scenario.GetCheckpointCount(); ++i)
+            n += sn.scenario.GetCheckpoint(i)->replay != nullptr ? 1 : 0;
+        return n;
+    }
+
+    ScenarioNet sn;
+    StaggeredPowerUp schedule;
+};
+
+TEST(ReplayedCheckpoints, HoldTheNetworkACompleteCopyHolds) {
+    StaggeredRun replayed(true);
+    replayed.Calculate();
+    StaggeredRun complete(false);
+    complete.Calculate();
+    SimScenario& a = replayed.sn.scenario;
+    SimScenario& b = complete.sn.scenario;
+    // Five power-up times, each followed by a checkpoint; the first checkpoint and the
+    // cadence ones are complete copies.
+    EXPECT_EQ(replayed.ReplayedCount(), 5);
+    EXPECT_EQ(complete.ReplayedCount(), 0);
+    ASSERT_EQ(a.GetCheckpointCount(), b.GetCheckpointCount());
+    for (int32_t i = 1; i <= a.GetCheckpointCount(); ++i) {
+        SimWorld* r = a.GetCheckpoint(i);
+        SimWorld* c = b.GetCheckpoint(i);
+        EXPECT_EQ(r->Clock(), c->Clock());
+        EXPECT_EQ(r->stepCounter, c->stepCounter);
+        EXPECT_EQ(replayed.CheckpointText(i), complete.CheckpointText(i)) << "checkpoint " << i;
+        // The LANs the display reads from a checkpoint.
+        std::vector<int32_t> rLans, cLans;
+        for (SimLan* lan : r->Lans()) rLans.push_back(lan->id);
+        for (SimLan* lan : c->Lans()) cLans.push_back(lan->id);
+        EXPECT_EQ(rLans, cLans) << "checkpoint " << i;
+    }
+    // Steps and lines are those of the run with complete checkpoints.
+    ASSERT_EQ(a.GetSnapshotCount(), b.GetSnapshotCount());
+    for (int32_t i = 1; i <= a.GetSnapshotCount(); ++i)
+        ASSERT_EQ(WorldDump::Of(*a.GetStep(i)), WorldDump::Of(*b.GetStep(i))) << "step " << i;
+    EXPECT_EQ(AllLines(a), AllLines(b));
+}
+
+TEST(ReplayedCheckpoints, RestartingFromEveryCheckpointGivesTheSameRun) {
+    StaggeredRun first(true);
+    first.Calculate();
+    std::vector<std::string> steps, checkpoints;
+    SimScenario& a = first.sn.scenario;
+    for (int32_t i = 1; i <= a.GetSnapshotCount(); ++i)
+        steps.push_back(WorldDump::Of(*a.GetStep(i)));
+    for (int32_t i = 1; i <= a.GetCheckpointCount(); ++i)
+        checkpoints.push_back(first.CheckpointText(i));
+    const std::string lines = AllLines(a);
+    const std::string live = WorldDump::Of(*a.GetLiveWorld());
+
+    StaggeredRun run(true);
+    run.Calculate();
+    SimScenario& s = run.sn.scenario;
+    std::vector<int32_t> restartTimes;
+    for (int32_t i = 1; i <= s.GetCheckpointCount(); ++i)
+        restartTimes.push_back(s.GetCheckpoint(i)->Clock());
+    restartTimes.push_back(30);  // between checkpoints after power changes
+    // From the newest checkpoint back to the first, then forward again through the
+    // checkpoints the recalculations made anew.
+    std::vector<int32_t> order(restartTimes.rbegin(), restartTimes.rend());
+    order.insert(order.end(), restartTimes.begin(), restartTimes.end());
+    for (int32_t time : order) {
+        SCOPED_TRACE("restart at " + std::to_string(time));
+        run.sn.RestartAt(time);
+        run.Calculate();
+        ASSERT_EQ(s.GetSnapshotCount(), static_cast<int32_t>(steps.size()));
+        for (int32_t i = 1; i <= s.GetSnapshotCount(); ++i)
+            ASSERT_EQ(WorldDump::Of(*s.GetStep(i)), steps[i - 1]) << "step " << i;
+        ASSERT_EQ(s.GetCheckpointCount(), static_cast<int32_t>(checkpoints.size()));
+        for (int32_t i = 1; i <= s.GetCheckpointCount(); ++i)
+            ASSERT_EQ(run.CheckpointText(i), checkpoints[i - 1]) << "checkpoint " << i;
+        EXPECT_EQ(WorldDump::Of(*s.GetLiveWorld()), live);
+        EXPECT_EQ(AllLines(s), lines);
     }
 }
 

@@ -369,3 +369,50 @@ TEST(RunAddonWArgs, ParsesTheFormulaForms) {
 }
 
 }  // namespace
+
+namespace {
+
+// The connections from a shape, by the rule: those of the page's list that come from it, in
+// the list's order.
+std::vector<const vhost::Connect*> ScanFrom(const vhost::Page& page, const vhost::Shape* s) {
+    std::vector<const vhost::Connect*> out;
+    for (const vhost::Connect& c : page.connects)
+        if (c.from == s) out.push_back(&c);
+    return out;
+}
+
+TEST(PageConnects, TheConnectionsFromAShapeFollowEveryChange) {
+    vhost::Host host;
+    vhost::Document* doc = vhost_test::OpenSmall(host);
+    ASSERT_NE(doc, nullptr);
+    vhost::Page& page = *doc->pages[0];
+    vhost::Shape* a = page.FindPath("Seg.A");
+    vhost::Shape* b = page.FindPath("Seg.B");
+    vhost::Shape* bridge1 = page.FindPath("Bridge.1/IBridge");
+    vhost::Shape* bridge2 = page.FindPath("Bridge.2/IBridge");
+    vhost::Shape* hub = page.FindPath("Hub.3");
+    ASSERT_TRUE(a && b && bridge1 && bridge2 && hub);
+    auto expectBoth = [&](const char* after) {
+        for (vhost::Shape* s : {a, b, hub})
+            EXPECT_EQ(page.ConnectsFrom(s), ScanFrom(page, s)) << after << ", " << s->name;
+    };
+    expectBoth("opened");
+    ASSERT_EQ(page.ConnectsFrom(a).size(), 2u);
+    ASSERT_EQ(host.app.Glue(b, "BeginX", bridge2, "Connections.X1"), vhost::Status::Ok);
+    expectBoth("a glue added");
+    EXPECT_EQ(page.ConnectsFrom(b).size(), 1u);
+    ASSERT_TRUE(host.app.Unglue(a, "BeginX"));
+    expectBoth("an end unglued");
+    EXPECT_EQ(page.ConnectsFrom(a).size(), 1u);
+    page.connects.insert(page.connects.begin(), vhost::Connect{a, "BeginX", bridge1, "PinX"});
+    expectBoth("a connection put first");
+    page.connects[0].from = b;
+    expectBoth("a connection changed in place");
+    std::vector<vhost::Connect> removed;
+    size_t index = 0;
+    std::unique_ptr<vhost::Shape> gone = host.app.RemoveShape(hub, &removed, &index);
+    expectBoth("a glued shape removed");
+    EXPECT_EQ(page.ConnectsFrom(a).size(), 0u);
+}
+
+}  // namespace

@@ -130,7 +130,7 @@ TEST(VhostProgram, SavesAndRendersTheDemo) {
     const size_t g = svg.find("<g id=\"Seg\">");
     ASSERT_NE(g, std::string::npos);
     const std::string line = svg.substr(g, svg.find("</g>", g) - g);
-    EXPECT_NE(line.find("marker-end=\"url(#arrow)\""), std::string::npos) << line;
+    EXPECT_NE(line.find("<g class=\"head\" data-code=\"13\""), std::string::npos) << line;
     EXPECT_NE(line.find("stroke-dasharray"), std::string::npos) << line;
     EXPECT_NE(svg.find("<g id=\"Bridge.9/IBridge\">"), std::string::npos);
 }
@@ -173,7 +173,7 @@ TEST(VhostProgram, DrivesTheTestAddOnLikeAUser) {
                                  "TOOLBAR hr=0x00000000",
                                  "RUN args=fix_b",
                                  "RUN args=disable 1",
-                                 "ERROR line 7: CLICK refused: button fix_a is disabled",
+                                 "error: line 7: CLICK refused: button fix_a is disabled",
                                  "RUN args=msgbox Hi ",
                                  "MSGBOX [Fixture] \"Hi \"",
                                  "MSGBOX answer=1",

@@ -69,6 +69,7 @@ TEST(VisioText, Utf8Conversions) {
     // Malformed input: each bad byte becomes U+FFFD, the rest is kept.
     const std::pair<const char*, std::u16string> bad[] = {
         {"a\xFFz", u"a\uFFFDz"},
+        {"ab\x80\xBF", u"ab\uFFFD\uFFFD"},                  // continuation bytes on their own
         {"\xC0\x80", u"\uFFFD\uFFFD"},                      // overlong NUL
         {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},            // encoded surrogate
         {"\xE2\x82", u"\uFFFD\uFFFD"},                      // cut sequence
@@ -80,6 +81,8 @@ TEST(VisioText, Utf8Conversions) {
     lone.push_back(static_cast<char16_t>(0xD800));
     lone.push_back(u'x');
     EXPECT_EQ(VBstr(lone).ToUtf8(), "\xEF\xBF\xBDx");
+    // Plain ASCII before a character that needs more than one byte.
+    EXPECT_EQ(VBstr(u"ab\u0080").ToUtf8(), "ab\xC2\x80");
 }
 
 TEST(VisioVariant, Kinds) {

@@ -56,6 +56,7 @@ TEST(WinCodePage, CharactersOutsideTheCodePageBecomeQuestionMarks) {
     EXPECT_EQ(WideCharToAnsi(0x0080), -1);  // C1 control that 0x80 does not stand for
     EXPECT_EQ(WideCharToAnsi(0x4E2D), -1);
     EXPECT_EQ(WideToAnsi(u"a\u4E2Db"), "a?b");
+    EXPECT_EQ(WideToAnsi(u"ab\u0080c\u20AC"), "ab?c\x80");  // the first character past ASCII
     EXPECT_EQ(WideToAnsi(u"x\U0001F600y"), "x?y");  // a surrogate pair is one character
     EXPECT_EQ(WideToAnsi(std::u16string(1, char16_t(0xD800)) + u"z"), "?z");  // lone surrogate
 }
