@@ -1,4 +1,4 @@
-// The calculate commands, reset and the Bridge menu's two toggles.
+// The calculate commands and reset.
 //
 // A calculation from no scenario builds a new one from the drawing; one given while playing
 // restarts the live world from the newest checkpoint at or before the TIME box's time and drops
@@ -7,11 +7,9 @@
 
 #include "addon/page.h"
 #include "drawing/calculation.h"
-#include "drawing/shape_access.h"
 #include "engine/sim_scenario.h"
 #include "engine/sim_world.h"
 #include "shared/error_codes.h"
-#include "shared/names.h"
 
 namespace {
 
@@ -67,22 +65,6 @@ bool RestartForRecalculation(CMoxPage& page) {
     }
     page.ReadSettings();
     return RestartFromCheckpoint(page, page.GetTimeShapeMs(), Order::ReplaceThenTruncate);
-}
-
-// The formulas of a bridge body's look.
-const CString kLineColor("LineColor");
-const CString kLinePattern("LinePattern");
-const CString kRstpColor("0");
-
-CString BodyFormula(const CVisioShape& body, const CString& cellName) {
-    CVisioCell cell;
-    GetNamedCell(body, cellName, cell);
-    return CellFormula(cell);
-}
-
-void PutBodyFormula(const CVisioShape& body, const CString& cellName, const CString& formula) {
-    CVisioCell cell;
-    if (SUCCEEDED(GetNamedCell(body, cellName, cell))) PutCellFormula(cell, formula);
 }
 
 }  // namespace
@@ -164,65 +146,4 @@ void CMoxPage::OnCalcExtendFwd() {
     Calculate(CalcMode_OneStep, 0);
     ShowLast(*this);
     ShowElapsedTime();
-}
-
-// --- the Bridge menu's toggles ---
-
-void CMoxPage::OnBrTogUseRstpNoScenario() { ToggleSelectedBridgeRstp(); }
-
-void CMoxPage::OnBrTogUseRstp() {
-    ToggleSelectedBridgeRstp();
-    EnterNoScenario();  // whatever was selected; a protocol change is never recorded
-}
-
-void CMoxPage::OnBrTogPowNoScenario() { ToggleSelectedBridgePower(); }
-
-void CMoxPage::OnBrTogPow() {
-    ToggleSelectedBridgePower();
-    EnterNoScenario();
-}
-
-bool CMoxPage::GetBridgeUsesRstp(const CVisioShape& bridge) const {
-    CVisioShape body;
-    FindIBridgeSubShape(bridge, body);
-    return !body.IsSet() || BodyFormula(body, kLineColor) == kRstpColor;
-}
-
-void CMoxPage::SetBridgeUsesRstp(const CVisioShape& bridge, bool useRstp) const {
-    CVisioShape body;
-    FindIBridgeSubShape(bridge, body);
-    if (body.IsSet()) PutBodyFormula(body, kLineColor, useRstp ? kRstpColor : names::StpLineColor);
-}
-
-std::int32_t CMoxPage::GetBridgePower(const CVisioShape& bridge) const {
-    CVisioShape body;
-    FindIBridgeSubShape(bridge, body);
-    if (!body.IsSet()) return pow_ON;
-    CString pattern = BodyFormula(body, kLinePattern);
-    if (pattern == "3") return pow_OFF;
-    if (pattern == "2") return pow_Starting;
-    return pow_ON;
-}
-
-void CMoxPage::SetBridgePower(const CVisioShape& bridge, std::int32_t power) const {
-    CVisioShape body;
-    FindIBridgeSubShape(bridge, body);
-    if (!body.IsSet()) return;
-    const char* pattern = power == pow_OFF ? "3" : power == pow_Starting ? "2" : "1";
-    PutBodyFormula(body, kLinePattern, CString(pattern));
-}
-
-void CMoxPage::ToggleSelectedBridgeRstp() const {
-    CVisioShape bridge;
-    if (ClassifySelection(bridge) == SelBridge) {
-        SetBridgeUsesRstp(bridge, !GetBridgeUsesRstp(bridge));
-    }
-}
-
-void CMoxPage::ToggleSelectedBridgePower() const {
-    CVisioShape bridge;
-    if (ClassifySelection(bridge) == SelBridge) {
-        // A starting bridge is switched off.
-        SetBridgePower(bridge, GetBridgePower(bridge) == pow_OFF ? pow_ON : pow_OFF);
-    }
 }

@@ -99,6 +99,8 @@ class CMoxPage : public PageContext, public PageServices {
     void ShowErrorBox(std::int32_t code) const override;
     // A message box owned by the active window, captioned with the add-on name.
     void ShowMessage(const CString& text) const override;
+    // A menu's help box: the text, then the about line.
+    void ShowHelp(const char* text) const;
 
     // --- settings and readouts (settings.cpp) ---
     // Reads, normalises and rewrites every bound settings box.
@@ -171,24 +173,33 @@ class CMoxPage : public PageContext, public PageServices {
     void OnContPlayStop();
     void OnTickFired();
 
-    // --- calculate and bridge toggles (calculate_handlers.cpp) ---
+    // --- calculate (calculate_handlers.cpp) ---
     void OnCalcStabTimeNoScenario();
     void OnCalcMkTimeNoScenario();
     void OnCalcStabTime();
     void OnCalcMkTime();
     void OnCalcReset();
     void OnCalcExtendFwd();
-    void OnBrTogUseRstpNoScenario();
-    void OnBrTogUseRstp();
-    void OnBrTogPowNoScenario();
-    void OnBrTogPow();
+    // The target time: the remembered InterestingTime box, else the TIME box; the TIME box when
+    // the remembered box is the stability-time box and reads 0.
+    std::int32_t GetCalculateTargetMs();
 
     // --- record mode (record_handlers.cpp) ---
     void OnRecordOn();
     void OnRecordOff();
-    void OnBrTogPowRecording();
 
-    // --- the Change List menu and the help boxes (change_list_handlers.cpp) ---
+    // --- the Bridge menu (bridge_menu_handlers.cpp) ---
+    void OnBrTogPowNoScenario();
+    void OnBrTogPow();
+    void OnBrTogPowRecording();
+    void OnBrTogUseRstpNoScenario();
+    void OnBrTogUseRstp();
+    void OnBrMenuHelp();
+    // The selected Bridge group's look toggled; nothing for any other selection.
+    void ToggleSelectedBridgeRstp() const;
+    void ToggleSelectedBridgePower() const;
+
+    // --- the Change List menu (change_list_handlers.cpp) ---
     // Binds the ChangeList slot to the page's first shape named "ChangeList..."; keeps what it
     // held when there is none.
     void FindChangeListShape();
@@ -200,18 +211,7 @@ class CMoxPage : public PageContext, public PageServices {
     void OnChDelAll();
     void OnChTogSegNNoScenario();
     void OnChTogSegN();
-    void OnBrMenuHelp();
     void OnChMenuHelp();
-    // The target time: the remembered InterestingTime box, else the TIME box; the TIME box when
-    // the remembered box is the stability-time box and reads 0.
-    std::int32_t GetCalculateTargetMs();
-    // The bridge's look: its body's "LineColor" and "LinePattern" formulas.
-    bool GetBridgeUsesRstp(const CVisioShape& bridge) const;
-    void SetBridgeUsesRstp(const CVisioShape& bridge, bool useRstp) const;
-    std::int32_t GetBridgePower(const CVisioShape& bridge) const;
-    void SetBridgePower(const CVisioShape& bridge, std::int32_t power) const;
-    void ToggleSelectedBridgeRstp() const;
-    void ToggleSelectedBridgePower() const;
 
     // --- right-click menus (forwards to the drawing side) ---
     void InstallBridgeMenu(const CVisioShape& bridge) const;

@@ -143,6 +143,10 @@ void CMoxPage::ShowMessage(const CString& text) const {
     MessageBoxA(GetActiveWindow(), text, AddonName, MB_OK);
 }
 
+void CMoxPage::ShowHelp(const char* text) const {
+    ShowMessage(CString(text) + "\n\n    " + names::AboutLine + "\n");
+}
+
 std::int32_t CMoxPage::FindPageObjects() {
     CVisioShapes shapes;
     HRESULT status = page.getShapes(shapes);

@@ -1,5 +1,6 @@
-// Record mode on and off, and what record mode makes of a connection change and a power toggle:
-// the edits become change-list lines timed at the step on display.
+// Record mode on and off, and what record mode makes of a connection change: the edits become
+// change-list lines timed at the step on display. (A power toggle in record mode is the Bridge
+// menu's, in bridge_menu_handlers.cpp.)
 #include "addon/host_services.h"
 #include "addon/page.h"
 #include "drawing/record_mode.h"
@@ -60,24 +61,4 @@ void CMoxPage::OnConnectionChangeRecording() {
         default:
             break;  // the scenario stays
     }
-}
-
-void CMoxPage::OnBrTogPowRecording() {
-    CVisioShape bridge;
-    if (ClassifySelection(bridge) != SelBridge) return;
-    std::int32_t power = GetBridgePower(bridge);
-    if (power == pow_Starting) {
-        // A start-up power-up is not a user's edit and is not recorded.
-        SetBridgePower(bridge, pow_OFF);
-        EnterNoScenario();
-        return;
-    }
-    std::int32_t next = power == pow_ON ? pow_OFF : pow_ON;
-    if (!RecordPowerChange(*this, bridge, power, next)) {
-        // A change the list cannot hold is not made: the drawing keeps telling the list's story.
-        ShowMessage(CString(kPowerNotRecordedText));
-        return;
-    }
-    SaveChangeList();
-    SetBridgePower(bridge, next);
 }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 
+#include "drawing/bridge_look.h"
 #include "drawing/display_bindings.h"
 #include "drawing/number_text.h"
 #include "drawing/port_boxes.h"
@@ -82,12 +83,6 @@ int32_t BridgeNumber(PageContext& page, const CVisioShape& idBox) {
 
 }  // namespace
 
-int32_t PowerFromLinePattern(const CString& formula) {
-    if (formula == "3") return pow_OFF;
-    if (formula == "2") return pow_Starting;
-    return pow_ON;
-}
-
 HRESULT BuildBridge(PageContext& page, const CVisioShape& body, const CVisioShape& group,
                     RstBridge*& bridge) {
     bridge = nullptr;
@@ -109,14 +104,14 @@ HRESULT BuildBridge(PageContext& page, const CVisioShape& body, const CVisioShap
     }
 
     CVisioCell linePattern;
-    GetNamedCell(body, "LinePattern", linePattern);
+    GetPowerCell(body, linePattern);
     bridge->power = PowerFromLinePattern(CellFormula(linePattern));
     if (page.firstPass && bridge->power != pow_OFF) {
         // Without a random seed every bridge starts on; with one each powers up at a time of
         // its own (the start-up power lines).
         const bool seeded = s.randomSeed != 0;
         bridge->power = seeded ? pow_Starting : pow_ON;
-        PutCellFormula(linePattern, seeded ? "2" : "1");
+        PutCellFormula(linePattern, LinePatternForPower(bridge->power));
     }
     if (page.firstPass) {
         auto display = std::make_unique<RstBridgeDisplay>();
@@ -125,9 +120,9 @@ HRESULT BuildBridge(PageContext& page, const CVisioShape& body, const CVisioShap
         display->rootIdBox = rootBox;
         display->idBox = idBox;
         display->linePattern = linePattern;
-        GetNamedCell(body, "LineColor", display->lineColor);
+        GetVersionCell(body, display->lineColor);
         GetNamedCell(body, "LineWeight", display->lineWeight);
-        bridge->ForceProtocolVersion = CellFormula(display->lineColor) == "0" ? 2 : 0;
+        bridge->ForceProtocolVersion = ProtocolVersionFromLineColor(CellFormula(display->lineColor));
         bridge->display = display.release();
     }
     bridge->portInfo = boxes.release();

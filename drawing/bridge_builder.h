@@ -24,9 +24,6 @@ HRESULT BuildBridge(PageContext& page, const CVisioShape& body, const CVisioShap
 // counts it there (attached, and powered when its bridge is on).
 RstPort& MakePort(PageContext& page, RstBridge& bridge, int32_t n, SimLan& lan);
 
-// The power a bridge body's "LinePattern" formula gives: "3" off, "2" starting, else on.
-int32_t PowerFromLinePattern(const CString& formula);
-
 // The LAN a port's node is attached to, or none.
 SimLan* LanOf(const RstPort& port);
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "drawing/bridge_builder.h"
+#include "drawing/bridge_look.h"
 #include "drawing/display_bindings.h"
 #include "drawing/drawing_reader.h"
 #include "drawing/page_services.h"

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "drawing/activity_list_display.h"
+#include "drawing/bridge_look.h"
 #include "drawing/change_line.h"
 #include "drawing/display_bindings.h"
 #include "drawing/display_tables.h"
@@ -81,13 +82,6 @@ void ShowPort(const PageContext& page, const RstBridge& bridge, const RstPort& s
 
 }  // namespace
 
-void SetBridgePower(const CVisioShape& body, int32_t power) {
-    static const char* const kPatterns[] = {"1", "1", "2", "3"};
-    CVisioCell cell;
-    GetNamedCell(body, "LinePattern", cell);
-    PutCellFormula(cell, kPatterns[power >= pow_ON && power <= pow_OFF ? power : pow_ON]);
-}
-
 void Redisplay(PageContext& page) {
     SimScenario* scenario = page.scenario;
     const SimWorld* display = scenario->GetDisplayPosition();
@@ -131,7 +125,7 @@ bool ApplyChangeLine(PageContext&, bool forward, const CLine& line) {
         }
         case LineKind::Power: {
             const auto& power = static_cast<const CPowChg&>(line);
-            SetBridgePower(power.ibridge, forward ? power.powerAfter : power.powerBefore);
+            SetBodyPower(power.ibridge, forward ? power.powerAfter : power.powerBefore);
             return false;
         }
     }

@@ -44,6 +44,3 @@ void ToggleSegmentNumbers(PageContext& page);
 // and the segment records' (segments at no bridge), so that the next display rewrites every
 // segment's text. Nothing without a scenario.
 void ForgetSegmentTexts(PageContext& page);
-
-// A bridge's power on the drawing: its body's "LinePattern" formula "1", "2" or "3".
-void SetBridgePower(const CVisioShape& body, int32_t power);
