@@ -271,6 +271,8 @@ TEST_F(EventsTest, BrokenLinesAreRefusedWithAMessage) {
         "drop NoMaster",
         "echo \"unclosed",
         "inject-fail Shapes.Item 0",
+        "inject-fail Shapes.Item 1000001",
+        "inject-fail Shapes.Item 1 4294967296",
         "wait abc",
         "delete Bridge.1/IBridge",
     };
