@@ -139,7 +139,7 @@ CalcOutcome RunCalculation(SimScenario& scenario, int32_t mode, int32_t targetMs
             SimWorld* step = scenario.TakeSnapshot();
             if (step->stepCounter == nextCheckpoint) {
                 nextCheckpoint = NextCheckpoint(step->stepCounter, interval);
-                scenario.AddCheckpoint();
+                scenario.AddCadenceCheckpoint();
             } else if (applied) {
                 scenario.AddCheckpointAfterChange();
             }

@@ -5,6 +5,7 @@
 #include "engine/sim_world.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/field_list.h"
@@ -147,14 +148,14 @@ class WorldCopier {
     }
 
     Node* CopyNode(const Node& node, void* owner) {
-        Node* copy = new Node();
+        std::unique_ptr<Node> copy(new Node());
         copy->Init(owner);
         RstCopyFields(*copy, node);
         copy->rxHook = node.rxHook;
         copy->txHook = node.txHook;
         copy->linkHook = node.linkHook;
-        Remember(&node, copy);
-        return copy;
+        Remember(&node, copy.get());
+        return copy.release();
     }
 
     void CopyTask(Task& dst, const Task& source, void* owner) {
@@ -169,26 +170,31 @@ class WorldCopier {
     void CopyBridges() {
         static_cast<RstBridgeVars&>(*dst_->bridgeRing) = *src_.bridgeRing;
         for (RstBridge* bridge : src_.Bridges()) {
-            RstBridge* copy = new RstBridge();
+            // Until it is in the ring, a bridge whose ports run out of memory goes with the
+            // ports made so far; it holds none of the source's objects (its timers and task
+            // are set once its ports exist).
+            std::unique_ptr<RstBridge> copy(new RstBridge());
             static_cast<RstBridgeVars&>(*copy) = *bridge;
             copy->world = dst_;
-            copy->next = copy;
-            copy->sentinelPort = CopyPort(*bridge->sentinelPort, copy);
+            copy->next = copy.get();
+            copy->sentinelPort = CopyPort(*bridge->sentinelPort, copy.get());
             copy->sentinelPort->next = copy->sentinelPort;
             RstPort* tail = copy->sentinelPort;
             for (RstPort* port : bridge->Ports()) {
-                AppendToRing(tail, CopyPort(*port, copy), copy->sentinelPort);
+                AppendToRing(tail, CopyPort(*port, copy.get()), copy->sentinelPort);
             }
             copy->rootPort = Map(bridge->rootPort);
             copy->tickTimer = Map(bridge->tickTimer);
-            SysTimer::SetUserData(copy->tickTimer, copy);
-            CopyTask(copy->task, bridge->task, copy);
-            dst_->InsertBridge(copy);
+            SysTimer::SetUserData(copy->tickTimer, copy.get());
+            CopyTask(copy->task, bridge->task, copy.get());
+            dst_->InsertBridge(copy.release());
         }
     }
 
+    // A port whose copy runs out of memory goes with what it was given so far (its queued
+    // records, and its tasks' timers, which are the copy's own).
     RstPort* CopyPort(const RstPort& port, RstBridge* bridge) {
-        RstPort* copy = new RstPort();
+        std::unique_ptr<RstPort> copy(new RstPort());
         static_cast<RstPortVars&>(*copy) = port;
         copy->bridge = bridge;
         copy->rcvdBpduBuf.sender = nullptr;  // the sender belongs to the source's world
@@ -198,12 +204,12 @@ class WorldCopier {
             const bool firstIsCurrent = live->rxQueueCurrent == &live->rxQueue[0];
             copy->live->rxQueueCurrent = &copy->live->rxQueue[firstIsCurrent ? 0 : 1];
             copy->live->rxQueueNext = &copy->live->rxQueue[firstIsCurrent ? 1 : 0];
-            CopyTask(copy->live->machineTask, live->machineTask, copy);
-            CopyTask(copy->live->txTask, live->txTask, copy);
+            CopyTask(copy->live->machineTask, live->machineTask, copy.get());
+            CopyTask(copy->live->txTask, live->txTask, copy.get());
         }
-        if (port.node != nullptr) copy->node = CopyNode(*port.node, copy);
-        Remember(&port, copy);
-        return copy;
+        if (port.node != nullptr) copy->node = CopyNode(*port.node, copy.get());
+        Remember(&port, copy.get());
+        return copy.release();
     }
 
     // The records in order; the sender belongs to the source's world and is not kept.

@@ -129,6 +129,17 @@ void SimScenario::AddCheckpointAfterChange() {
         AddCheckpoint();
         return;
     }
+    AddReplayedCheckpoint();
+}
+
+void SimScenario::AddCadenceCheckpoint() {
+    if (replayBase_ != nullptr && live_->stepCounter - replayBase_->stepCounter < kMaxReplaySteps)
+        AddReplayedCheckpoint();
+    else
+        AddCheckpoint();
+}
+
+void SimScenario::AddReplayedCheckpoint() {
     auto replay = std::make_unique<CheckpointReplay>();
     replay->base = replayBase_;
     replay->changes = powerChanges_;

@@ -53,6 +53,13 @@ class SimScenario {
     // times, and as many complete copies of a large network would not fit in memory.
     // Otherwise it is a complete copy.
     void AddCheckpointAfterChange();
+    // A checkpoint at the calculation's cadence: kept the same way when only bridge powers
+    // were set from outside since the newest complete checkpoint and that one lies fewer
+    // than kMaxReplaySteps steps back, else a complete copy. A complete copy of a large
+    // network holds megabytes, and a long start-up takes dozens of them; restarting from a
+    // checkpoint then replays at most that many steps.
+    void AddCadenceCheckpoint();
+    static constexpr int32_t kMaxReplaySteps = 600;
     // A change from outside the protocol was made to the live world: only bridge powers set
     // through SimWorld::SetBridgePowers (kept for replaying), or anything else (the next
     // checkpoint after a change is then a complete copy).
@@ -157,6 +164,8 @@ class SimScenario {
     void SetPage(void* page) { page_ = page; }
 
   private:
+    // The checkpoint of the live world kept as replayBase_ plus the power changes since.
+    void AddReplayedCheckpoint();
     static void Unlink(SimWorld* w);
     static void LinkBefore(SimWorld* w, SimWorld* before);
     void AppendLines(std::string text, int32_t kind, SimWorld* step, uint8_t& firstFlag);

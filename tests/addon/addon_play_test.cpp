@@ -525,22 +525,28 @@ std::vector<std::string> EveryStepShown(UserSession& user) {
 TEST(RecalculatingASeededStartUp, FromAnyTimeGivesTheSameSteps) {
     // Twelve bridges powered up at random times within the first two seconds: the checkpoints
     // after their power-ups are replayed from the one before when the calculation restarts.
-    drawn::Network network = drawn::Network::Ring(12);
-    network.Setting("RandomSeed", "7").Setting("ActListHeight", "10");
-    UserSession user;
-    const std::string file = user.scratch.File("quorin-seeded.json");
-    std::ofstream(file) << network.Text();
-    user.Do("open \"" + file + "\"");
-    user.Do("click CmdCalc_StabTime");
-    const std::vector<std::string> first = EveryStepShown(user);
-    ASSERT_GT(first.size(), 50u);
-    for (const char* time : {"1.999", "0.700", "0.001", "1.234", "0.000", "30.000"}) {
-        SCOPED_TRACE(time);
-        user.Do("set-text Time " + std::string(time));
+    // With a checkpoint every 5 steps, most cadence ones are replayed too.
+    for (const char* every : {"", "5"}) {
+        SCOPED_TRACE(every);
+        drawn::Network network = drawn::Network::Ring(12);
+        network.Setting("RandomSeed", "7").Setting("ActListHeight", "10");
+        if (*every != '\0') network.Setting("CheckpointEvery", every);
+        UserSession user;
+        const std::string file = user.scratch.File("quorin-seeded.json");
+        std::ofstream(file) << network.Text();
+        user.Do("open \"" + file + "\"");
         user.Do("click CmdCalc_StabTime");
-        const std::vector<std::string> again = EveryStepShown(user);
-        ASSERT_EQ(again.size(), first.size());
-        for (std::size_t i = 0; i < first.size(); ++i)
-            ASSERT_EQ(again[i], first[i]) << "step " << i + 1;
+        const std::vector<std::string> first = EveryStepShown(user);
+        ASSERT_GT(first.size(), 50u);
+        for (const char* time :
+             {"1.999", "0.700", "0.001", "1.234", "0.000", "30.000", "4.321", "12.000"}) {
+            SCOPED_TRACE(time);
+            user.Do("set-text Time " + std::string(time));
+            user.Do("click CmdCalc_StabTime");
+            const std::vector<std::string> again = EveryStepShown(user);
+            ASSERT_EQ(again.size(), first.size());
+            for (std::size_t i = 0; i < first.size(); ++i)
+                ASSERT_EQ(again[i], first[i]) << "step " << i + 1;
+        }
     }
 }

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "engine/class_pool.h"
 #include "engine/pdu.h"
 #include "engine/rst_bridge.h"
 #include "engine/rst_port.h"
@@ -246,6 +248,42 @@ TEST_F(CloneTest, CopyOfACopyAndDeletionInEitherOrder) {
     }
     EXPECT_EQ(WorldDump::Of(*second), WorldDump::Of(*net.world));
     delete second;
+}
+
+// Memory running out at any allocation of the copy: the copy throws, gives back every block
+// it took (a part-made bridge or port included) and leaves the source as it was, still
+// running as before.
+TEST_F(CloneTest, MemoryRunningOutAnywhereGivesBackThePartCopyAndKeepsTheSource) {
+    RunUntilQueued();
+    DropStepRecords(*net.world);
+    std::unique_ptr<SimWorld> twin(net.world->Clone());  // ticks along with the source
+    const std::string before = WorldDump::Of(*twin);
+    const int64_t bytesBefore = ClassPool::BytesInUse();
+    int64_t failures = 0;
+    for (int64_t count = 1;; ++count) {
+        SCOPED_TRACE(count);
+        ClassPool::FailAllocationAfter(count);
+        SimWorld* copy = nullptr;
+        try {
+            copy = net.world->Clone();
+        } catch (const std::bad_alloc&) {
+            ++failures;
+        }
+        ClassPool::FailAllocationAfter(0);
+        if (copy != nullptr) {
+            delete copy;
+            break;
+        }
+        ASSERT_EQ(ClassPool::BytesInUse(), bytesBefore);
+        ForgetSenders(*net.world);
+        ASSERT_EQ(WorldDump::Of(*net.world), before);
+    }
+    EXPECT_GT(failures, 40);  // timers, LANs, nodes, bridges, ports and queued records
+    for (int i = 0; i < 3000; ++i) {
+        net.world->Tick();
+        twin->Tick();
+    }
+    EXPECT_EQ(WorldDump::Of(*net.world), WorldDump::Of(*twin));
 }
 
 TEST(Clone, EmptyWorldAndTimersOfNoOwner) {

@@ -640,8 +640,11 @@ RunText TextOf(SimScenario& s) {
     RunText t;
     for (int32_t i = 1; i <= s.GetSnapshotCount(); ++i)
         t.steps.push_back(WorldDump::Of(*s.GetStep(i)));
-    for (int32_t i = 1; i <= s.GetCheckpointCount(); ++i)
-        t.checkpoints.push_back(WorldDump::Of(*s.GetCheckpoint(i)));
+    // The network each checkpoint holds, whether complete or kept as one to replay.
+    for (int32_t i = 1; i <= s.GetCheckpointCount(); ++i) {
+        std::unique_ptr<SimWorld> copy(s.CopyOfCheckpoint(*s.GetCheckpoint(i)));
+        t.checkpoints.push_back(WorldDump::Of(*copy));
+    }
     t.live = WorldDump::Of(*s.GetLiveWorld());
     t.lines = AllLines(s);
     return t;
@@ -767,11 +770,14 @@ TEST(ReplayedCheckpoints, HoldTheNetworkACompleteCopyHolds) {
     complete.Calculate();
     SimScenario& a = replayed.sn.scenario;
     SimScenario& b = complete.sn.scenario;
-    // Five power-up times, each followed by a checkpoint; the first checkpoint and the
-    // cadence ones are complete copies.
-    EXPECT_EQ(replayed.ReplayedCount(), 5);
-    EXPECT_EQ(complete.ReplayedCount(), 0);
+    // Five power-up times, each followed by a checkpoint, and cadence ones; the run is
+    // shorter than the steps a checkpoint may replay. Only the first checkpoint is complete
+    // when only powers changed; otherwise the five after the changes are complete too, and
+    // the cadence ones replay the newest of them.
+    ASSERT_LT(a.GetSnapshotCount(), SimScenario::kMaxReplaySteps);
     ASSERT_EQ(a.GetCheckpointCount(), b.GetCheckpointCount());
+    EXPECT_EQ(replayed.ReplayedCount(), a.GetCheckpointCount() - 1);
+    EXPECT_EQ(complete.ReplayedCount(), b.GetCheckpointCount() - 6);
     for (int32_t i = 1; i <= a.GetCheckpointCount(); ++i) {
         SimWorld* r = a.GetCheckpoint(i);
         SimWorld* c = b.GetCheckpoint(i);
@@ -826,6 +832,56 @@ TEST(ReplayedCheckpoints, RestartingFromEveryCheckpointGivesTheSameRun) {
             ASSERT_EQ(run.CheckpointText(i), checkpoints[i - 1]) << "checkpoint " << i;
         EXPECT_EQ(WorldDump::Of(*s.GetLiveWorld()), live);
         EXPECT_EQ(AllLines(s), lines);
+    }
+}
+
+// A run without changes from outside, long enough for some cadence checkpoints to lie
+// kMaxReplaySteps steps or more after the newest complete one: those are complete, the others
+// replay it. Each holds the network the complete copy of the driver's loop holds at the same
+// step, and restarting from any of them gives the same later steps.
+TEST(ReplayedCheckpoints, CadenceOnesHoldTheNetworkACompleteCopyHoldsAndRestartTheSameRun) {
+    // After the roles settle, a step about every third of a second (the bridges' hellos).
+    constexpr int32_t kLongStableMs = 500000;
+    ScenarioNet reference("complete");
+    BuildRestartNetwork(reference);
+    reference.Calculate(kLongStableMs, kLongStableMs * 2, kInterval, [] {});  // complete copies
+    ScenarioNet sn("cadence");
+    BuildRestartNetwork(sn);
+    sn.Calculate(kLongStableMs, kLongStableMs * 2, kInterval);
+    SimScenario& s = sn.scenario;
+    SimScenario& r = reference.scenario;
+    ASSERT_GT(s.GetSnapshotCount(), 2 * SimScenario::kMaxReplaySteps);
+    ASSERT_EQ(s.GetCheckpointCount(), r.GetCheckpointCount());
+    const RunText expected = TextOf(r);
+    int32_t complete = 0;
+    int32_t completeAt = 0;  // step counter of the newest complete checkpoint
+    for (int32_t i = 1; i <= s.GetCheckpointCount(); ++i) {
+        SCOPED_TRACE("checkpoint " + std::to_string(i));
+        SimWorld* c = s.GetCheckpoint(i);
+        ASSERT_EQ(c->stepCounter, r.GetCheckpoint(i)->stepCounter);
+        const bool replays = i > 1 && c->stepCounter - completeAt < SimScenario::kMaxReplaySteps;
+        EXPECT_EQ(c->replay != nullptr, replays);
+        if (!replays) {
+            ++complete;
+            completeAt = c->stepCounter;
+        }
+    }
+    EXPECT_GE(complete, 3);
+    EXPECT_GT(s.GetCheckpointCount(), 2 * complete);
+    ExpectSameRun(expected, s, "first run");
+    // The newest, the second complete one, the replayed one after it and the one before it
+    // (which replays the most steps), and the first one replayed.
+    std::vector<int32_t> restarts = {s.GetCheckpointCount()};
+    for (int32_t i = 2, seen = 1; i <= s.GetCheckpointCount() && seen < 2; ++i) {
+        if (s.GetCheckpoint(i)->replay != nullptr) continue;
+        restarts.insert(restarts.end(), {i - 1, i, i + 1, 2});
+        ++seen;
+    }
+    for (int32_t i : restarts) {
+        const int32_t time = s.GetCheckpoint(i)->Clock();
+        sn.RestartAt(time);
+        sn.Calculate(kLongStableMs, kLongStableMs * 2, kInterval);
+        ExpectSameRun(expected, s, "restart at " + std::to_string(time));
     }
 }
 
