@@ -51,18 +51,19 @@ bool IsInside(const Shape* s, const Shape* root) {
 
 // "User.<row>" / "User.<row>.Prompt" -> row name and column.
 bool ParseUserCell(const std::string& cell, std::string* row, int32_t* col) {
-    const std::string prefix = "User.";
-    if (cell.compare(0, prefix.size(), prefix) != 0) return false;
-    std::string rest = cell.substr(prefix.size());
+    // Views, not copies: the host parses a cell name on every cell read and write.
+    constexpr std::string_view kPrefix = "User.";
+    constexpr std::string_view kPrompt = ".Prompt";
+    std::string_view rest(cell);
+    if (rest.substr(0, kPrefix.size()) != kPrefix) return false;
+    rest.remove_prefix(kPrefix.size());
     *col = 0;
-    const std::string prompt = ".Prompt";
-    if (rest.size() > prompt.size() &&
-        rest.compare(rest.size() - prompt.size(), prompt.size(), prompt) == 0) {
-        rest.resize(rest.size() - prompt.size());
+    if (rest.size() > kPrompt.size() && rest.substr(rest.size() - kPrompt.size()) == kPrompt) {
+        rest.remove_suffix(kPrompt.size());
         *col = 1;
     }
     if (rest.empty()) return false;
-    *row = rest;
+    row->assign(rest);
     return true;
 }
 
@@ -77,10 +78,13 @@ std::string EndOfCell(const std::string& cell) {
 }
 
 bool ParsePointCell(const std::string& cell, char axis, int32_t* n) {
-    const std::string prefix = std::string("Connections.") + axis;
-    if (cell.size() <= prefix.size() || cell.compare(0, prefix.size(), prefix) != 0) return false;
+    constexpr std::string_view kPrefix = "Connections.";
+    const size_t digits = kPrefix.size() + 1;  // after the prefix and the axis
+    if (cell.size() <= digits || std::string_view(cell).substr(0, kPrefix.size()) != kPrefix ||
+        cell[kPrefix.size()] != axis)
+        return false;
     int32_t value = 0;
-    for (size_t i = prefix.size(); i < cell.size(); ++i) {
+    for (size_t i = digits; i < cell.size(); ++i) {
         if (!std::isdigit(static_cast<unsigned char>(cell[i]))) return false;
         if (value > 100000) return false;
         value = value * 10 + (cell[i] - '0');
