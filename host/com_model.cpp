@@ -320,9 +320,9 @@ class ShapeObject final : public RefCounted<IVShape, VIid::Shape>, public ComIde
         *out = nullptr;
         HRESULT hr = Check("Shape.Cells");
         if (FAILED(hr)) return hr;
-        const std::string cell = Utf8(name);
+        std::string cell = Utf8(name);
         if (!s_->HasCell(cell)) return VIS_E_NOCELL;
-        *out = new CellObject(host_, s_, cell);
+        *out = new CellObject(host_, s_, std::move(cell));
         return S_OK;
     }
 
