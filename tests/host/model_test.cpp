@@ -146,6 +146,18 @@ TEST_F(ModelTest, CellsByNameAndTheirFormulas) {
         cell->get_Name(&n);
         EXPECT_EQ(n.ToUtf8(), VBstr(c.cell).ToUtf8());
     }
+    // A point's two coordinates are cells of their own.
+    Ref<IVCell> y;
+    ASSERT_EQ(hub->get_Cells(VBstr(u"Connections.Y8"), y.Out()), S_OK);
+    ASSERT_EQ(y->put_Formula(VBstr(u"0.25 in")), S_OK);
+    for (const auto& [cellName, formula] :
+         {std::pair{u"Connections.Y8", "0.25 in"}, std::pair{u"Connections.X8", "1.4 in"}}) {
+        Ref<IVCell> cell;
+        ASSERT_EQ(hub->get_Cells(VBstr(cellName), cell.Out()), S_OK);
+        VBstr f;
+        ASSERT_EQ(cell->get_Formula(&f), S_OK);
+        EXPECT_EQ(f.ToUtf8(), formula);
+    }
 }
 
 TEST_F(ModelTest, SectionsRowsAndNamedRows) {
@@ -174,6 +186,14 @@ TEST_F(ModelTest, SectionsRowsAndNamedRows) {
     ASSERT_EQ(byName->get_Formula(&f), S_OK);
     EXPECT_EQ(f.ToUtf8(), "RUNADDONWARGS( \"Quorin\",\"CmdAction_TickFired\" )");
     EXPECT_EQ(last->put_Formula(VBstr(u"\"unclosed")), VIS_E_BADFORMULA);
+    // The row's prompt is a cell of its own beside the value.
+    Ref<IVCell> prompt;
+    ASSERT_EQ(icon->get_Cells(VBstr(u"User.Pavlen.Prompt"), prompt.Out()), S_OK);
+    ASSERT_EQ(prompt->put_Formula(VBstr(u"\"tick\"")), S_OK);
+    ASSERT_EQ(prompt->get_Formula(&f), S_OK);
+    EXPECT_EQ(f.ToUtf8(), "\"tick\"");
+    ASSERT_EQ(byName->get_Formula(&f), S_OK);
+    EXPECT_EQ(f.ToUtf8(), "RUNADDONWARGS( \"Quorin\",\"CmdAction_TickFired\" )");
 
     // Rows added at 0 go on top and push the others down; -2 appends.
     IVShape* hub = ByText(u"Hub.3");
