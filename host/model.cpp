@@ -281,27 +281,39 @@ Shape* Page::FindByItemText(const std::string& text) const {
     return FindTop(text);
 }
 
-std::vector<const Connect*> ConnectList::From(const Shape* s) const {
-    if (!indexed_) {
-        from_.clear();
-        for (size_t i = 0; i < list_.size(); ++i) from_[list_[i].from].push_back(i);
-        indexed_ = true;
+void ConnectList::BuildIndex() const {
+    if (indexed_) return;
+    from_.clear();
+    to_.clear();
+    for (size_t i = 0; i < list_.size(); ++i) {
+        from_[list_[i].from].push_back(i);
+        to_[list_[i].to].push_back(i);
     }
+    indexed_ = true;
+}
+
+std::vector<const Connect*> ConnectList::Listed(const ByShape& index, const Shape* s) const {
     std::vector<const Connect*> out;
-    auto it = from_.find(s);
-    if (it != from_.end())
-        for (size_t i : it->second) out.push_back(&list_[i]);
+    auto it = index.find(s);
+    if (it == index.end()) return out;
+    out.reserve(it->second.size());
+    for (size_t i : it->second) out.push_back(&list_[i]);
     return out;
+}
+
+std::vector<const Connect*> ConnectList::From(const Shape* s) const {
+    BuildIndex();
+    return Listed(from_, s);
+}
+
+std::vector<const Connect*> ConnectList::To(const Shape* s) const {
+    BuildIndex();
+    return Listed(to_, s);
 }
 
 std::vector<const Connect*> Page::ConnectsFrom(const Shape* s) const { return connects.From(s); }
 
-std::vector<const Connect*> Page::ConnectsTo(const Shape* s) const {
-    std::vector<const Connect*> out;
-    for (const auto& c : connects)
-        if (c.to == s) out.push_back(&c);
-    return out;
-}
+std::vector<const Connect*> Page::ConnectsTo(const Shape* s) const { return connects.To(s); }
 
 const Connect* Page::GlueOf(const Shape* s, const std::string& endCell) const {
     for (const auto& c : connects)

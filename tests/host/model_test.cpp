@@ -392,12 +392,19 @@ TEST(RunAddonWArgs, ParsesTheFormulaForms) {
 
 namespace {
 
-// The connections from a shape, by the rule: those of the page's list that come from it, in
-// the list's order.
+// The connections from a shape and to it, by the rule: those of the page's list that come
+// from it (go to it), in the list's order.
 std::vector<const vhost::Connect*> ScanFrom(const vhost::Page& page, const vhost::Shape* s) {
     std::vector<const vhost::Connect*> out;
     for (const vhost::Connect& c : page.connects)
         if (c.from == s) out.push_back(&c);
+    return out;
+}
+
+std::vector<const vhost::Connect*> ScanTo(const vhost::Page& page, const vhost::Shape* s) {
+    std::vector<const vhost::Connect*> out;
+    for (const vhost::Connect& c : page.connects)
+        if (c.to == s) out.push_back(&c);
     return out;
 }
 
@@ -413,8 +420,10 @@ TEST(PageConnects, TheConnectionsFromAShapeFollowEveryChange) {
     vhost::Shape* hub = page.FindPath("Hub.3");
     ASSERT_TRUE(a && b && bridge1 && bridge2 && hub);
     auto expectBoth = [&](const char* after) {
-        for (vhost::Shape* s : {a, b, hub})
+        for (vhost::Shape* s : {a, b, hub, bridge1, bridge2}) {
             EXPECT_EQ(page.ConnectsFrom(s), ScanFrom(page, s)) << after << ", " << s->name;
+            EXPECT_EQ(page.ConnectsTo(s), ScanTo(page, s)) << after << ", to " << s->name;
+        }
     };
     expectBoth("opened");
     ASSERT_EQ(page.ConnectsFrom(a).size(), 2u);
@@ -428,6 +437,9 @@ TEST(PageConnects, TheConnectionsFromAShapeFollowEveryChange) {
     expectBoth("a connection put first");
     page.connects[0].from = b;
     expectBoth("a connection changed in place");
+    page.connects[0].to = bridge2;
+    expectBoth("a connection led elsewhere in place");
+    EXPECT_TRUE(page.ConnectsTo(bridge1).empty());  // its last connection was led away
     std::vector<vhost::Connect> removed;
     size_t index = 0;
     std::unique_ptr<vhost::Shape> gone = host.app.RemoveShape(hub, &removed, &index);
