@@ -143,7 +143,7 @@ class CellObject final : public RefCounted<IVCell, VIid::Cell> {
 
 class ConnectObject final : public RefCounted<IVConnect, VIid::Connect> {
   public:
-    ConnectObject(Host& host, Connect c) : RefCounted(false), host_(host), c_(c) {}
+    ConnectObject(Host& host, Connect c) : RefCounted(false), host_(host), c_(std::move(c)) {}
 
     HRESULT get_FromSheet(IVShape** out) override {
         return Sheet(c_.from, "Connect.FromSheet", out);
@@ -224,6 +224,7 @@ class ConnectsObject final : public RefCounted<IVConnects, VIid::Connects> {
 
 std::vector<Connect> Copy(const std::vector<const Connect*>& list) {
     std::vector<Connect> out;
+    out.reserve(list.size());
     for (const Connect* c : list) out.push_back(*c);
     return out;
 }
@@ -320,9 +321,9 @@ class ShapeObject final : public RefCounted<IVShape, VIid::Shape>, public ComIde
         *out = nullptr;
         HRESULT hr = Check("Shape.Cells");
         if (FAILED(hr)) return hr;
-        const std::string cell = Utf8(name);
+        std::string cell = Utf8(name);
         if (!s_->HasCell(cell)) return VIS_E_NOCELL;
-        *out = new CellObject(host_, s_, cell);
+        *out = new CellObject(host_, s_, std::move(cell));
         return S_OK;
     }
 

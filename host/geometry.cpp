@@ -1,8 +1,11 @@
 #include "host/geometry.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "host/model.h"
 
@@ -27,6 +30,17 @@ double FormulaInches(const std::string& formula) {
 bool FormulaNumberFits(const std::string& formula) {
     size_t i = 0;
     while (i < formula.size() && formula[i] == ' ') ++i;
+    // The usual formulas written, a small whole number or an expression that starts with a
+    // name, are answered without parsing a number: up to nine digits stay below the limit,
+    // and a formula that cannot start a number has none ("inf" and "nan" can).
+    const size_t digits = formula.size() - i;
+    if (digits >= 1 && digits <= 9 &&
+        std::all_of(formula.begin() + static_cast<std::ptrdiff_t>(i), formula.end(),
+                    [](char c) { return c >= '0' && c <= '9'; }))
+        return true;
+    if (i < formula.size() && std::isalpha(static_cast<unsigned char>(formula[i])) &&
+        std::strchr("iInN", formula[i]) == nullptr)
+        return true;
     double value = 0;
     auto [end, ec] = std::from_chars(formula.data() + i, formula.data() + formula.size(), value);
     if (ec == std::errc::invalid_argument) return true;

@@ -17,8 +17,8 @@ Host::~Host() {
 namespace {
 
 template <class Make>
-ComIdentity* Identity(std::map<const void*, std::unique_ptr<ComIdentity>>& map, const void* key,
-                      Make make) {
+ComIdentity* Identity(std::unordered_map<const void*, std::unique_ptr<ComIdentity>>& map,
+                      const void* key, Make make) {
     auto it = map.find(key);
     if (it == map.end()) it = map.emplace(key, make()).first;
     return it->second.get();
@@ -228,7 +228,8 @@ bool Host::Injected(const char* method, HRESULT* hr) {
     if (countCalls) ++callCounts[method];
     int32_t status = 0;
     assert(IsInjectableMethod(method));  // every checked method is one inject-fail accepts
-    if (!app.TakeInjection(method, &status)) return false;
+    // Every interface call passes here: without injections it must cost next to nothing.
+    if (app.injections.empty() || !app.TakeInjection(method, &status)) return false;
     *hr = status < 0 ? status : VIS_E_INJECTED;
     return true;
 }

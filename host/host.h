@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "host/model.h"
@@ -85,7 +86,7 @@ class Host {
   private:
     IUnknown* SubjectOf(const PendingEvent& e, IUnknown** owned);
 
-    std::map<const void*, std::unique_ptr<ComIdentity>> identities_;
+    std::unordered_map<const void*, std::unique_ptr<ComIdentity>> identities_;
     std::unique_ptr<ComIdentity> appObject_;
     std::vector<Advise> advises_;
     int32_t nextAdviseId_ = 1;

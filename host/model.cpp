@@ -51,18 +51,19 @@ bool IsInside(const Shape* s, const Shape* root) {
 
 // "User.<row>" / "User.<row>.Prompt" -> row name and column.
 bool ParseUserCell(const std::string& cell, std::string* row, int32_t* col) {
-    const std::string prefix = "User.";
-    if (cell.compare(0, prefix.size(), prefix) != 0) return false;
-    std::string rest = cell.substr(prefix.size());
+    // Views, not copies: the host parses a cell name on every cell read and write.
+    constexpr std::string_view kPrefix = "User.";
+    constexpr std::string_view kPrompt = ".Prompt";
+    std::string_view rest(cell);
+    if (rest.substr(0, kPrefix.size()) != kPrefix) return false;
+    rest.remove_prefix(kPrefix.size());
     *col = 0;
-    const std::string prompt = ".Prompt";
-    if (rest.size() > prompt.size() &&
-        rest.compare(rest.size() - prompt.size(), prompt.size(), prompt) == 0) {
-        rest.resize(rest.size() - prompt.size());
+    if (rest.size() > kPrompt.size() && rest.substr(rest.size() - kPrompt.size()) == kPrompt) {
+        rest.remove_suffix(kPrompt.size());
         *col = 1;
     }
     if (rest.empty()) return false;
-    *row = rest;
+    row->assign(rest);
     return true;
 }
 
@@ -77,10 +78,13 @@ std::string EndOfCell(const std::string& cell) {
 }
 
 bool ParsePointCell(const std::string& cell, char axis, int32_t* n) {
-    const std::string prefix = std::string("Connections.") + axis;
-    if (cell.size() <= prefix.size() || cell.compare(0, prefix.size(), prefix) != 0) return false;
+    constexpr std::string_view kPrefix = "Connections.";
+    const size_t digits = kPrefix.size() + 1;  // after the prefix and the axis
+    if (cell.size() <= digits || std::string_view(cell).substr(0, kPrefix.size()) != kPrefix ||
+        cell[kPrefix.size()] != axis)
+        return false;
     int32_t value = 0;
-    for (size_t i = prefix.size(); i < cell.size(); ++i) {
+    for (size_t i = digits; i < cell.size(); ++i) {
         if (!std::isdigit(static_cast<unsigned char>(cell[i]))) return false;
         if (value > 100000) return false;
         value = value * 10 + (cell[i] - '0');
@@ -277,27 +281,39 @@ Shape* Page::FindByItemText(const std::string& text) const {
     return FindTop(text);
 }
 
-std::vector<const Connect*> ConnectList::From(const Shape* s) const {
-    if (!indexed_) {
-        from_.clear();
-        for (size_t i = 0; i < list_.size(); ++i) from_[list_[i].from].push_back(i);
-        indexed_ = true;
+void ConnectList::BuildIndex() const {
+    if (indexed_) return;
+    from_.clear();
+    to_.clear();
+    for (size_t i = 0; i < list_.size(); ++i) {
+        from_[list_[i].from].push_back(i);
+        to_[list_[i].to].push_back(i);
     }
+    indexed_ = true;
+}
+
+std::vector<const Connect*> ConnectList::Listed(const ByShape& index, const Shape* s) const {
     std::vector<const Connect*> out;
-    auto it = from_.find(s);
-    if (it != from_.end())
-        for (size_t i : it->second) out.push_back(&list_[i]);
+    auto it = index.find(s);
+    if (it == index.end()) return out;
+    out.reserve(it->second.size());
+    for (size_t i : it->second) out.push_back(&list_[i]);
     return out;
+}
+
+std::vector<const Connect*> ConnectList::From(const Shape* s) const {
+    BuildIndex();
+    return Listed(from_, s);
+}
+
+std::vector<const Connect*> ConnectList::To(const Shape* s) const {
+    BuildIndex();
+    return Listed(to_, s);
 }
 
 std::vector<const Connect*> Page::ConnectsFrom(const Shape* s) const { return connects.From(s); }
 
-std::vector<const Connect*> Page::ConnectsTo(const Shape* s) const {
-    std::vector<const Connect*> out;
-    for (const auto& c : connects)
-        if (c.to == s) out.push_back(&c);
-    return out;
-}
+std::vector<const Connect*> Page::ConnectsTo(const Shape* s) const { return connects.To(s); }
 
 const Connect* Page::GlueOf(const Shape* s, const std::string& endCell) const {
     for (const auto& c : connects)

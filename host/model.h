@@ -93,10 +93,11 @@ class Shape {
     std::string Path() const;  // "Group/Child" from the page
 };
 
-// A page's connections in creation order, with an index by the shape each comes from that is
-// built when first asked for: the drawing walk asks for the connections of every segment,
-// which a scan of the whole list makes quadratic in the size of the drawing. Every change,
-// and every access that could change an element, drops the index.
+// A page's connections in creation order, with indexes by the shape each comes from and the
+// shape it goes to that are built when first asked for: the drawing walk asks for the
+// connections of every segment and bridge body, which a scan of the whole list makes
+// quadratic in the size of the drawing. Every change, and every access that could change an
+// element, drops the indexes.
 class ConnectList {
   public:
     using iterator = std::vector<Connect>::iterator;
@@ -116,17 +117,23 @@ class ConnectList {
     iterator insert(const_iterator at, const Connect& c) { return Changed().insert(at, c); }
     iterator erase(const_iterator at) { return Changed().erase(at); }
 
-    // The connections from s, in creation order.
+    // The connections from s, and to s, in creation order.
     std::vector<const Connect*> From(const Shape* s) const;
+    std::vector<const Connect*> To(const Shape* s) const;
 
   private:
+    using ByShape = std::unordered_map<const Shape*, std::vector<size_t>>;
+    void BuildIndex() const;
+    std::vector<const Connect*> Listed(const ByShape& index, const Shape* s) const;
+
     std::vector<Connect>& Changed() {
         indexed_ = false;
         return list_;
     }
 
     std::vector<Connect> list_;
-    mutable std::unordered_map<const Shape*, std::vector<size_t>> from_;
+    mutable ByShape from_;
+    mutable ByShape to_;
     mutable bool indexed_ = false;
 };
 

@@ -78,24 +78,31 @@ char32_t DecodeUtf8(std::string_view s, std::size_t& i) {
 
 VBstr VBstr::FromUtf8(std::string_view utf8) {
     // Plain ASCII, the usual text, is copied character by character without decoding.
+    // One pass copies and checks; the rest is decoded from the first byte that is not ASCII.
+    std::u16string out(utf8.size(), u'\0');
     std::size_t ascii = 0;
-    while (ascii < utf8.size() && static_cast<unsigned char>(utf8[ascii]) < 0x80) ++ascii;
-    std::u16string out(ascii, u'\0');
-    for (std::size_t i = 0; i < ascii; ++i) out[i] = static_cast<char16_t>(utf8[i]);
+    for (; ascii < utf8.size(); ++ascii) {
+        const auto c = static_cast<unsigned char>(utf8[ascii]);
+        if (c >= 0x80) break;
+        out[ascii] = c;
+    }
     if (ascii < utf8.size()) {
-        out.reserve(utf8.size());
+        out.resize(ascii);
         for (std::size_t i = ascii; i < utf8.size();) AppendUtf16(out, DecodeUtf8(utf8, i));
     }
     return VBstr(std::move(out));
 }
 
 std::string VBstr::ToUtf8() const {
+    std::string out(text_.size(), '\0');
     std::size_t ascii = 0;
-    while (ascii < text_.size() && text_[ascii] < 0x80) ++ascii;
-    std::string out(ascii, '\0');
-    for (std::size_t i = 0; i < ascii; ++i) out[i] = static_cast<char>(text_[i]);
+    for (; ascii < text_.size(); ++ascii) {
+        const char16_t c = text_[ascii];
+        if (c >= 0x80) break;
+        out[ascii] = static_cast<char>(c);
+    }
     if (ascii == text_.size()) return out;
-    out.reserve(text_.size());
+    out.resize(ascii);
     for (std::size_t i = ascii; i < text_.size(); ++i) {
         char32_t c = text_[i];
         if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text_.size() && text_[i + 1] >= 0xDC00 &&

@@ -45,19 +45,24 @@ std::u16string AnsiToWide(std::string_view ansi) {
     // One character for each byte, written in place: names and cell texts are converted on
     // every call to the host.
     std::u16string wide(ansi.size(), u'\0');
-    for (std::size_t i = 0; i < ansi.size(); ++i)
-        wide[i] = AnsiCharToWide(static_cast<unsigned char>(ansi[i]));
+    for (std::size_t i = 0; i < ansi.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(ansi[i]);
+        wide[i] = byte < 0x80 ? byte : AnsiCharToWide(byte);
+    }
     return wide;
 }
 
 std::string WideToAnsi(std::u16string_view wide) {
     // Plain ASCII, the usual text, is copied character by character without a look-up.
+    std::string ansi(wide.size(), '\0');
     std::size_t ascii = 0;
-    while (ascii < wide.size() && wide[ascii] < 0x80) ++ascii;
-    std::string ansi(ascii, '\0');
-    for (std::size_t i = 0; i < ascii; ++i) ansi[i] = static_cast<char>(wide[i]);
+    for (; ascii < wide.size(); ++ascii) {
+        const char16_t c = wide[ascii];
+        if (c >= 0x80) break;
+        ansi[ascii] = static_cast<char>(c);
+    }
     if (ascii == wide.size()) return ansi;
-    ansi.reserve(wide.size());
+    ansi.resize(ascii);
     for (std::size_t i = ascii; i < wide.size(); ++i) {
         char16_t c = wide[i];
         if (IsHighSurrogate(c) && i + 1 < wide.size() && IsLowSurrogate(wide[i + 1])) {

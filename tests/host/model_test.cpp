@@ -146,6 +146,18 @@ TEST_F(ModelTest, CellsByNameAndTheirFormulas) {
         cell->get_Name(&n);
         EXPECT_EQ(n.ToUtf8(), VBstr(c.cell).ToUtf8());
     }
+    // A point's two coordinates are cells of their own.
+    Ref<IVCell> y;
+    ASSERT_EQ(hub->get_Cells(VBstr(u"Connections.Y8"), y.Out()), S_OK);
+    ASSERT_EQ(y->put_Formula(VBstr(u"0.25 in")), S_OK);
+    for (const auto& [cellName, formula] :
+         {std::pair{u"Connections.Y8", "0.25 in"}, std::pair{u"Connections.X8", "1.4 in"}}) {
+        Ref<IVCell> cell;
+        ASSERT_EQ(hub->get_Cells(VBstr(cellName), cell.Out()), S_OK);
+        VBstr f;
+        ASSERT_EQ(cell->get_Formula(&f), S_OK);
+        EXPECT_EQ(f.ToUtf8(), formula);
+    }
 }
 
 TEST_F(ModelTest, SectionsRowsAndNamedRows) {
@@ -174,6 +186,14 @@ TEST_F(ModelTest, SectionsRowsAndNamedRows) {
     ASSERT_EQ(byName->get_Formula(&f), S_OK);
     EXPECT_EQ(f.ToUtf8(), "RUNADDONWARGS( \"Quorin\",\"CmdAction_TickFired\" )");
     EXPECT_EQ(last->put_Formula(VBstr(u"\"unclosed")), VIS_E_BADFORMULA);
+    // The row's prompt is a cell of its own beside the value.
+    Ref<IVCell> prompt;
+    ASSERT_EQ(icon->get_Cells(VBstr(u"User.Pavlen.Prompt"), prompt.Out()), S_OK);
+    ASSERT_EQ(prompt->put_Formula(VBstr(u"\"tick\"")), S_OK);
+    ASSERT_EQ(prompt->get_Formula(&f), S_OK);
+    EXPECT_EQ(f.ToUtf8(), "\"tick\"");
+    ASSERT_EQ(byName->get_Formula(&f), S_OK);
+    EXPECT_EQ(f.ToUtf8(), "RUNADDONWARGS( \"Quorin\",\"CmdAction_TickFired\" )");
 
     // Rows added at 0 go on top and push the others down; -2 appends.
     IVShape* hub = ByText(u"Hub.3");
@@ -372,12 +392,19 @@ TEST(RunAddonWArgs, ParsesTheFormulaForms) {
 
 namespace {
 
-// The connections from a shape, by the rule: those of the page's list that come from it, in
-// the list's order.
+// The connections from a shape and to it, by the rule: those of the page's list that come
+// from it (go to it), in the list's order.
 std::vector<const vhost::Connect*> ScanFrom(const vhost::Page& page, const vhost::Shape* s) {
     std::vector<const vhost::Connect*> out;
     for (const vhost::Connect& c : page.connects)
         if (c.from == s) out.push_back(&c);
+    return out;
+}
+
+std::vector<const vhost::Connect*> ScanTo(const vhost::Page& page, const vhost::Shape* s) {
+    std::vector<const vhost::Connect*> out;
+    for (const vhost::Connect& c : page.connects)
+        if (c.to == s) out.push_back(&c);
     return out;
 }
 
@@ -393,8 +420,10 @@ TEST(PageConnects, TheConnectionsFromAShapeFollowEveryChange) {
     vhost::Shape* hub = page.FindPath("Hub.3");
     ASSERT_TRUE(a && b && bridge1 && bridge2 && hub);
     auto expectBoth = [&](const char* after) {
-        for (vhost::Shape* s : {a, b, hub})
+        for (vhost::Shape* s : {a, b, hub, bridge1, bridge2}) {
             EXPECT_EQ(page.ConnectsFrom(s), ScanFrom(page, s)) << after << ", " << s->name;
+            EXPECT_EQ(page.ConnectsTo(s), ScanTo(page, s)) << after << ", to " << s->name;
+        }
     };
     expectBoth("opened");
     ASSERT_EQ(page.ConnectsFrom(a).size(), 2u);
@@ -408,6 +437,9 @@ TEST(PageConnects, TheConnectionsFromAShapeFollowEveryChange) {
     expectBoth("a connection put first");
     page.connects[0].from = b;
     expectBoth("a connection changed in place");
+    page.connects[0].to = bridge2;
+    expectBoth("a connection led elsewhere in place");
+    EXPECT_TRUE(page.ConnectsTo(bridge1).empty());  // its last connection was led away
     std::vector<vhost::Connect> removed;
     size_t index = 0;
     std::unique_ptr<vhost::Shape> gone = host.app.RemoveShape(hub, &removed, &index);
