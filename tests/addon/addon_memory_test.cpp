@@ -5,7 +5,6 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -16,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "results_folder.h"
 #include "user_session.h"
 
 namespace {
@@ -226,34 +226,8 @@ TEST(MemoryBudget, ACalculationEndsAtItsBudgetWithTheStepsSoFar) {
     }
 }
 
-// A fresh folder for results files, removed with its files at the end.
-class Folder {
-  public:
-    Folder() {
-        char pattern[] = "/tmp/quorin-memory-XXXXXX";
-        path = mkdtemp(pattern);
-    }
-    ~Folder() { std::system(("rm -rf '" + path + "'").c_str()); }
-    std::set<std::string> Names() const {
-        std::set<std::string> names;
-        if (DIR* dir = opendir(path.c_str())) {
-            while (dirent* e = readdir(dir)) {
-                const std::string name = e->d_name;
-                if (name != "." && name != "..") names.insert(name);
-            }
-            closedir(dir);
-        }
-        return names;
-    }
-    std::string path;
-};
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using Folder = quorin_test::ResultsFolder;
+using quorin_test::ReadFile;
 
 // The results file is written after the calculation, from display lines of every step that
 // take ordinary memory: after a calculation that filled the memory, they may not be had. The

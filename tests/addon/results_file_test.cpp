@@ -4,7 +4,6 @@
 // part way leaves the earlier file whole.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +12,7 @@
 #include <set>
 #include <sstream>
 
+#include "results_folder.h"
 #include "user_session.h"
 
 namespace {
@@ -21,35 +21,8 @@ using quorin_test::DemoDrawing;
 using quorin_test::kPlayingButtons;
 using quorin_test::UserSession;
 
-// A fresh folder for results files, removed with its files at the end.
-class Folder {
-  public:
-    Folder() {
-        char pattern[] = "/tmp/quorin-results-XXXXXX";
-        path = mkdtemp(pattern);
-    }
-    ~Folder() { std::system(("rm -rf '" + path + "'").c_str()); }
-    // The names in the folder.
-    std::set<std::string> Names() const {
-        std::set<std::string> names;
-        if (DIR* dir = opendir(path.c_str())) {
-            while (dirent* e = readdir(dir)) {
-                const std::string name = e->d_name;
-                if (name != "." && name != "..") names.insert(name);
-            }
-            closedir(dir);
-        }
-        return names;
-    }
-    std::string path;
-};
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using Folder = quorin_test::ResultsFolder;
+using quorin_test::ReadFile;
 
 void WriteFile(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
