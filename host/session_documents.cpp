@@ -25,6 +25,13 @@ std::string Unquote(const std::string& formula) {
     return formula;
 }
 
+// The page of `d` with that name; null, with the error, when the drawing has none.
+Page* PageNamed(Document& d, const std::string& name, std::string* error) {
+    Page* p = d.FindPage(name);
+    if (!p) *error = "no page \"" + name + "\"";
+    return p;
+}
+
 }  // namespace
 
 // ---- documents and pages ------------------------------------------------------------
@@ -98,11 +105,8 @@ bool Session::CmdPage(const Words& w, std::string* error) {
     if (w.size() != 2) return Usage(w, error);
     Document* d = ActiveDoc(error);
     if (!d) return false;
-    Page* p = d->FindPage(w[1]);
-    if (!p) {
-        *error = "no page \"" + w[1] + "\"";
-        return false;
-    }
+    Page* p = PageNamed(*d, w[1], error);
+    if (!p) return false;
     host_.app.TurnPage(&d->window, p);
     Deliver();
     return true;
@@ -128,11 +132,8 @@ bool Session::CmdDeletePage(const Words& w, std::string* error) {
     if (w.size() != 2) return Usage(w, error);
     Document* d = ActiveDoc(error);
     if (!d) return false;
-    Page* p = d->FindPage(w[1]);
-    if (!p) {
-        *error = "no page \"" + w[1] + "\"";
-        return false;
-    }
+    Page* p = PageNamed(*d, w[1], error);
+    if (!p) return false;
     if (d->pages.size() == 1) {
         *error = "a drawing keeps at least one page";
         return false;

@@ -263,6 +263,8 @@ TEST_F(EventsTest, BrokenLinesAreRefusedWithAMessage) {
     const char* lines[] = {
         "frobnicate",
         "select NoSuch",
+        "page NoSuch",
+        "delete-page NoSuch",
         "drag-end Seg.A middle to Hub.3 1",
         "drag-end Hub.3 begin at 1 1",
         "drag-end Seg.A begin to Hub.3 99",
