@@ -115,7 +115,7 @@ HRESULT RelinkAfterSegmentMoves(PageContext& page) {
     }
     // The live world takes the new LANs, which now hold its ports; the old ones go with the
     // temporary scenario.
-    std::swap(live->lanRing, read->lanRing);
+    live->SwapLans(*read);
     delete temporary;
     UpdatePortLinks(*live);
     return r;

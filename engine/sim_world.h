@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/ring.h"
@@ -90,6 +91,11 @@ class SimWorld {
     // --- rings ---
     // Appends at the tail of the LAN ring (kept in lastLan, so no walk is needed).
     void AddLan(SimLan* lan);
+    // Trades LAN rings with `other`, each ring with its tail.
+    void SwapLans(SimWorld& other) {
+        std::swap(lanRing, other.lanRing);
+        std::swap(lastLan, other.lastLan);
+    }
     // Links the bridge in before the first bridge with a larger number; equal numbers keep
     // their insertion order. A bridge numbered at least as high as the last one is
     // appended at once, so copies made in ring order never search; one below it is searched

@@ -117,6 +117,9 @@ TEST(ChangeReplay, LinesMovePortsAndPowerAtTheirTimes) {
     EXPECT_EQ(PortOf(*s.FindSnapshotAt(9001), kB1, 1).portEnabled, 0);
     // A checkpoint follows every applied line.
     for (int32_t t : {5001, 8001, 9001}) EXPECT_EQ(s.FindCheckpointAt(t)->Clock(), t) << t;
+    // The live world took the re-read LANs with their ring's tail, where the next LAN joins.
+    const SimWorld& live = *s.GetLiveWorld();
+    EXPECT_EQ(live.lastLan->next, live.lanRing);
 }
 
 TEST(ChangeReplay, PlaybackMovesTheDrawingBackAndForth) {
