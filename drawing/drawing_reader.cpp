@@ -322,6 +322,13 @@ class WalkFrame {
     virtual ~WalkFrame() = default;
     virtual std::unique_ptr<WalkFrame> Resume(PageContext& page, HRESULT inner,
                                               HRESULT& status) = 0;
+
+  protected:
+    // Ends this frame with its result.
+    static std::unique_ptr<WalkFrame> Done(HRESULT& status, HRESULT hr) {
+        status = hr;
+        return nullptr;
+    }
 };
 
 // Runs the walk from `first` to its end; the result is the first frame's status.
@@ -387,11 +394,6 @@ class BridgePortsFrame final : public WalkFrame {
     }
 
   private:
-    static std::unique_ptr<WalkFrame> Done(HRESULT& status, HRESULT hr) {
-        status = hr;
-        return nullptr;
-    }
-
     enum Step { Enter, AfterSegment };
     Step step_ = Enter;
     CVisioShape body_;
@@ -470,11 +472,6 @@ class SegmentFrame final : public WalkFrame {
     }
 
   private:
-    static std::unique_ptr<WalkFrame> Done(HRESULT& status, HRESULT hr) {
-        status = hr;
-        return nullptr;
-    }
-
     // Marks the segment and gives it its LAN: reached from a body or hub and not numbered
     // through a hub in this walk, a new LAN; else the LAN of its number. A failed write of
     // the LAN number is not an error here: the body that reads it back refuses it.
@@ -540,11 +537,6 @@ class HubFrame final : public WalkFrame {
     }
 
   private:
-    static std::unique_ptr<WalkFrame> Done(HRESULT& status, HRESULT hr) {
-        status = hr;
-        return nullptr;
-    }
-
     CVisioShape hub_;
     int32_t lanNumber_;
     bool started_ = false;
