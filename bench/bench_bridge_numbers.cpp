@@ -10,6 +10,7 @@
 
 #include "addon/host_services.h"
 #include "addon/page.h"
+#include "bench/page_fixture.h"
 #include "drawing/calculation.h"
 #include "engine/rst_bridge.h"
 #include "engine/sim_scenario.h"
@@ -44,13 +45,6 @@ BENCHMARK(BM_AllocateUnnumbered)
     ->Arg(500)
     ->Arg(2000)
     ->Unit(benchmark::kMillisecond);
-
-struct BenchPage {
-    explicit BenchPage(const drawn::Network& n) : hosted(n.Text()), page(nullptr, hosted.page) {}
-    ~BenchPage() { ForgetVisioApplication(); }
-    quorin_test::HostedPage hosted;
-    CMoxPage page;
-};
 
 void BM_ReadUnnumberedRing(benchmark::State& state) {
     BenchPage p(drawn::Network::Ring(static_cast<int32_t>(state.range(0))));

@@ -10,6 +10,7 @@
 
 #include "addon/host_services.h"
 #include "addon/page.h"
+#include "bench/page_fixture.h"
 #include "drawing/calculation.h"
 #include "drawing/step_display.h"
 #include "engine/sim_scenario.h"
@@ -24,13 +25,6 @@ drawn::Network Generated(bool mesh, int32_t bridges) {
     n.Setting("StabilitySecs", "20").Setting("BackstopSecs", "200");
     return n;
 }
-
-struct BenchPage {
-    explicit BenchPage(const drawn::Network& n) : hosted(n.Text()), page(nullptr, hosted.page) {}
-    ~BenchPage() { ForgetVisioApplication(); }
-    quorin_test::HostedPage hosted;
-    CMoxPage page;
-};
 
 int64_t Writes(const vhost::Host& host) {
     int64_t n = 0;

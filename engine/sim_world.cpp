@@ -256,15 +256,6 @@ uint32_t SimWorld::AllocateBridgeId(uint32_t requested, int32_t* counter) {
     return candidate + ((addresses_->FirstFreeFrom(from) - from) & mask);
 }
 
-bool SimWorld::AddressTaken(uint32_t number) const {
-    if (addresses_ != nullptr) return addresses_->Taken(number);
-    const uint32_t bits = number & RstBridgeUnique::kNumberBits;
-    for (RstBridge* bridge : Bridges()) {
-        if ((bridge->number & RstBridgeUnique::kNumberBits) == bits) return true;
-    }
-    return false;
-}
-
 static_assert(BridgeAddressTable::kAddresses - 1 == RstBridgeUnique::kNumberBits);
 
 BridgeAddressTable::BridgeAddressTable() : next_(kAddresses) {

@@ -30,9 +30,6 @@ class BridgeAddressTable {
 
     BridgeAddressTable();
     void Take(uint32_t address);
-    bool Taken(uint32_t address) const {
-        return next_[address & (kAddresses - 1)] != (address & (kAddresses - 1));
-    }
     bool Full() const { return taken_ == kAddresses; }
     // The first free address at or after `address`, going on from 0xFFF to 0; the table must
     // not be full.
@@ -152,8 +149,6 @@ class SimWorld {
     // 0 when every address is in use. Each call takes near-constant time: the first one
     // makes a table of the addresses in use, which InsertBridge keeps from then on.
     uint32_t AllocateBridgeId(uint32_t requested, int32_t* counter);
-    // Some bridge's address is the one that number gives.
-    bool AddressTaken(uint32_t number) const;
 
     int32_t Clock() const;
 
