@@ -36,6 +36,18 @@ class OutputSwitch {
     std::ostream* saved_;
 };
 
+// Visits a step's BPDU records in the order of its listing: every bridge's received records,
+// port by port, then every bridge's sent records.
+template <class Visit>
+void ForEachStepRecord(const SimWorld& step, Visit&& visit) {
+    for (const bool received : {true, false})
+        for (RstBridge* bridge : step.Bridges())
+            for (RstPort* port : bridge->Ports())
+                for (Pdu* record :
+                     received ? bridge->ReceivedRecords(*port) : bridge->SentRecords(*port))
+                    visit(*port, record, received);
+}
+
 }  // namespace
 
 void SimScenario::WriteResultsHeader() {
@@ -61,14 +73,9 @@ int32_t SimScenario::CountStepLines(SimWorld* step) const {
 
 void SimScenario::WriteBpduLines(SimWorld* step) {
     if (output_ == nullptr) return;
-    for (RstBridge* bridge : step->Bridges())
-        for (RstPort* port : bridge->Ports())
-            for (Pdu* record : bridge->ReceivedRecords(*port))
-                PrintBpduListingLine(*output_, *port, *record, true);
-    for (RstBridge* bridge : step->Bridges())
-        for (RstPort* port : bridge->Ports())
-            for (Pdu* record : bridge->SentRecords(*port))
-                PrintBpduListingLine(*output_, *port, *record, false);
+    ForEachStepRecord(*step, [this](RstPort& port, Pdu* record, bool received) {
+        PrintBpduListingLine(*output_, port, *record, received);
+    });
 }
 
 void SimScenario::WriteRoleStateLine(SimWorld* step) {
@@ -218,18 +225,12 @@ void SimScenario::BuildDisplayLines(int32_t n, LineCallback callback, void* user
             WriteRoleStateLine(step);
             AppendLines(take(), CDisplayLine::RoleState, step, firstFlag);
         } else {
-            // In the order WriteBpduLines writes them: every received record, then every sent.
-            for (const bool received : {true, false})
-                for (RstBridge* bridge : step->Bridges())
-                    for (RstPort* port : bridge->Ports())
-                        for (Pdu* record : received ? bridge->ReceivedRecords(*port)
-                                                    : bridge->SentRecords(*port)) {
-                            CDisplayLine& line =
-                                AppendUnwritten(CDisplayLine::Bpdu, step, firstFlag);
-                            line.port = port;
-                            line.record = record;
-                            line.received = received ? 1 : 0;
-                        }
+            ForEachStepRecord(*step, [&](RstPort& port, Pdu* record, bool received) {
+                CDisplayLine& line = AppendUnwritten(CDisplayLine::Bpdu, step, firstFlag);
+                line.port = &port;
+                line.record = record;
+                line.received = received ? 1 : 0;
+            });
             AppendUnwritten(CDisplayLine::RoleState, step, firstFlag);
         }
         if (callback != nullptr) {
