@@ -89,6 +89,9 @@ const CellLimit kIconPlaceLimits[] = {{"PinX", 1.0, 7.0}, {"PinY", 0.5, 10.5}};
 // What a shape of this name is on the page; empty when it is no page object. A second
 // settings box of a kind takes the slot over.
 std::optional<PageObjectKind> KindOf(const CString& name) {
+    // Segments are most of a page's shapes, and no page object's or settings box's name
+    // begins like theirs: they skip the dozens of prefix tests.
+    if (StartsWith(name, names::Seg)) return std::nullopt;
     for (const PageObjectKind& kind : kPageObjectKinds) {
         if (StartsWith(name, *kind.prefix) ||
             (kind.otherPrefix && StartsWith(name, *kind.otherPrefix))) {

@@ -10,16 +10,20 @@ void RstBridgeDisplay::InvalidateDisplay() {
     shownWeight.clear();
 }
 
-void RstPortDisplay::InvalidateDisplay() {
-    shownNumber = kDisplayUnknownText;
-    shownSegment = kDisplayUnknownText;
-    shownNearArrow.clear();
-    shownNearArrowSize.clear();
+void PortSegmentDisplay::InvalidateDisplay() {
+    shownText = kDisplayUnknownText;
     shownPattern.clear();
     shownColor.clear();
     shownWeight.clear();
+}
+
+void RstPortDisplay::InvalidateDisplay() {
+    shownNumber = kDisplayUnknownText;
+    shownNearArrow.clear();
+    shownNearArrowSize.clear();
     shownFarArrow.clear();
     shownFarArrowSize.clear();
+    if (segment != nullptr) segment->InvalidateDisplay();
 }
 
 // Only the drawing code attaches display side objects, and it attaches these two kinds.

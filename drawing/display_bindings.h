@@ -3,6 +3,7 @@
 // writes only what changed. Copies of a world carry none of this.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "engine/display_side.h"
@@ -34,30 +35,50 @@ struct RstBridgeDisplay final : DisplaySide {
     std::string shownWeight;
 };
 
-struct RstPortDisplay final : DisplaySide {
-    void InvalidateDisplay() override;
-    void InvalidatePortMarks() override { shownSegment = kDisplayUnknownText; }
+// The segment glued at a port, as the display writes it: its line looks and its text, the
+// same for every port on it. The ports at the two ends of a segment between bridges share
+// one, so that a display writes each of these cells once.
+struct PortSegmentDisplay {
+    void InvalidateDisplay();
 
     // Bindings.
-    CVisioShape numberBox;     // the port's number box
-    CVisioShape segment;       // the segment glued at this port
-    CVisioCell nearArrow;      // the segment's arrow at this port's end
-    CVisioCell nearArrowSize;  // and its size
-    CVisioCell linePattern;    // the segment's "LinePattern"
-    CVisioCell lineColor;      // the segment's "LineColor"
-    CVisioCell lineWeight;     // the segment's "LineWeight"
-    CVisioCell farArrow;       // the segment's arrow at the far end
-    CVisioCell farArrowSize;   // and its size
+    CVisioShape shape;       // the segment
+    CVisioCell linePattern;  // "LinePattern"
+    CVisioCell lineColor;    // "LineColor"
+    CVisioCell lineWeight;   // "LineWeight"
 
-    // Texts last shown in the number box and on the segment ("?" forces a write).
-    std::string shownNumber = kDisplayUnknownText;
-    std::string shownSegment = kDisplayUnknownText;
-    // Texts last written into the cells above, in their order (empty forces a write).
-    std::string shownNearArrow;
-    std::string shownNearArrowSize;
+    // The segment's number text (the end of its name), read once when first shown: the
+    // host gives a shape its name for good.
+    std::string numberText;
+    bool numberTextRead = false;
+
+    // Texts last written: on the segment ("?" forces a write), then into the cells above, in
+    // their order (empty forces a write).
+    std::string shownText = kDisplayUnknownText;
     std::string shownPattern;
     std::string shownColor;
     std::string shownWeight;
+};
+
+struct RstPortDisplay final : DisplaySide {
+    void InvalidateDisplay() override;
+    void InvalidatePortMarks() override {
+        if (segment != nullptr) segment->shownText = kDisplayUnknownText;
+    }
+
+    // Bindings.
+    CVisioShape numberBox;                        // the port's number box
+    std::shared_ptr<PortSegmentDisplay> segment;  // the segment glued at this port, or none
+    CVisioCell nearArrow;                         // the segment's arrow at this port's end
+    CVisioCell nearArrowSize;                     // and its size
+    CVisioCell farArrow;                          // the segment's arrow at the far end
+    CVisioCell farArrowSize;                      // and its size
+
+    // Text last shown in the number box ("?" forces a write).
+    std::string shownNumber = kDisplayUnknownText;
+    // Texts last written into the arrow cells above, in their order (empty forces a write).
+    std::string shownNearArrow;
+    std::string shownNearArrowSize;
     std::string shownFarArrow;
     std::string shownFarArrowSize;
 };

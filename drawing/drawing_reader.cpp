@@ -124,21 +124,34 @@ HRESULT ResetLooseSegment(PageContext& page, const CVisioShape& segment, const C
 }
 
 // The port's segment end, its far end and the segment's line cells become the port's
-// display bindings.
+// display bindings. A port bound before on the same segment (the other end of a segment
+// between bridges, on the same LAN) hands over its segment bindings, shared from then on.
 void BindPortSegment(RstPort& port, const CVisioShape& segment, bool nearIsBegin,
                      bool farOnBridge) {
     RstPortDisplay* d = PortDisplay(port);
     if (d == nullptr) return;
-    d->segment = segment;
     GetNamedCell(segment, nearIsBegin ? "BeginArrow" : "EndArrow", d->nearArrow);
     GetNamedCell(segment, nearIsBegin ? "BeginArrowSize" : "EndArrowSize", d->nearArrowSize);
     if (!farOnBridge) {
         GetNamedCell(segment, nearIsBegin ? "EndArrow" : "BeginArrow", d->farArrow);
         GetNamedCell(segment, nearIsBegin ? "EndArrowSize" : "BeginArrowSize", d->farArrowSize);
     }
-    GetNamedCell(segment, "LinePattern", d->linePattern);
-    GetNamedCell(segment, "LineColor", d->lineColor);
-    GetNamedCell(segment, "LineWeight", d->lineWeight);
+    if (farOnBridge && port.node != nullptr && port.node->hub != nullptr) {
+        for (Node* node : RingRange<Node>(port.node->hub)) {
+            const RstPortDisplay* other = PortDisplay(*static_cast<RstPort*>(node->owner));
+            if (node != port.node && other != nullptr && other->segment != nullptr &&
+                other->segment->shape.GetInterface() == segment.GetInterface()) {
+                d->segment = other->segment;
+                return;
+            }
+        }
+    }
+    auto shared = std::make_shared<PortSegmentDisplay>();
+    shared->shape = segment;
+    GetNamedCell(segment, "LinePattern", shared->linePattern);
+    GetNamedCell(segment, "LineColor", shared->lineColor);
+    GetNamedCell(segment, "LineWeight", shared->lineWeight);
+    d->segment = std::move(shared);
 }
 
 // End of a walk: the port boxes go back to their pool; a first pass counts the ports and

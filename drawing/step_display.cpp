@@ -56,6 +56,32 @@ std::string RootText(const PageContext& page, const RstBridge& bridge) {
     return GetShortText(v.rootId.address) + cost;
 }
 
+// The segment's number text, read from the host the first time it is needed. A failed read
+// gives the empty text and is tried again the next time.
+const std::string& SegmentNumber(PortSegmentDisplay& d) {
+    if (d.numberTextRead) return d.numberText;
+    VBstr name;
+    d.numberTextRead = SUCCEEDED(d.shape.getName(name));
+    d.numberText = SegmentNumberText(CString::FromWide(name.Text())).Str();
+    return d.numberText;
+}
+
+// The segment's looks and text; the ports at its two ends write the same ones, into the
+// same cells, once.
+void ShowPortSegment(const PageContext& page, const RstPort& shown, PortSegmentDisplay& d) {
+    const PageSettings& s = page.settings;
+    const LanLook look = LanLookFor(shown.lanId, s.lanColourMode);
+    ShowFormula(d.linePattern, d.shownPattern, look.pattern);
+    ShowFormula(d.lineColor, d.shownColor, look.color);
+    ShowFormula(d.lineWeight, d.shownWeight, SegLineWeight(s.lineEndSize));
+    std::string segmentText;
+    if (page.showSegmentNumbers)
+        segmentText = SegmentNumber(d);
+    else if (s.showLanIds)
+        segmentText = HexText(static_cast<uint32_t>(shown.lanId));
+    ShowText(d.shape, d.shownText, segmentText);
+}
+
 void ShowPort(const PageContext& page, const RstBridge& bridge, const RstPort& shown,
               RstPortDisplay& d) {
     const PageSettings& s = page.settings;
@@ -63,16 +89,7 @@ void ShowPort(const PageContext& page, const RstBridge& bridge, const RstPort& s
     const ArrowLook near = PortEndArrow(PortEndRow(shown), s.lineEndSize);
     ShowFormula(d.nearArrow, d.shownNearArrow, near.arrow);
     ShowFormula(d.nearArrowSize, d.shownNearArrowSize, near.size);
-    const LanLook look = LanLookFor(shown.lanId, s.lanColourMode);
-    ShowFormula(d.linePattern, d.shownPattern, look.pattern);
-    ShowFormula(d.lineColor, d.shownColor, look.color);
-    ShowFormula(d.lineWeight, d.shownWeight, SegLineWeight(s.lineEndSize));
-    std::string segmentText;
-    if (page.showSegmentNumbers)
-        segmentText = SegmentNumberText(ShapeName(d.segment)).Str();
-    else if (s.showLanIds)
-        segmentText = HexText(static_cast<uint32_t>(shown.lanId));
-    ShowText(d.segment, d.shownSegment, segmentText);
+    if (d.segment != nullptr) ShowPortSegment(page, shown, *d.segment);
     if (!d.farArrow.IsSet()) return;  // the far end is on a bridge, whose port draws it
     const Pdu* sent = NewestSentBpdu(bridge, shown);
     const ArrowLook far = LookupKeyedRow(sent != nullptr ? PortStateCode(*sent) : 0, s.lineEndSize);

@@ -347,6 +347,35 @@ TEST(ChangeListMenu, SegmentNumbersToggledTwiceGiveBackTheLanTexts) {
     EXPECT_EQ(user.Text("Seg.7"), "2");
 }
 
+// After the toggle the display has forgotten every segment's text, and writes it again once
+// per segment: the two ports of a segment between bridges share what it last wrote there.
+TEST(ChangeListMenu, AfterTheToggleEachSegmentTextIsWrittenOnce) {
+    UserSession user;
+    user.Open(DemoDrawing());
+    user.Do("set-text ShowLanIDs \"= yes\"");
+    user.Do("click CmdCalc_StabTime");
+    user.Do("click CmdPlay_FwdToEnd");
+    // Showing the shown step again writes the texts every command writes (settings boxes,
+    // the step counter and TIME boxes, the Activity List, the probe's output) and no more.
+    auto textsWrittenShowingTheShownStep = [&user] {
+        user.host.callCounts.clear();
+        user.host.countCalls = true;
+        user.Do("click CmdPlay_FwdToEnd");
+        user.host.countCalls = false;
+        EXPECT_EQ(user.host.callCounts["Cell.put_Formula"], 0);
+        return user.host.callCounts["Shape.put_Text"];
+    };
+    const int64_t always = textsWrittenShowingTheShownStep();
+    user.Do("rclick ChangeList 4");
+    user.Do("rclick ChangeList 4");
+    // Seg.6 to Seg.11, two of them between bridges.
+    EXPECT_EQ(textsWrittenShowingTheShownStep(), always + 6);
+    for (const char* seg : {"Seg.8", "Seg.9", "Seg.10", "Seg.11"}) EXPECT_EQ(user.Text(seg), "3");
+    EXPECT_EQ(user.Text("Seg.6"), "1");
+    EXPECT_EQ(user.Text("Seg.7"), "2");
+    EXPECT_EQ(textsWrittenShowingTheShownStep(), always);
+}
+
 // --- stored rows that the system cannot read ---
 
 // Rows written by the host itself ("9 in.") are read; rows that are still refused stay in the

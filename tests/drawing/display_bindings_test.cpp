@@ -50,37 +50,52 @@ const std::vector<CacheRow<RstBridgeDisplay>> kBridgeCaches = {
 
 const std::vector<CacheRow<RstPortDisplay>> kPortCaches = {
     {"shownNumber", &RstPortDisplay::shownNumber, "?", kWritten},
-    {"shownSegment", &RstPortDisplay::shownSegment, "?", "?"},
     {"shownNearArrow", &RstPortDisplay::shownNearArrow, "", kWritten},
     {"shownNearArrowSize", &RstPortDisplay::shownNearArrowSize, "", kWritten},
-    {"shownPattern", &RstPortDisplay::shownPattern, "", kWritten},
-    {"shownColor", &RstPortDisplay::shownColor, "", kWritten},
-    {"shownWeight", &RstPortDisplay::shownWeight, "", kWritten},
     {"shownFarArrow", &RstPortDisplay::shownFarArrow, "", kWritten},
     {"shownFarArrowSize", &RstPortDisplay::shownFarArrowSize, "", kWritten},
 };
 
+const std::vector<CacheRow<PortSegmentDisplay>> kSegmentCaches = {
+    {"shownText", &PortSegmentDisplay::shownText, "?", "?"},
+    {"shownPattern", &PortSegmentDisplay::shownPattern, "", kWritten},
+    {"shownColor", &PortSegmentDisplay::shownColor, "", kWritten},
+    {"shownWeight", &PortSegmentDisplay::shownWeight, "", kWritten},
+};
+
 // Two bridges with displays and two ports each, a bridge without a display whose first
-// port has one, and a port without a display on the first bridge.
+// port has one, and a port without a display on the first bridge. The first ports of the
+// two bridges share their segment, as the ends of a segment between two bridges do; every
+// other port with a display has a segment of its own.
 struct DisplayWorld {
     DisplayWorld() {
+        auto shared = std::make_shared<PortSegmentDisplay>();
         for (uint32_t number : {0x111u, 0x222u}) {
             RstBridge* b = AddBridge(&world, number);
             b->display = new RstBridgeDisplay;
-            for (int i = 0; i < 2; ++i) AddPort(b)->display = new RstPortDisplay;
+            for (int i = 0; i < 2; ++i) {
+                auto* d = new RstPortDisplay;
+                d->segment = i == 0 ? shared : std::make_shared<PortSegmentDisplay>();
+                AddPort(b)->display = d;
+            }
         }
         AddPort(world.FindBridge(0x111));  // no display
         RstBridge* bare = AddBridge(&world, 0x333);
-        AddPort(bare)->display = new RstPortDisplay;
+        auto* d = new RstPortDisplay;
+        d->segment = std::make_shared<PortSegmentDisplay>();
+        AddPort(bare)->display = d;
         AddPort(bare);
     }
     void WriteAll() {
         for (RstBridge* b : world.Bridges()) {
             if (b->display != nullptr)
                 for (const auto& row : kBridgeCaches) BridgeDisplay(*b)->*row.cache = kWritten;
-            for (RstPort* p : b->Ports())
-                if (p->display != nullptr)
-                    for (const auto& row : kPortCaches) PortDisplay(*p)->*row.cache = kWritten;
+            for (RstPort* p : b->Ports()) {
+                if (p->display == nullptr) continue;
+                for (const auto& row : kPortCaches) PortDisplay(*p)->*row.cache = kWritten;
+                for (const auto& row : kSegmentCaches)
+                    *PortDisplay(*p)->segment.*row.cache = kWritten;
+            }
         }
     }
     SimWorld world;
@@ -93,6 +108,13 @@ TEST(WorldDisplay, NewDisplayObjectsForceTheFirstWrite) {
     RstPortDisplay p;
     for (const auto& row : kPortCaches)
         EXPECT_EQ(p.*row.cache, row.afterInvalidateDisplay) << row.name;
+    PortSegmentDisplay seg;
+    for (const auto& row : kSegmentCaches)
+        EXPECT_EQ(seg.*row.cache, row.afterInvalidateDisplay) << row.name;
+    // A port without a segment is invalidated all the same.
+    p.InvalidateDisplay();
+    p.InvalidatePortMarks();
+    EXPECT_EQ(p.segment, nullptr);
 }
 
 TEST(WorldDisplay, InvalidationResetsTheCaches) {
@@ -130,6 +152,13 @@ TEST(WorldDisplay, InvalidationResetsTheCaches) {
                     EXPECT_EQ(PortDisplay(*p)->*row.cache, want)
                         << c.name << " bridge " << b->number << " port " << int{p->number} << " "
                         << row.name;
+                }
+                for (const auto& row : kSegmentCaches) {
+                    const char* want =
+                        c.portMarksOnly ? row.afterInvalidatePortMarks : row.afterInvalidateDisplay;
+                    EXPECT_EQ(*PortDisplay(*p)->segment.*row.cache, want)
+                        << c.name << " bridge " << b->number << " port " << int{p->number}
+                        << " segment " << row.name;
                 }
             }
         }
@@ -241,25 +270,32 @@ TEST(WorldDisplay, BridgesAndPortsReleaseTheirBindings) {
             *s = CVisioShape(shape);
         for (CVisioCell* k : {&bd.linePattern, &bd.lineColor, &bd.lineWeight})
             *k = CVisioCell(cell);
+        // Two ports on one segment, which they share.
+        auto segment = std::make_shared<PortSegmentDisplay>();
+        segment->shape = CVisioShape(shape);
+        for (CVisioCell* k : {&segment->linePattern, &segment->lineColor, &segment->lineWeight})
+            *k = CVisioCell(cell);
         for (int i = 0; i < 2; ++i) {
             RstPort* p = AddPort(b);
             auto* portDisplay = new RstPortDisplay;
             p->display = portDisplay;
             RstPortDisplay& pd = *portDisplay;
-            for (CVisioShape* s : {&pd.numberBox, &pd.segment}) *s = CVisioShape(shape);
-            for (CVisioCell* k : {&pd.nearArrow, &pd.nearArrowSize, &pd.linePattern, &pd.lineColor,
-                                  &pd.lineWeight, &pd.farArrow, &pd.farArrowSize})
+            pd.numberBox = CVisioShape(shape);
+            pd.segment = segment;
+            for (CVisioCell* k : {&pd.nearArrow, &pd.nearArrowSize, &pd.farArrow, &pd.farArrowSize})
                 *k = CVisioCell(cell);
         }
-        EXPECT_EQ(shape->refs.load(), 1u + 4u + 2u * 2u);
-        EXPECT_EQ(cell->refs.load(), 1u + 3u + 2u * 7u);
+        segment.reset();
+        EXPECT_EQ(shape->refs.load(), 1u + 4u + 2u * 1u + 1u);
+        EXPECT_EQ(cell->refs.load(), 1u + 3u + 2u * 4u + 3u);
 
-        // A port deleted on its own gives its references back at once.
+        // A port deleted on its own gives its references back at once; those of the segment
+        // stay with the other port.
         RstPort* last = b->sentinelPort->next->next;
         b->RemovePort(last);
         delete last;
-        EXPECT_EQ(shape->refs.load(), 1u + 4u + 2u);
-        EXPECT_EQ(cell->refs.load(), 1u + 3u + 7u);
+        EXPECT_EQ(shape->refs.load(), 1u + 4u + 1u + 1u);
+        EXPECT_EQ(cell->refs.load(), 1u + 3u + 4u + 3u);
     }
     EXPECT_EQ(shape->refs.load(), 1u);
     EXPECT_EQ(cell->refs.load(), 1u);
