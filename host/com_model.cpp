@@ -84,7 +84,11 @@ class CellObject final : public RefCounted<IVCell, VIid::Cell>, public Recycled<
         out->Clear();
         HRESULT hr = Check("Cell.Name");
         if (FAILED(hr)) return hr;
-        *out = Wide(IsRowCell() ? shape_->RowCellName(section_, *row_, col_) : name_);
+        // Not one conditional expression: its result would be a copy of name_.
+        if (IsRowCell())
+            *out = Wide(shape_->RowCellName(section_, *row_, col_));
+        else
+            *out = Wide(name_);
         return S_OK;
     }
 
