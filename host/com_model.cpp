@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "host/com_objects.h"
+#include "host/recycled.h"
 
 namespace vhost {
 
@@ -34,7 +35,7 @@ int16_t ClampCount(size_t n) { return static_cast<int16_t>(std::min<size_t>(n, 3
 // ---- Cell --------------------------------------------------------------------
 
 // A cell by name, or a cell of a section row by column.
-class CellObject final : public RefCounted<IVCell, VIid::Cell> {
+class CellObject final : public RefCounted<IVCell, VIid::Cell>, public Recycled<CellObject> {
   public:
     CellObject(Host& host, Shape* shape, std::string name)
         : RefCounted(false), host_(host), shape_(shape), name_(std::move(name)) {}
@@ -83,7 +84,11 @@ class CellObject final : public RefCounted<IVCell, VIid::Cell> {
         out->Clear();
         HRESULT hr = Check("Cell.Name");
         if (FAILED(hr)) return hr;
-        *out = Wide(IsRowCell() ? shape_->RowCellName(section_, *row_, col_) : name_);
+        // Not one conditional expression: its result would be a copy of name_.
+        if (IsRowCell())
+            *out = Wide(shape_->RowCellName(section_, *row_, col_));
+        else
+            *out = Wide(name_);
         return S_OK;
     }
 
@@ -141,9 +146,12 @@ class CellObject final : public RefCounted<IVCell, VIid::Cell> {
 
 // ---- Connects / Connect --------------------------------------------------------
 
-class ConnectObject final : public RefCounted<IVConnect, VIid::Connect> {
+// One connection of a collection: it refers into the collection's snapshot, which it shares.
+class ConnectObject final : public RefCounted<IVConnect, VIid::Connect>,
+                            public Recycled<ConnectObject> {
   public:
-    ConnectObject(Host& host, Connect c) : RefCounted(false), host_(host), c_(std::move(c)) {}
+    ConnectObject(Host& host, std::shared_ptr<const ConnectSnapshot> snapshot, const Connect& c)
+        : RefCounted(false), host_(host), snapshot_(std::move(snapshot)), c_(c) {}
 
     HRESULT get_FromSheet(IVShape** out) override {
         return Sheet(c_.from, "Connect.FromSheet", out);
@@ -191,20 +199,25 @@ class ConnectObject final : public RefCounted<IVConnect, VIid::Connect> {
     }
 
     Host& host_;
-    Connect c_;
+    std::shared_ptr<const ConnectSnapshot> snapshot_;  // keeps c_ alive
+    const Connect& c_;
 };
 
-class ConnectsObject final : public RefCounted<IVConnects, VIid::Connects> {
+// Connections as they were when the collection was taken: some places of a shared snapshot,
+// or all of it (an event's list).
+class ConnectsObject final : public RefCounted<IVConnects, VIid::Connects>,
+                             public Recycled<ConnectsObject> {
   public:
-    ConnectsObject(Host& host, std::vector<Connect> list)
-        : RefCounted(false), host_(host), list_(std::move(list)) {}
+    ConnectsObject(Host& host, std::shared_ptr<const ConnectSnapshot> snapshot,
+                   const std::vector<size_t>* places)
+        : RefCounted(false), host_(host), snapshot_(std::move(snapshot)), places_(places) {}
 
     HRESULT get_Count(int16_t* out) override {
         if (!out) return E_POINTER;
         *out = 0;
         HRESULT hr = S_OK;
         if (host_.Injected("Connects.Count", &hr)) return hr;
-        *out = ClampCount(list_.size());
+        *out = ClampCount(Size());
         return S_OK;
     }
     HRESULT get_Item(int16_t index, IVConnect** out) override {
@@ -212,27 +225,25 @@ class ConnectsObject final : public RefCounted<IVConnects, VIid::Connects> {
         *out = nullptr;
         HRESULT hr = S_OK;
         if (host_.Injected("Connects.Item", &hr)) return hr;
-        if (index < 1 || static_cast<size_t>(index) > list_.size()) return DISP_E_BADINDEX;
-        *out = new ConnectObject(host_, list_[static_cast<size_t>(index - 1)]);
+        if (index < 1 || static_cast<size_t>(index) > Size()) return DISP_E_BADINDEX;
+        const size_t i = static_cast<size_t>(index - 1);
+        *out = new ConnectObject(host_, snapshot_, snapshot_->list[places_ ? (*places_)[i] : i]);
         return S_OK;
     }
 
   private:
-    Host& host_;
-    std::vector<Connect> list_;
-};
+    size_t Size() const { return places_ ? places_->size() : snapshot_->list.size(); }
 
-std::vector<Connect> Copy(const std::vector<const Connect*>& list) {
-    std::vector<Connect> out;
-    out.reserve(list.size());
-    for (const Connect* c : list) out.push_back(*c);
-    return out;
-}
+    Host& host_;
+    std::shared_ptr<const ConnectSnapshot> snapshot_;
+    const std::vector<size_t>* places_;  // into the snapshot (or a static empty list); null: all
+};
 
 // ---- Shapes --------------------------------------------------------------------
 
 // The top-level shapes of a page, or the sub-shapes of a shape.
-class ShapesObject final : public RefCounted<IVShapes, VIid::Shapes> {
+class ShapesObject final : public RefCounted<IVShapes, VIid::Shapes>,
+                           public Recycled<ShapesObject> {
   public:
     ShapesObject(Host& host, Page* page, Shape* parent)
         : RefCounted(false), host_(host), page_(page), parent_(parent) {}
@@ -371,7 +382,8 @@ class ShapeObject final : public RefCounted<IVShape, VIid::Shape>, public ComIde
         *out = nullptr;
         HRESULT hr = Check("Shape.Connects");
         if (FAILED(hr)) return hr;
-        *out = NewConnects(host_, Copy(s_->page->ConnectsFrom(s_)));
+        const auto& snapshot = s_->page->connects.Snapshot();
+        *out = new ConnectsObject(host_, snapshot, &snapshot->From(s_));
         return S_OK;
     }
 
@@ -380,7 +392,8 @@ class ShapeObject final : public RefCounted<IVShape, VIid::Shape>, public ComIde
         *out = nullptr;
         HRESULT hr = Check("Shape.FromConnects");
         if (FAILED(hr)) return hr;
-        *out = NewConnects(host_, Copy(s_->page->ConnectsTo(s_)));
+        const auto& snapshot = s_->page->connects.Snapshot();
+        *out = new ConnectsObject(host_, snapshot, &snapshot->To(s_));
         return S_OK;
     }
 
@@ -662,7 +675,9 @@ HRESULT DocObject::SetCustomToolbars(IVUIObject* toolbars) {
 }  // namespace
 
 IVConnects* NewConnects(Host& host, std::vector<Connect> connects) {
-    return new ConnectsObject(host, std::move(connects));
+    auto snapshot = std::make_shared<ConnectSnapshot>();
+    snapshot->list = std::move(connects);
+    return new ConnectsObject(host, std::move(snapshot), nullptr);
 }
 
 std::unique_ptr<ComIdentity> MakeAppObject(Host& host) { return std::make_unique<AppObject>(host); }

@@ -27,17 +27,36 @@ double FormulaInches(const std::string& formula) {
     return value;  // "in", "" or anything else
 }
 
+namespace {
+
+// A number of at most nine digits with at most one point and no exponent, alone or before a
+// unit ("3", "0.72pt", "-1.5 in"): below 1e9 in any unit, so it fits without being parsed.
+bool ShortPlainNumber(const std::string& formula, size_t i) {
+    if (i < formula.size() && formula[i] == '-') ++i;
+    size_t digits = 0;
+    bool point = false;
+    for (; i < formula.size(); ++i) {
+        const char c = formula[i];
+        if (c >= '0' && c <= '9') {
+            if (++digits > 9) return false;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    return digits >= 1 && (i == formula.size() || (formula[i] != 'e' && formula[i] != 'E'));
+}
+
+}  // namespace
+
 bool FormulaNumberFits(const std::string& formula) {
     size_t i = 0;
     while (i < formula.size() && formula[i] == ' ') ++i;
     // The usual formulas written, a small whole number or an expression that starts with a
     // name, are answered without parsing a number: up to nine digits stay below the limit,
     // and a formula that cannot start a number has none ("inf" and "nan" can).
-    const size_t digits = formula.size() - i;
-    if (digits >= 1 && digits <= 9 &&
-        std::all_of(formula.begin() + static_cast<std::ptrdiff_t>(i), formula.end(),
-                    [](char c) { return c >= '0' && c <= '9'; }))
-        return true;
+    if (ShortPlainNumber(formula, i)) return true;
     if (i < formula.size() && std::isalpha(static_cast<unsigned char>(formula[i])) &&
         std::strchr("iInN", formula[i]) == nullptr)
         return true;

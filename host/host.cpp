@@ -1,7 +1,6 @@
 #include "host/host.h"
 
 #include <algorithm>
-#include <cassert>
 
 #include "host/com_objects.h"
 
@@ -109,6 +108,7 @@ IUnknown* Host::SubjectOf(const PendingEvent& e, IUnknown** owned) {
 }
 
 void Host::Deliver(uint64_t since) {
+    if (app.events.Empty()) return;  // the usual case after a call
     PendingEvent e;
     while (app.events.TakeFrom(since, &e)) {
         // Handlers may add or delete advises: take the ids now and look each one
@@ -224,11 +224,9 @@ bool Host::EvaluateFormula(const std::string& formula) {
     return runAddon(name, args);
 }
 
-bool Host::Injected(const char* method, HRESULT* hr) {
+bool Host::CountedOrInjected(const char* method, HRESULT* hr) {
     if (countCalls) ++callCounts[method];
     int32_t status = 0;
-    assert(IsInjectableMethod(method));  // every checked method is one inject-fail accepts
-    // Every interface call passes here: without injections it must cost next to nothing.
     if (app.injections.empty() || !app.TakeInjection(method, &status)) return false;
     *hr = status < 0 ? status : VIS_E_INJECTED;
     return true;

@@ -2,6 +2,7 @@
 // advises and their delivery, and the hook that runs an add-on by name.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -73,8 +74,13 @@ class Host {
     bool EvaluateFormula(const std::string& formula);
 
     // Failure injection: true when `method` is to fail now, with its status. Every
-    // interface method passes here, so this is also where calls are counted.
-    bool Injected(const char* method, HRESULT* hr);
+    // interface method passes here, so this is also where calls are counted. With nothing
+    // armed and nothing counted, the usual case, it is two tests inline.
+    bool Injected(const char* method, HRESULT* hr) {
+        assert(IsInjectableMethod(method));  // every checked method is one inject-fail accepts
+        if (!countCalls && app.injections.empty()) return false;
+        return CountedOrInjected(method, hr);
+    }
 
     // Calls by method name ("Shape.put_Text", "Cell.put_Formula"), counted while
     // countCalls is set (tests and benchmarks count what a display writes).
@@ -84,6 +90,7 @@ class Host {
     std::shared_ptr<UIObject> builtInUI;
 
   private:
+    bool CountedOrInjected(const char* method, HRESULT* hr);
     IUnknown* SubjectOf(const PendingEvent& e, IUnknown** owned);
 
     std::unordered_map<const void*, std::unique_ptr<ComIdentity>> identities_;

@@ -50,38 +50,36 @@ bool IsInside(const Shape* s, const Shape* root) {
 }
 
 // "User.<row>" / "User.<row>.Prompt" -> row name and column.
-bool ParseUserCell(const std::string& cell, std::string* row, int32_t* col) {
+bool ParseUserCell(std::string_view cell, std::string_view* row, int32_t* col) {
     // Views, not copies: the host parses a cell name on every cell read and write.
     constexpr std::string_view kPrefix = "User.";
     constexpr std::string_view kPrompt = ".Prompt";
-    std::string_view rest(cell);
-    if (rest.substr(0, kPrefix.size()) != kPrefix) return false;
-    rest.remove_prefix(kPrefix.size());
+    if (!cell.starts_with(kPrefix)) return false;
+    std::string_view rest = cell.substr(kPrefix.size());
     *col = 0;
-    if (rest.size() > kPrompt.size() && rest.substr(rest.size() - kPrompt.size()) == kPrompt) {
+    if (rest.size() > kPrompt.size() && rest.ends_with(kPrompt)) {
         rest.remove_suffix(kPrompt.size());
         *col = 1;
     }
     if (rest.empty()) return false;
-    row->assign(rest);
+    *row = rest;
     return true;
 }
 
 }  // namespace
 
-bool IsEndCell(const std::string& cell) { return cell == "BeginX" || cell == "EndX"; }
+bool IsEndCell(std::string_view cell) { return cell == "BeginX" || cell == "EndX"; }
 
-std::string EndOfCell(const std::string& cell) {
+std::string EndOfCell(std::string_view cell) {
     if (cell == "BeginX" || cell == "BeginY") return "BeginX";
     if (cell == "EndX" || cell == "EndY") return "EndX";
     return "";
 }
 
-bool ParsePointCell(const std::string& cell, char axis, int32_t* n) {
+bool ParsePointCell(std::string_view cell, char axis, int32_t* n) {
     constexpr std::string_view kPrefix = "Connections.";
     const size_t digits = kPrefix.size() + 1;  // after the prefix and the axis
-    if (cell.size() <= digits || std::string_view(cell).substr(0, kPrefix.size()) != kPrefix ||
-        cell[kPrefix.size()] != axis)
+    if (cell.size() <= digits || !cell.starts_with(kPrefix) || cell[kPrefix.size()] != axis)
         return false;
     int32_t value = 0;
     for (size_t i = digits; i < cell.size(); ++i) {
@@ -91,6 +89,21 @@ bool ParsePointCell(const std::string& cell, char axis, int32_t* n) {
     }
     *n = value;
     return value >= 1;
+}
+
+CellRef ParseCellName(std::string_view cell) {
+    CellRef ref;
+    if (cell.empty()) return ref;
+    // One look at the first letter spares the usual names (PinX, LineColor, ...) both parses.
+    if (cell[0] == 'C') {
+        if (ParsePointCell(cell, 'X', &ref.point))
+            ref.kind = CellRef::Kind::PointX;
+        else if (ParsePointCell(cell, 'Y', &ref.point))
+            ref.kind = CellRef::Kind::PointY;
+    } else if (cell[0] == 'U' && ParseUserCell(cell, &ref.row, &ref.col)) {
+        ref.kind = CellRef::Kind::User;
+    }
+    return ref;
 }
 
 bool FormulaQuotesBalanced(const std::string& formula) {
@@ -114,8 +127,10 @@ void UnmarkDeleted(Shape* s) {
 namespace {
 
 const DefaultCell* FindDefault(std::string_view cell) {
+    if (cell.empty()) return nullptr;
+    // The size and the first letter rule out all but one or two names before a whole compare.
     for (const auto& d : kDefaults)
-        if (cell == d.name) return &d;
+        if (cell.size() == d.name.size() && cell[0] == d.name[0] && cell == d.name) return &d;
     return nullptr;
 }
 
@@ -131,14 +146,19 @@ std::string Shape::DefaultFormula(const std::string& cell) {
     return d != nullptr ? d->formula : "";
 }
 
-bool Shape::HasCell(const std::string& cell) const {
-    if (IsIntrinsic(cell, IsOneD()) || cells.count(cell)) return true;
-    int32_t n = 0;
-    if (ParsePointCell(cell, 'X', &n) || ParsePointCell(cell, 'Y', &n)) return HasPoint(n);
-    std::string row;
-    int32_t col = 0;
-    if (ParseUserCell(cell, &row, &col)) return FindNamedRow(kSectionUser, row) != nullptr;
-    return false;
+bool Shape::HasCell(const std::string& cell, const CellRef& ref) const {
+    switch (ref.kind) {
+        case CellRef::Kind::PointX:
+        case CellRef::Kind::PointY:
+            if (HasPoint(ref.point)) return true;
+            break;
+        case CellRef::Kind::User:
+            if (FindNamedRow(kSectionUser, ref.row)) return true;
+            break;
+        case CellRef::Kind::Own:
+            break;
+    }
+    return IsIntrinsic(cell, IsOneD()) || cells.count(cell) != 0;
 }
 
 std::string Shape::StoredFormula(const std::string& cell) const {
@@ -147,16 +167,20 @@ std::string Shape::StoredFormula(const std::string& cell) const {
 }
 
 std::optional<std::string> Shape::Formula(const std::string& cell) const {
-    if (!HasCell(cell)) return std::nullopt;
-    int32_t n = 0;
-    if (ParsePointCell(cell, 'X', &n)) return points[n - 1].x;
-    if (ParsePointCell(cell, 'Y', &n)) return points[n - 1].y;
-    std::string rowName;
-    int32_t col = 0;
-    if (ParseUserCell(cell, &rowName, &col)) {
-        RowPtr row = FindNamedRow(kSectionUser, rowName);
-        auto it = row->cols.find(col);
-        return it != row->cols.end() ? it->second : std::string();
+    const CellRef ref = ParseCellName(cell);
+    if (!HasCell(cell, ref)) return std::nullopt;
+    switch (ref.kind) {
+        case CellRef::Kind::PointX:
+            return points[ref.point - 1].x;
+        case CellRef::Kind::PointY:
+            return points[ref.point - 1].y;
+        case CellRef::Kind::User: {
+            RowPtr row = FindNamedRow(kSectionUser, ref.row);
+            auto it = row->cols.find(ref.col);
+            return it != row->cols.end() ? it->second : std::string();
+        }
+        case CellRef::Kind::Own:
+            break;
     }
     if (IsOneD() && page) {
         const std::string end = EndOfCell(cell);
@@ -212,7 +236,7 @@ void Shape::DeleteSection(int32_t section) {
     sections.erase(it);
 }
 
-RowPtr Shape::FindNamedRow(int32_t section, const std::string& rowName) const {
+RowPtr Shape::FindNamedRow(int32_t section, std::string_view rowName) const {
     auto it = sections.find(section);
     if (it == sections.end()) return nullptr;
     for (const auto& r : it->second.rows)
@@ -281,34 +305,37 @@ Shape* Page::FindByItemText(const std::string& text) const {
     return FindTop(text);
 }
 
-void ConnectList::BuildIndex() const {
-    if (indexed_) return;
-    from_.clear();
-    to_.clear();
-    for (size_t i = 0; i < list_.size(); ++i) {
-        from_[list_[i].from].push_back(i);
-        to_[list_[i].to].push_back(i);
-    }
-    indexed_ = true;
+const std::vector<size_t>& ConnectSnapshot::Places(const ByShape& index, const Shape* s) {
+    static const std::vector<size_t> kNone;
+    auto it = index.find(s);
+    return it != index.end() ? it->second : kNone;
 }
 
-std::vector<const Connect*> ConnectList::Listed(const ByShape& index, const Shape* s) const {
+const std::shared_ptr<const ConnectSnapshot>& ConnectList::Snapshot() const {
+    if (snapshot_) return snapshot_;
+    auto made = std::make_shared<ConnectSnapshot>();
+    made->list = list_;
+    for (size_t i = 0; i < list_.size(); ++i) {
+        made->from[list_[i].from].push_back(i);
+        made->to[list_[i].to].push_back(i);
+    }
+    snapshot_ = std::move(made);
+    return snapshot_;
+}
+
+std::vector<const Connect*> ConnectList::Listed(const std::vector<size_t>& places) const {
     std::vector<const Connect*> out;
-    auto it = index.find(s);
-    if (it == index.end()) return out;
-    out.reserve(it->second.size());
-    for (size_t i : it->second) out.push_back(&list_[i]);
+    out.reserve(places.size());
+    for (size_t i : places) out.push_back(&list_[i]);  // the snapshot's places are the list's
     return out;
 }
 
 std::vector<const Connect*> ConnectList::From(const Shape* s) const {
-    BuildIndex();
-    return Listed(from_, s);
+    return Listed(Snapshot()->From(s));
 }
 
 std::vector<const Connect*> ConnectList::To(const Shape* s) const {
-    BuildIndex();
-    return Listed(to_, s);
+    return Listed(Snapshot()->To(s));
 }
 
 std::vector<const Connect*> Page::ConnectsFrom(const Shape* s) const { return connects.From(s); }
@@ -428,27 +455,29 @@ bool Application::Unglue(Shape* from, const std::string& endCell) {
 
 Status Application::PutFormula(Shape* s, const std::string& cell, const std::string& formula) {
     if (s->deleted) return Status::Deleted;
-    if (!s->HasCell(cell)) return Status::NoCell;
+    const CellRef ref = ParseCellName(cell);
+    if (!s->HasCell(cell, ref)) return Status::NoCell;
     if (!FormulaQuotesBalanced(formula)) return Status::BadFormula;
     // A cell or point the drawing file keeps must load again.
-    if (cell.rfind("User.", 0) != 0 && !FormulaNumberFits(formula)) return Status::BadNumber;
-    int32_t n = 0;
-    if (ParsePointCell(cell, 'X', &n)) {
-        s->points[n - 1].x = formula;
-        return Status::Ok;
+    if (!std::string_view(cell).starts_with("User.") && !FormulaNumberFits(formula))
+        return Status::BadNumber;
+    switch (ref.kind) {
+        case CellRef::Kind::PointX:
+            s->points[ref.point - 1].x = formula;
+            return Status::Ok;
+        case CellRef::Kind::PointY:
+            s->points[ref.point - 1].y = formula;
+            return Status::Ok;
+        case CellRef::Kind::User:
+            s->FindNamedRow(kSectionUser, ref.row)->cols[ref.col] = formula;
+            return Status::Ok;
+        case CellRef::Kind::Own:
+            break;
     }
-    if (ParsePointCell(cell, 'Y', &n)) {
-        s->points[n - 1].y = formula;
-        return Status::Ok;
+    if (s->IsOneD()) {
+        const std::string end = EndOfCell(cell);
+        if (!end.empty()) Unglue(s, end);  // writing a glued end's position unglues it
     }
-    std::string rowName;
-    int32_t col = 0;
-    if (ParseUserCell(cell, &rowName, &col)) {
-        s->FindNamedRow(kSectionUser, rowName)->cols[col] = formula;
-        return Status::Ok;
-    }
-    const std::string end = s->IsOneD() ? EndOfCell(cell) : "";
-    if (!end.empty()) Unglue(s, end);  // writing a glued end's position unglues it
     s->cells[cell] = formula;
     return Status::Ok;
 }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -51,6 +52,17 @@ struct ConnPoint {
     std::string y;
 };
 
+// What a cell name names: a coordinate of a connection point ("Connections.X3"), a cell of a
+// user row ("User.<row>", "User.<row>.Prompt"), or a cell of the shape's own.
+struct CellRef {
+    enum class Kind { Own, PointX, PointY, User };
+    Kind kind = Kind::Own;
+    int32_t point = 0;     // 1-based, for a point
+    std::string_view row;  // into the parsed name, for a user cell
+    int32_t col = 0;       // 1 for a user row's prompt
+};
+CellRef ParseCellName(std::string_view cell);
+
 class Shape {
   public:
     int32_t id = 0;
@@ -71,7 +83,8 @@ class Shape {
     bool IsGroup() const { return kind == ShapeKind::Group; }
 
     // Cells
-    bool HasCell(const std::string& cell) const;
+    bool HasCell(const std::string& cell) const { return HasCell(cell, ParseCellName(cell)); }
+    bool HasCell(const std::string& cell, const CellRef& ref) const;  // ref: cell parsed
     std::optional<std::string> Formula(const std::string& cell) const;
     std::string StoredFormula(const std::string& cell) const;  // ignores glue
     static bool IsIntrinsic(const std::string& cell, bool oneD);
@@ -83,7 +96,7 @@ class Shape {
     RowPtr AddRow(int32_t section, int32_t row);
     Status AddNamedRow(int32_t section, const std::string& rowName, RowPtr* out);
     void DeleteSection(int32_t section);
-    RowPtr FindNamedRow(int32_t section, const std::string& rowName) const;
+    RowPtr FindNamedRow(int32_t section, std::string_view rowName) const;
     std::string RowCellName(int32_t section, const Row& row, int32_t col) const;
 
     // Connection points, 1-based
@@ -93,11 +106,28 @@ class Shape {
     std::string Path() const;  // "Group/Child" from the page
 };
 
-// A page's connections in creation order, with indexes by the shape each comes from and the
-// shape it goes to that are built when first asked for: the drawing walk asks for the
-// connections of every segment and bridge body, which a scan of the whole list makes
-// quadratic in the size of the drawing. Every change, and every access that could change an
-// element, drops the indexes.
+// The connections of a page as they were at one moment, with the places in that list of the
+// connections from and to each shape. It never changes once made: the connection collections
+// the interfaces hand out share it, and keep showing the list they were taken from.
+struct ConnectSnapshot {
+    using ByShape = std::unordered_map<const Shape*, std::vector<size_t>>;
+    std::vector<Connect> list;
+    ByShape from;
+    ByShape to;
+
+    // The places of the connections from s, and to s, in creation order.
+    const std::vector<size_t>& From(const Shape* s) const { return Places(from, s); }
+    const std::vector<size_t>& To(const Shape* s) const { return Places(to, s); }
+
+  private:
+    static const std::vector<size_t>& Places(const ByShape& index, const Shape* s);
+};
+
+// A page's connections in creation order, with a snapshot of them (and its indexes by the
+// shape each comes from and the shape it goes to) made when first asked for: the drawing walk
+// asks for the connections of every segment and bridge body, which a scan of the whole list
+// makes quadratic in the size of the drawing. Every change, and every access that could change
+// an element, lets go of the snapshot (collections handed out keep theirs).
 class ConnectList {
   public:
     using iterator = std::vector<Connect>::iterator;
@@ -120,21 +150,19 @@ class ConnectList {
     // The connections from s, and to s, in creation order.
     std::vector<const Connect*> From(const Shape* s) const;
     std::vector<const Connect*> To(const Shape* s) const;
+    // The list as it is now, shared until the next change.
+    const std::shared_ptr<const ConnectSnapshot>& Snapshot() const;
 
   private:
-    using ByShape = std::unordered_map<const Shape*, std::vector<size_t>>;
-    void BuildIndex() const;
-    std::vector<const Connect*> Listed(const ByShape& index, const Shape* s) const;
+    std::vector<const Connect*> Listed(const std::vector<size_t>& places) const;
 
     std::vector<Connect>& Changed() {
-        indexed_ = false;
+        snapshot_.reset();
         return list_;
     }
 
     std::vector<Connect> list_;
-    mutable ByShape from_;
-    mutable ByShape to_;
-    mutable bool indexed_ = false;
+    mutable std::shared_ptr<const ConnectSnapshot> snapshot_;
 };
 
 class Page {
@@ -250,9 +278,9 @@ class Application {
     std::vector<std::unique_ptr<Document>> graveDocs_;
 };
 
-bool IsEndCell(const std::string& cell);         // "BeginX"/"EndX"
-std::string EndOfCell(const std::string& cell);  // "BeginY" -> "BeginX", else ""
-bool ParsePointCell(const std::string& cell, char axis, int32_t* n);  // "Connections.X3"
+bool IsEndCell(std::string_view cell);                              // "BeginX"/"EndX"
+std::string EndOfCell(std::string_view cell);                       // "BeginY" -> "BeginX", else ""
+bool ParsePointCell(std::string_view cell, char axis, int32_t* n);  // "Connections.X3"
 bool FormulaQuotesBalanced(const std::string& formula);
 void MarkDeleted(Shape* s);
 void UnmarkDeleted(Shape* s);

@@ -1,6 +1,8 @@
 // VBstr conversions: the ANSI code page through the OS layer, UTF-8 here.
 #include "platform/visio/vbstr.h"
 
+#include <type_traits>
+
 #include "platform/win/win_codepage.h"
 
 VBstr VBstr::FromAnsi(std::string_view ansi) { return VBstr(AnsiToWide(ansi)); }
@@ -74,35 +76,40 @@ char32_t DecodeUtf8(std::string_view s, std::size_t& i) {
     return c;
 }
 
+// The length of the leading run of plain ASCII characters.
+template <class C>
+std::size_t AsciiPrefix(const C* text, std::size_t size) {
+    std::size_t n = 0;
+    while (n < size && static_cast<std::make_unsigned_t<C>>(text[n]) < 0x80) ++n;
+    return n;
+}
+
+// ASCII wide text to narrow, into storage of the final size made once.
+std::string NarrowAscii(std::u16string_view ascii) {
+    return std::string(ascii.begin(), ascii.end());
+}
+
 }  // namespace
 
 VBstr VBstr::FromUtf8(std::string_view utf8) {
-    // Plain ASCII, the usual text, is copied character by character without decoding.
-    // One pass copies and checks; the rest is decoded from the first byte that is not ASCII.
-    std::u16string out(utf8.size(), u'\0');
-    std::size_t ascii = 0;
-    for (; ascii < utf8.size(); ++ascii) {
-        const auto c = static_cast<unsigned char>(utf8[ascii]);
-        if (c >= 0x80) break;
-        out[ascii] = c;
-    }
+    // Plain ASCII, the usual text, is copied character by character without decoding, into
+    // storage of the final size made once (no zero-filling first); the rest is decoded from the
+    // first byte that is not ASCII.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
+    const std::size_t ascii = AsciiPrefix(utf8.data(), utf8.size());
+    std::u16string out(bytes, bytes + ascii);
     if (ascii < utf8.size()) {
-        out.resize(ascii);
+        out.reserve(utf8.size());
         for (std::size_t i = ascii; i < utf8.size();) AppendUtf16(out, DecodeUtf8(utf8, i));
     }
     return VBstr(std::move(out));
 }
 
 std::string VBstr::ToUtf8() const {
-    std::string out(text_.size(), '\0');
-    std::size_t ascii = 0;
-    for (; ascii < text_.size(); ++ascii) {
-        const char16_t c = text_[ascii];
-        if (c >= 0x80) break;
-        out[ascii] = static_cast<char>(c);
-    }
+    const std::size_t ascii = AsciiPrefix(text_.data(), text_.size());
+    std::string out = NarrowAscii(std::u16string_view(text_).substr(0, ascii));
     if (ascii == text_.size()) return out;
-    out.resize(ascii);
+    out.reserve(text_.size() + (text_.size() - ascii) * 2);
     for (std::size_t i = ascii; i < text_.size(); ++i) {
         char32_t c = text_[i];
         if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text_.size() && text_[i + 1] >= 0xDC00 &&

@@ -42,27 +42,27 @@ std::int32_t WideCharToAnsi(char16_t character) {
 }
 
 std::u16string AnsiToWide(std::string_view ansi) {
-    // One character for each byte, written in place: names and cell texts are converted on
-    // every call to the host.
-    std::u16string wide(ansi.size(), u'\0');
-    for (std::size_t i = 0; i < ansi.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(ansi[i]);
-        wide[i] = byte < 0x80 ? byte : AnsiCharToWide(byte);
+    // Names and cell texts are converted on every call to the host. Plain ASCII, the usual text,
+    // is copied into storage of the final size made once (no zero-filling first); the rest is
+    // looked up character by character from the first byte that is not ASCII.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(ansi.data());
+    std::size_t ascii = 0;
+    while (ascii < ansi.size() && bytes[ascii] < 0x80) ++ascii;
+    std::u16string wide(bytes, bytes + ascii);
+    if (ascii < ansi.size()) {
+        wide.reserve(ansi.size());
+        for (std::size_t i = ascii; i < ansi.size(); ++i) wide.push_back(AnsiCharToWide(bytes[i]));
     }
     return wide;
 }
 
 std::string WideToAnsi(std::u16string_view wide) {
-    // Plain ASCII, the usual text, is copied character by character without a look-up.
-    std::string ansi(wide.size(), '\0');
+    // Plain ASCII, the usual text, is copied without a look-up, as above.
     std::size_t ascii = 0;
-    for (; ascii < wide.size(); ++ascii) {
-        const char16_t c = wide[ascii];
-        if (c >= 0x80) break;
-        ansi[ascii] = static_cast<char>(c);
-    }
+    while (ascii < wide.size() && wide[ascii] < 0x80) ++ascii;
+    std::string ansi(wide.begin(), wide.begin() + static_cast<std::ptrdiff_t>(ascii));
     if (ascii == wide.size()) return ansi;
-    ansi.resize(ascii);
+    ansi.reserve(wide.size());
     for (std::size_t i = ascii; i < wide.size(); ++i) {
         char16_t c = wide[i];
         if (IsHighSurrogate(c) && i + 1 < wide.size() && IsLowSurrogate(wide[i + 1])) {

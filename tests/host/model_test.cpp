@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "host/com_objects.h"
+#include "host/geometry.h"
 #include "host_test_util.h"
 
 using vhost_test::Ref;
@@ -321,6 +322,71 @@ TEST_F(ModelTest, ConnectionPlacesAndGluingAtAPlace) {
     EXPECT_EQ(place, 0);
 }
 
+// A connection collection shows the connections as they were when it was taken, and so do the
+// connections taken from it, even after the page's list changed and the collection was released.
+TEST_F(ModelTest, ConnectionCollectionsKeepTheListTheyWereTakenFrom) {
+    auto names = [](IVConnects* list) {
+        std::string out;
+        int16_t count = 0;
+        EXPECT_EQ(list->get_Count(&count), S_OK);
+        for (int16_t i = 1; i <= count; ++i) {
+            Ref<IVConnect> c;
+            EXPECT_EQ(list->get_Item(i, c.Out()), S_OK);
+            Ref<IVCell> from, to;
+            Ref<IVShape> sheet;
+            EXPECT_EQ(c->get_FromCell(from.Out()), S_OK);
+            EXPECT_EQ(c->get_ToCell(to.Out()), S_OK);
+            EXPECT_EQ(c->get_ToSheet(sheet.Out()), S_OK);
+            VBstr f, t, n;
+            from->get_Name(&f);
+            to->get_Name(&t);
+            sheet->get_Name(&n);
+            out += f.ToUtf8() + ">" + n.ToUtf8() + "!" + t.ToUtf8() + " ";
+        }
+        return out;
+    };
+    IVShape* segA = ByText(u"Seg.A");
+    IVShape* hub = ByText(u"Hub.3");
+    Ref<IVConnects> fromA, toHub;
+    ASSERT_EQ(segA->get_Connects(fromA.Out()), S_OK);
+    ASSERT_EQ(hub->get_FromConnects(toHub.Out()), S_OK);
+    Ref<IVConnect> kept;
+    ASSERT_EQ(toHub->get_Item(1, kept.Out()), S_OK);
+    const std::string before = "BeginX>IBridge!Connections.X2 EndX>Hub.3!Connections.X1 ";
+    EXPECT_EQ(names(fromA.get()), before);
+    EXPECT_EQ(names(toHub.get()), "EndX>Hub.3!Connections.X1 ");
+
+    // Seg.A's end leaves the hub for its other point; Seg.B is glued to the hub.
+    Ref<IVCell> endA, beginB, hubPoint2, hubPoint1;
+    ASSERT_EQ(segA->get_Cells(VBstr(u"EndX"), endA.Out()), S_OK);
+    ASSERT_EQ(ByText(u"Seg.B")->get_Cells(VBstr(u"BeginX"), beginB.Out()), S_OK);
+    ASSERT_EQ(hub->get_Cells(VBstr(u"Connections.X2"), hubPoint2.Out()), S_OK);
+    ASSERT_EQ(hub->get_Cells(VBstr(u"Connections.X1"), hubPoint1.Out()), S_OK);
+    ASSERT_EQ(endA->GlueTo(hubPoint2.get()), S_OK);
+    ASSERT_EQ(beginB->GlueTo(hubPoint1.get()), S_OK);
+
+    EXPECT_EQ(names(fromA.get()), before);
+    EXPECT_EQ(names(toHub.get()), "EndX>Hub.3!Connections.X1 ");
+    Ref<IVConnects> fromANow, toHubNow;
+    ASSERT_EQ(segA->get_Connects(fromANow.Out()), S_OK);
+    ASSERT_EQ(hub->get_FromConnects(toHubNow.Out()), S_OK);
+    EXPECT_EQ(names(fromANow.get()), "BeginX>IBridge!Connections.X2 EndX>Hub.3!Connections.X2 ");
+    EXPECT_EQ(names(toHubNow.get()), "EndX>Hub.3!Connections.X2 BeginX>Hub.3!Connections.X1 ");
+
+    // A connection outlives its collection and the list it came from.
+    fromA.Reset();
+    toHub.Reset();
+    fromANow.Reset();
+    Ref<IVCell> keptFrom;
+    ASSERT_EQ(kept->get_FromCell(keptFrom.Out()), S_OK);
+    VBstr name;
+    ASSERT_EQ(keptFrom->get_Name(&name), S_OK);
+    EXPECT_EQ(name.ToUtf8(), "EndX");
+    Ref<IVShape> keptSheet;
+    ASSERT_EQ(kept->get_FromSheet(keptSheet.Out()), S_OK);
+    EXPECT_EQ(keptSheet.get(), segA);
+}
+
 TEST_F(ModelTest, InjectedFailuresCountDown) {
     host_.app.injections["Shapes.Item"] = {2, static_cast<int32_t>(0x80004005u)};
     HRESULT hr = S_OK;
@@ -357,6 +423,42 @@ TEST_F(ModelTest, ApplicationState) {
     Ref<IVPage> p;
     EXPECT_EQ(host_.AppObject()->get_ActivePage(p.Out()), S_OK);
     EXPECT_FALSE(p);
+}
+
+// The numbers a cell may hold (they must save as written): within 1e9 inches in any unit.
+TEST(FormulaNumbers, FitWithinTheLimitInAnyUnit) {
+    struct Case {
+        const char* formula;
+        bool fits;
+    } cases[] = {
+        {"3", true},
+        {"0.72pt", true},
+        {"-1.5 in", true},
+        {"  12 mm", true},
+        {".5pt", true},
+        {"1.2.3", true},
+        {"999999999", true},
+        {"999999999 mm", true},
+        {"-99999999.9", true},
+        {"1000000000", true},
+        {"1000000000.5 in", false},
+        {"9999999999", false},
+        {"9999999999 mm", true},  // 3.9e8 inches
+        {"9999999999999 mm", false},
+        {"1e300 in", false},
+        {"1E10", false},
+        {"1e5", true},
+        {"0.5e3pt", true},
+        {"-inf", false},
+        {"nan", false},
+        {"inf in", false},
+        {"Width*2", true},
+        {"RGB(1,2,3)", true},
+        {"", true},
+        {"-", true},
+        {"1e400", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(vhost::FormulaNumberFits(c.formula), c.fits) << c.formula;
 }
 
 TEST(RunAddonWArgs, ParsesTheFormulaForms) {
