@@ -99,8 +99,8 @@ TEST(AddonBuild, AFailedReadOfTheWalkEndsTheBuildWithItsMessage) {
     user.Open(DemoDrawing());
     user.Do("inject-fail Shape.Data1");
     user.Do("click CmdCalc_StabTime");
-    EXPECT_EQ(user.Boxes(),
-              std::vector<std::string>{"[Quorin] Sys err, LAN Number is not allocted by time needed"});
+    EXPECT_EQ(user.Boxes(), std::vector<std::string>{
+                                "[Quorin] Sys err, LAN Number is not allocted by time needed"});
 }
 
 TEST(AddonBuild, BridgeNumberRequests) {
@@ -166,6 +166,27 @@ TEST(AddonBuild, EveryBridgeAddressInUseRefusesTheNextBridge) {
                     "[Quorin] No free Bridge Number left: a page holds at most 4096 Bridges"});
             EXPECT_EQ(user.EnabledButtons(), kNoScenarioButtons);
         }
+    }
+}
+
+TEST(AddonBuild, ABridgeGroupGluedToNothingIsBuiltWhereverItStandsOnThePage) {
+    // A bridge group with no segment is reached only by the pass over the page's shapes, here
+    // as the first or the last of them. It is built, with the first automatic number: the
+    // demo's bridges ask for 1 to 3.
+    for (const bool first : {true, false}) {
+        SCOPED_TRACE(first ? "first" : "last");
+        UserSession user;
+        DemoDrawing drawing;
+        const quorin_test::Json lone = {{"name", "Bridge.20"}, {"master", "Bridge"}};
+        if (first)
+            drawing.Shapes().insert(drawing.Shapes().begin(), lone);
+        else
+            drawing.Shapes().push_back(lone);
+        user.Open(drawing);
+        user.Do("click CmdCalc_StabTime");
+        EXPECT_EQ(user.Boxes(), std::vector<std::string>{});
+        EXPECT_EQ(BridgeNumberOf(user, "Bridge.20"), "111");
+        EXPECT_EQ(user.EnabledButtons(), kPlayingButtons);
     }
 }
 
