@@ -3,10 +3,13 @@
 // order it reaches them, builds a bridge when it first reaches its body and a port for every
 // segment glued to a numbered connection point, and marks what it visited in the shapes'
 // own data fields (Data3 visited, Data2 numbered through a hub) with marks made fresh for
-// each walk, so that no list of visited shapes is kept and nothing needs clearing. The walk
-// keeps the shapes it is inside of on a stack of its own, so a long chain of bridges needs no
-// more of the thread's stack than a short one. A mark that cannot be read or written ends
-// the walk with the host's status.
+// each walk, so that nothing needs clearing between walks. The walk keeps the shapes it is
+// inside of on a stack of its own, so a long chain of bridges needs no more of the thread's
+// stack than a short one. A mark that cannot be read or written ends the walk with the host's
+// status. What the walk reads of a shape (its name, a segment's glued ends and line cells, a
+// mark it found or wrote) stays as read while it walks, as only the walk writes to the drawing
+// then, and never a name or a glued end: it is asked of the host once per walk, not each time
+// the walk comes by.
 //
 // A first pass reads a new scenario: it also resets the look of the segments no port draws,
 // allocates the bridge numbers and writes them into the drawing, reads the port options and
@@ -24,11 +27,6 @@
 class RstBridge;
 
 HRESULT WalkDrawing(PageContext& page, bool firstPass);
-HRESULT WalkBridgeGroup(PageContext& page, const CVisioShape& group);
-HRESULT WalkBridgePorts(PageContext& page, const CVisioShape& body);
-// lanNumber 0: reached from a body or crossing a hub; else numbered through a hub.
-HRESULT WalkSegment(PageContext& page, const CVisioShape& segment, int32_t lanNumber);
-HRESULT WalkHub(PageContext& page, const CVisioShape& hub, int32_t lanNumber);
 
 // A fresh GUID in its 36-character text form.
 CString MakeGuidString();

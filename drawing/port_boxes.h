@@ -38,7 +38,7 @@ struct VisPortInfoAy final : BridgeReadSide {
     void MakeUniquePortNumbers();
 };
 
-// Longest path cost the protocol allows (IEEE 802.1D-2004, 17.14).
+// Longest path cost a port may take; a port box asking for more leaves the cost alone.
 inline constexpr int32_t kMaxPortPathCost = 200000000;
 
 // A port box's settings as its data fields give them. Each value is -1 where the box leaves

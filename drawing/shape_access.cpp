@@ -100,6 +100,10 @@ HRESULT GetNamedCell(const CVisioShape& shape, const CString& name, CVisioCell& 
     return shape.getCells(Wide(name), cell);
 }
 
+HRESULT GetNamedCell(const CVisioShape& shape, const VBstr& name, CVisioCell& cell) {
+    return shape.getCells(name, cell);
+}
+
 HRESULT GetShapeByText(const CVisioShapes& shapes, const CString& text, CVisioShape& shape) {
     return shapes.getItem(VVariant::MakeBstr(Wide(text)), shape);
 }

@@ -30,6 +30,9 @@ CString ShapeUniqueId(const CVisioShape& shape);
 CString CellFormula(const CVisioCell& cell);
 HRESULT PutCellFormula(const CVisioCell& cell, const CString& formula);
 HRESULT GetNamedCell(const CVisioShape& shape, const CString& name, CVisioCell& cell);
+// The same look-up by a name already in wide text, for callers that look the same names up
+// again and again.
+HRESULT GetNamedCell(const CVisioShape& shape, const VBstr& name, CVisioCell& cell);
 // The page's shape found by a name or unique-identifier text ("*{...}" or "{...}").
 HRESULT GetShapeByText(const CVisioShapes& shapes, const CString& text, CVisioShape& shape);
 

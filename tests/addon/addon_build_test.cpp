@@ -55,6 +55,54 @@ TEST(AddonBuild, AWalkMarkThatCannotBeReadOrWrittenFailsTheBuild) {
     }
 }
 
+TEST(AddonBuild, AFailedReadOfTheWalkEndsTheBuildWithItsMessage) {
+    // Each host read the walk makes of bodies, segments and their connections, failing for the
+    // whole build and for its first call only: the build ends with the message the failure
+    // leads to, and the next build is not hindered by what the failed one left.
+    struct Case {
+        const char* method;
+        std::string box;
+    };
+    const Case cases[] = {
+        {"Shape.Connects", kInjectedStatusBox},
+        {"Shape.FromConnects", kInjectedStatusBox},
+        {"Connects.Count", kInjectedStatusBox},
+        {"Connects.Item", kInjectedStatusBox},
+        {"Connect.ToSheet", kInjectedStatusBox},
+        {"Connect.FromSheet", kInjectedStatusBox},
+        {"Connect.FromCell", kInjectedStatusBox},
+        {"Connect.ToCell", kInjectedStatusBox},
+        {"Shape.Parent", kInjectedStatusBox},
+        // A cell name that cannot be read is no connection point.
+        {"Cell.Name", "[Quorin] Sys err, Bridge shape is damaged - a 'PortNumb' is missing"},
+        // The group's members cannot be listed: no body is found in it.
+        {"Shape.Shapes", "[Quorin] Sys err, Bridge shape is invalid, no internal IBridge found"},
+    };
+    for (const Case& c : cases) {
+        for (const char* times : {"", " 1"}) {
+            SCOPED_TRACE(std::string(c.method) + times);
+            UserSession user;
+            user.Open(DemoDrawing());
+            user.Do(std::string("inject-fail ") + c.method + times);
+            user.Do("click CmdCalc_StabTime");
+            user.Do("inject-clear");
+            EXPECT_EQ(user.Boxes(), std::vector<std::string>{c.box});
+            EXPECT_EQ(user.EnabledButtons(), kNoScenarioButtons);
+            user.Do("click CmdCalc_StabTime");
+            EXPECT_EQ(user.Boxes().size(), 1u);
+            EXPECT_EQ(user.EnabledButtons(), kPlayingButtons);
+        }
+    }
+    // A segment's LAN number is read back from its Data1 for every port; a read that fails
+    // names no LAN of the walk.
+    UserSession user;
+    user.Open(DemoDrawing());
+    user.Do("inject-fail Shape.Data1");
+    user.Do("click CmdCalc_StabTime");
+    EXPECT_EQ(user.Boxes(), std::vector<std::string>{
+                                "[Quorin] Sys err, LAN Number is not allocted by time needed"});
+}
+
 TEST(AddonBuild, BridgeNumberRequests) {
     // Bridge.1's bridge-ID box asks for a number; the other two bridges ask for 2 and 3
     // unless the case says otherwise for Bridge.3, which the walk builds second.
@@ -118,6 +166,27 @@ TEST(AddonBuild, EveryBridgeAddressInUseRefusesTheNextBridge) {
                     "[Quorin] No free Bridge Number left: a page holds at most 4096 Bridges"});
             EXPECT_EQ(user.EnabledButtons(), kNoScenarioButtons);
         }
+    }
+}
+
+TEST(AddonBuild, ABridgeGroupGluedToNothingIsBuiltWhereverItStandsOnThePage) {
+    // A bridge group with no segment is reached only by the pass over the page's shapes, here
+    // as the first or the last of them. It is built, with the first automatic number: the
+    // demo's bridges ask for 1 to 3.
+    for (const bool first : {true, false}) {
+        SCOPED_TRACE(first ? "first" : "last");
+        UserSession user;
+        DemoDrawing drawing;
+        const quorin_test::Json lone = {{"name", "Bridge.20"}, {"master", "Bridge"}};
+        if (first)
+            drawing.Shapes().insert(drawing.Shapes().begin(), lone);
+        else
+            drawing.Shapes().push_back(lone);
+        user.Open(drawing);
+        user.Do("click CmdCalc_StabTime");
+        EXPECT_EQ(user.Boxes(), std::vector<std::string>{});
+        EXPECT_EQ(BridgeNumberOf(user, "Bridge.20"), "111");
+        EXPECT_EQ(user.EnabledButtons(), kPlayingButtons);
     }
 }
 

@@ -70,6 +70,41 @@ TEST(DrawingReader, WalkOrderLansAndFlags) {
     EXPECT_EQ(built.FindBridge(0x111)->portCount, 2);
 }
 
+TEST(DrawingReader, TheWalkAsksTheHostOnceForWhatItReadsOfAShape) {
+    // A ring of 12 bridges with chords: 36 segments, each between two bridges, so 72 ports.
+    // The walk comes by every segment from both its bridges and crosses it twice, and comes
+    // by every body again from each of its segments; what it reads of them it asks the host
+    // for once.
+    constexpr int64_t kBridges = 12;
+    constexpr int64_t kSegments = 36;
+    constexpr int64_t kPorts = 2 * kSegments;
+    DrawnPage p(Network::Mesh(kBridges, 3));
+    p.hosted.host.countCalls = true;
+    ASSERT_GE(BuildScenario(p.page), 0);
+    struct Case {
+        const char* method;
+        int64_t calls;
+    };
+    const Case cases[] = {
+        // A segment's glued ends, and the shape at each.
+        {"Shape.Connects", kSegments},
+        {"Connect.ToSheet", 2 * kSegments},
+        // Each port's own end, and each end of its segment as the far end is looked for.
+        {"Connect.FromCell", kPorts + 2 * kSegments},
+        // The visit mark of a body and of a segment when first met; each port box's priority.
+        {"Shape.Data3", kBridges + kSegments + kPorts},
+        // A segment's hub mark when first met; each port box's options.
+        {"Shape.Data2", kSegments + kPorts},
+        // Each segment's arrows at both ends and its three line cells, shared by its two
+        // ports; each body's three; and the activation icon's size and place.
+        {"Shape.Cells", 7 * kSegments + 3 * kBridges + 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method);
+        EXPECT_EQ(p.hosted.host.callCounts[c.method], c.calls);
+    }
+}
+
 TEST(DrawingReader, NumbersFromTheBoxes) {
     Network n;
     // A request above 0xfff would alias another bridge's address: it asks for nothing.
