@@ -35,17 +35,20 @@ struct RstBridgeDisplay final : DisplaySide {
     std::string shownWeight;
 };
 
-// The segment glued at a port, as the display writes it: its line looks and its text, the
-// same for every port on it. The ports at the two ends of a segment between bridges share
-// one, so that a display writes each of these cells once.
-struct PortSegmentDisplay {
-    void InvalidateDisplay();
-
-    // Bindings.
-    CVisioShape shape;       // the segment
+// The shape and line cells of a drawn segment: the display side of a segment that no port
+// draws, and the bindings of one that ports draw.
+struct SimSegDisplay {
+    CVisioShape shape;
     CVisioCell linePattern;  // "LinePattern"
     CVisioCell lineColor;    // "LineColor"
     CVisioCell lineWeight;   // "LineWeight"
+};
+
+// The segment glued at a port, as the display writes it: its line looks and its text, the
+// same for every port on it. The ports at the two ends of a segment between bridges share
+// one, so that a display writes each of these cells once.
+struct PortSegmentDisplay : SimSegDisplay {
+    void InvalidateDisplay();
 
     // The segment's number text (the end of its name), read once when first shown: the
     // host gives a shape its name for good.
@@ -81,14 +84,6 @@ struct RstPortDisplay final : DisplaySide {
     std::string shownNearArrowSize;
     std::string shownFarArrow;
     std::string shownFarArrowSize;
-};
-
-// The shape and cells of a drawn segment that no port draws (its record's display side).
-struct SimSegDisplay {
-    CVisioShape shape;
-    CVisioCell linePattern;  // "LinePattern"
-    CVisioCell lineColor;    // "LineColor"
-    CVisioCell lineWeight;   // "LineWeight"
 };
 
 // The display side objects of a bridge and a port, or none (copies, or unbound objects).

@@ -12,7 +12,6 @@
 #include "drawing/number_text.h"
 #include "drawing/port_boxes.h"
 #include "drawing/shape_access.h"
-#include "engine/ring.h"
 #include "engine/rst_bridge.h"
 #include "engine/sim_lan.h"
 #include "engine/sim_scenario.h"
@@ -68,10 +67,24 @@ class SegmentCells {
         cell = cells_[name];
     }
 
+    // The display record of the ports drawn on the segment, bound on first asking: the two
+    // ports of a segment between bridges share it.
+    const std::shared_ptr<PortSegmentDisplay>& SharedDisplay() {
+        if (display_ == nullptr) {
+            display_ = std::make_shared<PortSegmentDisplay>();
+            display_->shape = segment_;
+            Get(LinePattern, display_->linePattern);
+            Get(LineColor, display_->lineColor);
+            Get(LineWeight, display_->lineWeight);
+        }
+        return display_;
+    }
+
   private:
     CVisioShape segment_;
     std::array<CVisioCell, kNames> cells_;
     std::array<bool, kNames> found_{};
+    std::shared_ptr<PortSegmentDisplay> display_;
 };
 
 // What one walk has read of the drawing and marked in it, so that it asks the host only once
@@ -253,10 +266,9 @@ HRESULT ResetLooseSegment(Walk& walk, const CVisioShape& segment, const CString&
 }
 
 // The port's segment end, its far end and the segment's line cells become the port's
-// display bindings. A port bound before on the same segment (the other end of a segment
-// between bridges, on the same LAN) hands over its segment bindings, shared from then on.
-void BindPortSegment(RstPort& port, const CVisioShape& segment, SegmentCells& cells,
-                     bool nearIsBegin, bool farOnBridge) {
+// display bindings; the segment's line cells and text are shared with the segment's other
+// port, when it has one.
+void BindPortSegment(RstPort& port, SegmentCells& cells, bool nearIsBegin, bool farOnBridge) {
     using C = SegmentCells;
     RstPortDisplay* d = PortDisplay(port);
     if (d == nullptr) return;
@@ -266,22 +278,7 @@ void BindPortSegment(RstPort& port, const CVisioShape& segment, SegmentCells& ce
         cells.Get(nearIsBegin ? C::EndArrow : C::BeginArrow, d->farArrow);
         cells.Get(nearIsBegin ? C::EndArrowSize : C::BeginArrowSize, d->farArrowSize);
     }
-    if (farOnBridge && port.node != nullptr && port.node->hub != nullptr) {
-        for (Node* node : RingRange<Node>(port.node->hub)) {
-            const RstPortDisplay* other = PortDisplay(*static_cast<RstPort*>(node->owner));
-            if (node != port.node && other != nullptr && other->segment != nullptr &&
-                other->segment->shape.GetInterface() == segment.GetInterface()) {
-                d->segment = other->segment;
-                return;
-            }
-        }
-    }
-    auto shared = std::make_shared<PortSegmentDisplay>();
-    shared->shape = segment;
-    cells.Get(C::LinePattern, shared->linePattern);
-    cells.Get(C::LineColor, shared->lineColor);
-    cells.Get(C::LineWeight, shared->lineWeight);
-    d->segment = std::move(shared);
+    d->segment = cells.SharedDisplay();
 }
 
 // End of a walk: the port boxes go back to their pool; a first pass counts the ports and
@@ -360,7 +357,7 @@ HRESULT MakeGluedPort(Walk& walk, RstBridge& bridge, const CVisioShape& segment,
     const CString farName = farSet ? far->toName : CString();
     const bool farOnBridge = farSet && StartsWith(farName, names::IBridge);
     if (page.firstPass)
-        BindPortSegment(port, segment, walk.memo.Cells(segment), fromName == "BeginX", farOnBridge);
+        BindPortSegment(port, walk.memo.Cells(segment), fromName == "BeginX", farOnBridge);
     port.farEndFree =
         !farSet || StartsWith(farName, names::Hub) || StartsWith(farName, names::EndStation);
     return r;
