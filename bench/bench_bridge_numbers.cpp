@@ -20,6 +20,11 @@
 
 namespace {
 
+void Sizes(benchmark::internal::Benchmark* b) {
+    b->ArgName("bridges");
+    for (int64_t n : {10, 100, 500, 2000}) b->Arg(n);
+}
+
 void BM_AllocateUnnumbered(benchmark::State& state) {
     const auto bridges = static_cast<int32_t>(state.range(0));
     uint32_t last = 0;
@@ -39,11 +44,7 @@ void BM_AllocateUnnumbered(benchmark::State& state) {
     state.counters["last"] = static_cast<double>(last);
 }
 BENCHMARK(BM_AllocateUnnumbered)
-    ->ArgName("bridges")
-    ->Arg(10)
-    ->Arg(100)
-    ->Arg(500)
-    ->Arg(2000)
+    ->Apply(Sizes)
     ->Unit(benchmark::kMillisecond);
 
 void BM_ReadUnnumberedRing(benchmark::State& state) {
@@ -52,11 +53,7 @@ void BM_ReadUnnumberedRing(benchmark::State& state) {
     state.counters["bridges"] = static_cast<double>(p.page.scenario->GetLiveWorld()->BridgeCount());
 }
 BENCHMARK(BM_ReadUnnumberedRing)
-    ->ArgName("bridges")
-    ->Arg(10)
-    ->Arg(100)
-    ->Arg(500)
-    ->Arg(2000)
+    ->Apply(Sizes)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
