@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "results_folder.h"
+#include "support/results_folder.h"
 #include "user_session.h"
 
 namespace {

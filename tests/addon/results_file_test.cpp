@@ -12,7 +12,7 @@
 #include <set>
 #include <sstream>
 
-#include "results_folder.h"
+#include "support/results_folder.h"
 #include "user_session.h"
 
 namespace {

@@ -20,17 +20,13 @@
 #include "drawn_page.h"
 #include "engine/demo_network.h"
 #include "engine/scenario_harness.h"
+#include "support/results_folder.h"
 
 namespace {
 
 using drawn::Network;
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using quorin_test::ReadFile;
+using quorin_test::ResultsFolder;
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -38,17 +34,6 @@ std::vector<std::string> Lines(const std::string& text) {
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
 }
-
-// A fresh directory for results files, removed with its files at the end.
-class ResultsFolder {
-  public:
-    ResultsFolder() {
-        char pattern[] = "/tmp/quorin-results-XXXXXX";
-        path = mkdtemp(pattern);
-    }
-    ~ResultsFolder() { std::system(("rm -rf '" + path + "'").c_str()); }
-    std::string path;
-};
 
 Network Demo(const std::string& folder) {
     return Network::Demo()

@@ -128,19 +128,9 @@ class NetHarness {
     }
     void PowerOn(RstBridge* bridge) { PowerOn(std::vector<RstBridge*>{bridge}); }
 
-    // A port is up when its bridge is ON and its LAN has more than one powered port, an end
-    // station or a shared hub; only ports whose enabled state differs get a link change.
-    void UpdatePortLinks() {
-        for (RstBridge* b : world->Bridges()) {
-            for (RstPort* p : b->Ports()) {
-                if (p->node == nullptr || p->node->hub == nullptr) continue;
-                const SimLan* lan = static_cast<const SimLan*>(p->node->hub->owner);
-                const bool up = b->power == pow_ON &&
-                                (lan->powered > 1 || lan->endStation != 0 || lan->sharedHub != 0);
-                if ((p->portEnabled != 0) != up) RstPort::UpdateLink(p->node, up);
-            }
-        }
-    }
+    // The world's own link rule: a port is up when its bridge is ON and its LAN has more than
+    // one powered port, an end station or a shared hub.
+    void UpdatePortLinks() { world->UpdatePortLinks(); }
 
     // Marks every bridge as starting (not powered) before Start; PowerOn brings each up.
     void MarkAllStarting() {
