@@ -56,26 +56,8 @@ CString ShapeData2(const CVisioShape& shape) { return ReadText(shape, &CVisioSha
 
 CString ShapeData3(const CVisioShape& shape) { return ReadText(shape, &CVisioShape::getData3); }
 
-HRESULT ReadShapeData2(const CVisioShape& shape, CString& text) {
-    VBstr wide;
-    const HRESULT hr = shape.getData2(wide);
-    text = Narrow(wide);
-    return hr;
-}
-
-HRESULT ReadShapeData3(const CVisioShape& shape, CString& text) {
-    VBstr wide;
-    const HRESULT hr = shape.getData3(wide);
-    text = Narrow(wide);
-    return hr;
-}
-
 HRESULT PutShapeData1(const CVisioShape& shape, const CString& text) {
     return shape.putData1(Wide(text));
-}
-
-HRESULT PutShapeData2(const CVisioShape& shape, const CString& text) {
-    return shape.putData2(Wide(text));
 }
 
 HRESULT PutShapeData3(const CVisioShape& shape, const CString& text) {

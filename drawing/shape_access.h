@@ -17,12 +17,7 @@ CString ShapeData1(const CVisioShape& shape);
 CString ShapeData2(const CVisioShape& shape);
 CString ShapeData3(const CVisioShape& shape);
 HRESULT PutShapeData1(const CVisioShape& shape, const CString& text);
-HRESULT PutShapeData2(const CVisioShape& shape, const CString& text);
 HRESULT PutShapeData3(const CVisioShape& shape, const CString& text);
-// The same reads with their status, for callers that must tell a failed read from an empty
-// field: `text` is the empty text when the read fails.
-HRESULT ReadShapeData2(const CVisioShape& shape, CString& text);
-HRESULT ReadShapeData3(const CVisioShape& shape, CString& text);
 // The name of a cell (a connection's from-cell or to-cell); empty when it cannot be read.
 CString CellName(const CVisioCell& cell);
 // The shape's unique identifier, made by the host when the shape has none.
