@@ -23,15 +23,6 @@ constexpr int kMaxDriverPasses = 4;
 constexpr uint16_t kUnknownTime = 0x6300;  // 99 s: "nothing received yet"
 }  // namespace
 
-ClassPool& RstPortLive::Pool() {
-    static ClassPool pool("RstPortLive", sizeof(RstPortLive));
-    return pool;
-}
-
-void* RstPortLive::operator new(size_t size) { return Pool().Alloc(size); }
-
-void RstPortLive::operator delete(void* block) { Pool().Free(block); }
-
 RstPort::RstPort(RstBridge* owner, int portNumber, SimLan* lan, int autoEdge, int adminEdge,
                  int adminPointToPointMAC)
     : next(this), bridge(owner), live(new RstPortLive) {

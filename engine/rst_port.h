@@ -448,6 +448,15 @@ class RstPort : public RstPortVars {
     void AlternatePart(bool enter);
 };
 
+inline ClassPool& RstPortLive::Pool() {
+    static ClassPool pool("RstPortLive", sizeof(RstPortLive));
+    return pool;
+}
+
+inline void* RstPortLive::operator new(size_t size) { return Pool().Alloc(size); }
+
+inline void RstPortLive::operator delete(void* block) { Pool().Free(block); }
+
 inline ClassPool& RstPort::Pool() {
     static ClassPool pool("RstPort", sizeof(RstPort));
     return pool;

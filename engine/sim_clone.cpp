@@ -19,19 +19,19 @@
 
 namespace {
 
-// Source object to copy, by address: open addressing in a table at least twice as large as
+// Source port to copy, by address: open addressing in a table at least twice as large as
 // the number of entries, so that a look-up takes a probe or two and nothing is allocated
-// per entry.
-class CopyMap {
+// per entry. The copier sizes it by the ports it is about to copy.
+class PortMap {
   public:
     void Reserve(size_t entries) {
-        size_t size = 64;
+        size_t size = 16;
         while (size < 2 * entries) size *= 2;
         slots_.assign(size, Slot{});
         used_ = 0;
     }
 
-    void Put(const void* source, void* copy) {
+    void Put(const RstPort* source, RstPort* copy) {
         if (source == nullptr) return;
         if (2 * (used_ + 1) > slots_.size()) Grow();
         Slot& slot = slots_[Find(source)];
@@ -39,7 +39,7 @@ class CopyMap {
         slot = Slot{source, copy};
     }
 
-    void* Get(const void* source) const {
+    RstPort* Get(const void* source) const {
         if (source == nullptr || slots_.empty()) return nullptr;
         return slots_[Find(source)].copy;
     }
@@ -47,7 +47,7 @@ class CopyMap {
   private:
     struct Slot {
         const void* source = nullptr;
-        void* copy = nullptr;
+        RstPort* copy = nullptr;
     };
 
     size_t Find(const void* source) const {
@@ -65,11 +65,49 @@ class CopyMap {
         old.swap(slots_);
         Reserve(old.size());
         for (const Slot& slot : old)
-            if (slot.source != nullptr) Put(slot.source, slot.copy);
+            if (slot.source != nullptr) Put(static_cast<const RstPort*>(slot.source), slot.copy);
     }
 
     std::vector<Slot> slots_;
     size_t used_ = 0;
+};
+
+// Source timer to copy, by the timer's sequence number: timers join a ring only at its tail,
+// so the numbers rise along the ring, and a timer's copy lies at its number less that of
+// the ring's first timer. The table has a place for every number from the first timer's to
+// the last one's (a deleted timer leaves its place empty): no more places than timers made.
+class TimerMap {
+  public:
+    void Reserve(const SysTmrsrv& source) {
+        const SysTimer* head = source.head;
+        slots_.clear();
+        if (head->next == head) return;
+        first_ = head->next->Sequence();
+        slots_.resize(static_cast<size_t>(head->prev->Sequence() - first_) + 1);
+    }
+
+    // source is a timer of the ring the table was sized for.
+    void Put(const SysTimer* source, SysTimer* copy) {
+        slots_[static_cast<size_t>(source->Sequence() - first_)] = Slot{source, copy};
+    }
+
+    // None for a timer that is not on the source's ring.
+    SysTimer* Get(const SysTimer* source) const {
+        if (source == nullptr) return nullptr;
+        // A number below the first one wraps round to a place beyond the table.
+        const uint64_t at = source->Sequence() - first_;
+        if (at >= slots_.size() || slots_[static_cast<size_t>(at)].source != source) return nullptr;
+        return slots_[static_cast<size_t>(at)].copy;
+    }
+
+  private:
+    struct Slot {
+        const SysTimer* source = nullptr;
+        SysTimer* copy = nullptr;
+    };
+
+    uint64_t first_ = 0;
+    std::vector<Slot> slots_;
 };
 
 class WorldCopier {
@@ -77,9 +115,8 @@ class WorldCopier {
     explicit WorldCopier(const SimWorld& source) : src_(source) {}
 
     SimWorld* Copy() {
-        // Entries for the timers (four per port, three per bridge) and fewer for the rest:
-        // about 1.7 per timer in rings, grids and meshes (a larger world grows the table).
-        map_.Reserve(static_cast<size_t>(src_.timers->TimerCount()) * 7 / 4);
+        timerMap_.Reserve(*src_.timers);
+        portMap_.Reserve(PortCount());
         // The constructor brings the timer service with its sentinel and both sentinels.
         dst_ = new SimWorld(src_.owner);
         try {
@@ -89,7 +126,7 @@ class WorldCopier {
             CopyBridges();
             LinkNodes();
             dst_->queuedNext = src_.queuedNext;
-            for (RstPort* port : src_.rxPending) dst_->rxPending.push_back(Map(port));
+            for (RstPort* port : src_.rxPending) dst_->rxPending.push_back(portMap_.Get(port));
         } catch (...) {
             DeletePartCopy();
             throw;
@@ -110,27 +147,20 @@ class WorldCopier {
         delete dst_;
     }
 
-    template <class T>
-    T* Map(T* source) const {
-        return static_cast<T*>(map_.Get(source));
+    // The ports to copy, the bridges' sentinels included.
+    size_t PortCount() const {
+        size_t n = 0;
+        for (RstBridge* bridge : src_.Bridges()) n += 1 + static_cast<size_t>(bridge->PortCount());
+        return n;
     }
-
-    void Remember(const void* source, void* copy) { map_.Put(source, copy); }
 
     // Every timer of the ring in ring order, with its expiry and callback. The user data is
     // restored by the owners (tasks and bridges) below.
     void CopyTimers() {
         SysTmrsrv& timers = *dst_->timers;
         RstCopyFields(timers, *src_.timers);
-        SysTimer* srcHead = src_.timers->head;
-        Remember(srcHead, timers.head);
-        for (SysTimer* t : RingRange<SysTimer>(srcHead)) {
-            SysTimer* copy = new SysTimer();
-            RstCopyFields(*copy, *t);
-            copy->callback = t->callback;
-            timers.AddTimer(copy);
-            Remember(t, copy);
-        }
+        for (SysTimer* t : RingRange<SysTimer>(src_.timers->head))
+            timerMap_.Put(t, timers.AddCopyOf(*t));
         timers.cursor = timers.head;
     }
 
@@ -142,26 +172,25 @@ class WorldCopier {
             RstCopyFields(*copy, *lan);
             copy->segments = lan->segments;
             AppendToRing(dst_->lastLan, copy, dst_->lanRing);
-            Remember(lan, copy);
             if (lan->hub != nullptr) copy->hub = CopyNode(*lan->hub, copy);
         }
     }
 
-    Node* CopyNode(const Node& node, void* owner) {
-        std::unique_ptr<Node> copy(new Node());
-        copy->Init(owner);
+    static Node* CopyNode(const Node& node, void* owner) {
+        // Every member is set here or by the constructor: the block need not be cleared.
+        Node* copy = NewUncleared<Node>();
+        copy->owner = owner;
         RstCopyFields(*copy, node);
         copy->rxHook = node.rxHook;
         copy->txHook = node.txHook;
         copy->linkHook = node.linkHook;
-        Remember(&node, copy.get());
-        return copy.release();
+        return copy;
     }
 
-    void CopyTask(Task& dst, const Task& source, void* owner) {
+    void CopyTask(Task& dst, const Task& source, void* owner) const {
         RstCopyFields(dst, source);
-        dst.windowTimer = Map(source.windowTimer);
-        dst.runTimer = Map(source.runTimer);
+        dst.windowTimer = timerMap_.Get(source.windowTimer);
+        dst.runTimer = timerMap_.Get(source.runTimer);
         dst.callback = source.callback;
         // A task that was never given an owner (those of the sentinels) stays without one.
         dst.SetOwner(source.owner != nullptr ? owner : nullptr);
@@ -183,8 +212,8 @@ class WorldCopier {
             for (RstPort* port : bridge->Ports()) {
                 AppendToRing(tail, CopyPort(*port, copy.get()), copy->sentinelPort);
             }
-            copy->rootPort = Map(bridge->rootPort);
-            copy->tickTimer = Map(bridge->tickTimer);
+            copy->rootPort = portMap_.Get(bridge->rootPort);
+            copy->tickTimer = timerMap_.Get(bridge->tickTimer);
             SysTimer::SetUserData(copy->tickTimer, copy.get());
             CopyTask(copy->task, bridge->task, copy.get());
             dst_->InsertBridge(copy.release());
@@ -194,12 +223,11 @@ class WorldCopier {
     // A port whose copy runs out of memory goes with what it was given so far (its queued
     // records, and its tasks' timers, which are the copy's own).
     RstPort* CopyPort(const RstPort& port, RstBridge* bridge) {
-        std::unique_ptr<RstPort> copy(new RstPort());
-        static_cast<RstPortVars&>(*copy) = port;
-        copy->bridge = bridge;
-        copy->rcvdBpduBuf.sender = nullptr;  // the sender belongs to the source's world
+        // The variables as a step copies them (without the sender, which belongs to the
+        // source's world); the constructor sets every other member.
+        std::unique_ptr<RstPort> copy(NewUncleared<RstPort>(port, bridge));
         if (const RstPortLive* live = port.live.get()) {  // every port but the sentinel
-            copy->live.reset(new RstPortLive);
+            copy->live.reset(NewUncleared<RstPortLive>());
             for (int i = 0; i < 2; ++i) CopyQueue(copy->live->rxQueue[i], live->rxQueue[i]);
             const bool firstIsCurrent = live->rxQueueCurrent == &live->rxQueue[0];
             copy->live->rxQueueCurrent = &copy->live->rxQueue[firstIsCurrent ? 0 : 1];
@@ -208,7 +236,7 @@ class WorldCopier {
             CopyTask(copy->live->txTask, live->txTask, copy.get());
         }
         if (port.node != nullptr) copy->node = CopyNode(*port.node, copy.get());
-        Remember(&port, copy.get());
+        portMap_.Put(&port, copy.get());
         return copy.release();
     }
 
@@ -222,18 +250,21 @@ class WorldCopier {
         }
     }
 
-    // Each LAN's node ring in ring order, from the hub.
+    // Each LAN's node ring in ring order, from the hub. A port's node is found through its
+    // port; a node that is no node of a port of this world is not linked.
     void LinkNodes() {
+        SimLan* copy = dst_->lanRing;
         for (SimLan* lan : src_.Lans()) {
+            copy = copy->next;
             if (lan->hub == nullptr) continue;
-            Node* hub = Map(lan->hub);
+            Node* hub = copy->hub;
             Node* tail = hub;
             for (Node* n : RingRange<Node>(lan->hub)) {
-                Node* copy = Map(n);
-                if (copy == nullptr)
-                    continue;  // a node of no object in this world: nothing to link
-                copy->hub = hub;
-                AppendToRing(tail, copy, hub);
+                RstPort* port = portMap_.Get(n->owner);
+                if (port == nullptr || static_cast<const RstPort*>(n->owner)->node != n) continue;
+                Node* nodeCopy = port->node;
+                nodeCopy->hub = hub;
+                AppendToRing(tail, nodeCopy, hub);
             }
             hub->tail = tail;
         }
@@ -241,7 +272,8 @@ class WorldCopier {
 
     const SimWorld& src_;
     SimWorld* dst_ = nullptr;
-    CopyMap map_;
+    TimerMap timerMap_;
+    PortMap portMap_;
 };
 
 }  // namespace

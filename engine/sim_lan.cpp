@@ -8,13 +8,6 @@
 
 // --- Node ---
 
-ClassPool& Node::Pool() {
-    static ClassPool pool("Node", sizeof(Node));
-    return pool;
-}
-void* Node::operator new(size_t size) { return Pool().Alloc(size); }
-void Node::operator delete(void* block) { Pool().Free(block); }
-
 Node::~Node() { LeaveRing(); }
 
 void Node::Init(void* nodeOwner) {

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-class ClassPool;
+#include "engine/class_pool.h"
+
 class SimLan;
 class SimScenario;
 class SimWorld;
@@ -74,7 +75,8 @@ class Node {
     using PduHook = void (*)(Node* node, Pdu* bpdu);
     using LinkHook = void (*)(Node* node, int up, int unused);
 
-    Node() { Init(nullptr); }
+    // Alone, as Init(nullptr) leaves it (the members' initial values are Init's).
+    Node() = default;
     // Takes the node off its LAN ring if it is still on one.
     ~Node();
     Node(const Node&) = delete;
@@ -111,6 +113,14 @@ class Node {
     LinkHook linkHook = &Node::NoLinkAction;
     uint8_t linkUp = 0;
 };
+
+// Inline: every port and every LAN has a node, and a copy of a world makes them all again.
+inline ClassPool& Node::Pool() {
+    static ClassPool pool("Node", sizeof(Node));
+    return pool;
+}
+inline void* Node::operator new(size_t size) { return Pool().Alloc(size); }
+inline void Node::operator delete(void* block) { Pool().Free(block); }
 
 class SimLan {
   public:

@@ -11,19 +11,10 @@
 
 // --- SysTimer ---
 
-ClassPool& SysTimer::Pool() {
-    static ClassPool pool("SysTimer", sizeof(SysTimer));
-    return pool;
-}
-void* SysTimer::operator new(size_t size) { return Pool().Alloc(size); }
-void SysTimer::operator delete(void* block) { Pool().Free(block); }
-
 SysTimer::SysTimer(SysTmrsrv* timerServer, Callback timerCallback, void* data)
     : server(timerServer), callback(timerCallback), userData(data) {
     if (server != nullptr) server->AddTimer(this);
 }
-
-SysTimer::SysTimer() = default;
 
 SysTimer::SysTimer(SysTmrsrv* timerServer, SentinelTag)
     : server(timerServer), next(this), prev(this) {}
@@ -75,6 +66,15 @@ void SysTmrsrv::AddTimer(SysTimer* timer) {
     // The wheel is made with the first timer: a step copy's service never holds one.
     if (wheel_.empty()) wheel_.assign(kSlots, nullptr);
     File(timer);  // a copied timer arrives armed
+}
+
+SysTimer* SysTmrsrv::AddCopyOf(const SysTimer& source) {
+    // The constructor sets every member: the block need not be cleared.
+    SysTimer* copy = NewUncleared<SysTimer>();
+    copy->expiry = source.expiry;
+    copy->callback = source.callback;
+    AddTimer(copy);
+    return copy;
 }
 
 void SysTmrsrv::RemoveTimer(SysTimer* timer) {

@@ -8,7 +8,8 @@
 #include <ostream>
 #include <vector>
 
-class ClassPool;
+#include "engine/class_pool.h"
+
 class SimWorld;
 class SysTmrsrv;
 
@@ -22,7 +23,7 @@ class SysTimer {
     // A stopped timer appended at the tail of the server's ring.
     SysTimer(SysTmrsrv* server, Callback callback, void* userData);
     // A timer on no ring (a copy fills it in and links it itself).
-    SysTimer();
+    SysTimer() = default;
     // Unlinks the timer from its server's ring (the sentinel is never unlinked).
     ~SysTimer();
     SysTimer(const SysTimer&) = delete;
@@ -43,6 +44,9 @@ class SysTimer {
     static void SetUserData(SysTimer* timer, void* userData);
     // The default callback.
     static void NoAction(void* userData);
+    // The timer's place in its ring, as a number that rises along the ring (0 for a timer
+    // that never joined one).
+    uint64_t Sequence() const { return seq; }
 
     template <class V>
     void Fields(V&& v) {
@@ -91,6 +95,9 @@ class SysTmrsrv {
 
     // Appends at the tail of the ring (just before the sentinel), filed by its expiry.
     void AddTimer(SysTimer* timer);
+    // A new timer at the tail of the ring with the expiry and callback of source (another
+    // service's timer), armed as source is, with no user data: for the checkpoint copy.
+    SysTimer* AddCopyOf(const SysTimer& source);
     // Takes the timer off the ring, keeping the order of the others.
     void RemoveTimer(SysTimer* timer);
     // Advances the clock by one millisecond (held at the largest 32-bit value).
@@ -171,6 +178,14 @@ class SysTmrsrv {
     std::vector<uint64_t> presence_;  // SortByPresence: bit n set when timer n is due
     std::vector<SysTimer*> bySeq_;    // SortByPresence: the due timers by sequence number
 };
+
+// Inline: a copy of a world makes thousands of timers.
+inline ClassPool& SysTimer::Pool() {
+    static ClassPool pool("SysTimer", sizeof(SysTimer));
+    return pool;
+}
+inline void* SysTimer::operator new(size_t size) { return Pool().Alloc(size); }
+inline void SysTimer::operator delete(void* block) { Pool().Free(block); }
 
 inline void SysTimer::Start(int32_t n) {
     if (server == nullptr) return;

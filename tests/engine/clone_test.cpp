@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <string>
@@ -284,6 +285,44 @@ TEST_F(CloneTest, MemoryRunningOutAnywhereGivesBackThePartCopyAndKeepsTheSource)
         twin->Tick();
     }
     EXPECT_EQ(WorldDump::Of(*net.world), WorldDump::Of(*twin));
+}
+
+// The copy follows a reference only to an object of the world being copied. A task holding
+// timers of another world's ring (numbered as the copied world's own) gets none, and a node
+// on a LAN's ring that is not the node of the port owning it stays off the copy's ring.
+TEST_F(CloneTest, ReferencesThatLeaveTheWorldAreNotFollowed) {
+    NetHarness other;
+    RstBridge* foreign = other.AddBridge(0x999);  // its timers are numbered as the first ones
+    RstBridge* bridge = net.world->FindBridge(0x111);
+    std::swap(bridge->task.windowTimer, foreign->task.windowTimer);
+    std::swap(bridge->task.runTimer, foreign->task.runTimer);
+    RstPort* port = PortNumbered(bridge, 1);
+    SimLan* lan = net.world->FindLan(port->lanId);
+    Node stray;
+    stray.Init(port);
+    stray.JoinRing(lan->hub);
+
+    std::unique_ptr<SimWorld> copy(net.world->Clone());
+    stray.LeaveRing();
+    std::swap(bridge->task.windowTimer, foreign->task.windowTimer);
+    std::swap(bridge->task.runTimer, foreign->task.runTimer);
+
+    RstBridge* copied = copy->FindBridge(0x111);
+    EXPECT_EQ(copied->task.windowTimer, nullptr);
+    EXPECT_EQ(copied->task.runTimer, nullptr);
+    EXPECT_EQ(copy->timers->TimerCount(), net.world->timers->TimerCount());
+    // The ring is walked a bounded number of steps: a node linked twice leaves a ring that
+    // loses nodes or never comes back to the hub, and that cannot be taken apart.
+    SimLan* copiedLan = copy->FindLan(port->lanId);
+    std::vector<void*> owners;
+    Node* n = copiedLan->hub->next;
+    for (; n != copiedLan->hub && owners.size() <= 8; n = n->next) owners.push_back(n->owner);
+    if (n != copiedLan->hub || static_cast<int32_t>(owners.size()) != lan->NodeCount()) {
+        copy.release();
+        FAIL() << "the copy's ring holds " << owners.size() << " nodes, the source's "
+               << lan->NodeCount();
+    }
+    EXPECT_EQ(std::count(owners.begin(), owners.end(), PortNumbered(copied, 1)), 1);
 }
 
 TEST(Clone, EmptyWorldAndTimersOfNoOwner) {
