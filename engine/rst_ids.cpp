@@ -35,12 +35,18 @@ void RstPriVect::SetBridgeVector(uint32_t bridgeNumber) {
 }
 
 void RstPriVect::SetWorst() {
-    rootId.priority = 0xFFFF;
-    rootId.address.SetFromNumber(0xFFF);
-    rootPathCost = 0xFFFF;
-    designatedBridgeId = rootId;
-    designatedPortId = RstPortId{0xFF, 0xFF};
-    bridgePortId = RstPortId{0xFF, 0xFF};
+    // Made once: every port's reset sets four vectors to it.
+    static const RstPriVect worst = [] {
+        RstPriVect v;
+        v.rootId.priority = 0xFFFF;
+        v.rootId.address.SetFromNumber(0xFFF);
+        v.rootPathCost = 0xFFFF;
+        v.designatedBridgeId = v.rootId;
+        v.designatedPortId = RstPortId{0xFF, 0xFF};
+        v.bridgePortId = RstPortId{0xFF, 0xFF};
+        return v;
+    }();
+    *this = worst;
 }
 
 uint16_t RstTimes::FromMs(int64_t ms) {

@@ -25,11 +25,11 @@ constexpr uint16_t kUnknownTime = 0x6300;  // 99 s: "nothing received yet"
 
 RstPort::RstPort(RstBridge* owner, int portNumber, SimLan* lan, int autoEdge, int adminEdge,
                  int adminPointToPointMAC)
-    : next(this), bridge(owner), live(new RstPortLive) {
+    : next(this), bridge(owner), live(NewUncleared<RstPortLive>()) {
     ResetVariables();
     designatedPriority = bridge->sentinelPort->designatedPriority;
-    node = new Node();
-    node->Init(this);
+    node = NewUncleared<Node>();
+    node->owner = this;
     node->rxHook = &RstPort::ReceiveBpduHook;
     node->linkHook = &RstPort::OnLinkStateChange;
     number = static_cast<uint8_t>(portNumber);

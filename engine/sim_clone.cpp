@@ -159,8 +159,9 @@ class WorldCopier {
     void CopyTimers() {
         SysTmrsrv& timers = *dst_->timers;
         RstCopyFields(timers, *src_.timers);
-        for (SysTimer* t : RingRange<SysTimer>(src_.timers->head))
-            timerMap_.Put(t, timers.AddCopyOf(*t));
+        timers.AddCopiesOf(*src_.timers, [this](const SysTimer* original, SysTimer* copy) {
+            timerMap_.Put(original, copy);
+        });
         timers.cursor = timers.head;
     }
 

@@ -68,15 +68,6 @@ void SysTmrsrv::AddTimer(SysTimer* timer) {
     File(timer);  // a copied timer arrives armed
 }
 
-SysTimer* SysTmrsrv::AddCopyOf(const SysTimer& source) {
-    // The constructor sets every member: the block need not be cleared.
-    SysTimer* copy = NewUncleared<SysTimer>();
-    copy->expiry = source.expiry;
-    copy->callback = source.callback;
-    AddTimer(copy);
-    return copy;
-}
-
 void SysTmrsrv::RemoveTimer(SysTimer* timer) {
     if (timer == head || timer->next == nullptr) return;
     // Tick keeps its place by sequence number; the cursor only shows where it stands.

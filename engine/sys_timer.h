@@ -95,9 +95,12 @@ class SysTmrsrv {
 
     // Appends at the tail of the ring (just before the sentinel), filed by its expiry.
     void AddTimer(SysTimer* timer);
-    // A new timer at the tail of the ring with the expiry and callback of source (another
-    // service's timer), armed as source is, with no user data: for the checkpoint copy.
-    SysTimer* AddCopyOf(const SysTimer& source);
+    // For the checkpoint copy: appends to this ring a copy of every timer of source's ring,
+    // in ring order, with its expiry and callback, armed as it is, and no user data; calls
+    // copied(original, copy) for each. This service must not be ticking. Throws
+    // std::bad_alloc when memory runs out; the copies made so far stay on the ring.
+    template <class F>
+    void AddCopiesOf(const SysTmrsrv& source, F&& copied);
     // Takes the timer off the ring, keeping the order of the others.
     void RemoveTimer(SysTimer* timer);
     // Advances the clock by one millisecond (held at the largest 32-bit value).
@@ -186,6 +189,29 @@ inline ClassPool& SysTimer::Pool() {
 }
 inline void* SysTimer::operator new(size_t size) { return Pool().Alloc(size); }
 inline void SysTimer::operator delete(void* block) { Pool().Free(block); }
+
+template <class F>
+void SysTmrsrv::AddCopiesOf(const SysTmrsrv& source, F&& copied) {
+    const SysTimer* from = source.head->next;
+    if (from == source.head) return;
+    if (wheel_.empty()) wheel_.assign(kSlots, nullptr);
+    // AddTimer for each, with the tail kept at hand and nothing to unlink: a new timer is
+    // filed nowhere yet, and this service is not in a tick.
+    for (; from != source.head; from = from->next) {
+        // The constructor sets every member: the block need not be cleared.
+        SysTimer* copy = NewUncleared<SysTimer>();
+        copy->server = this;
+        copy->expiry = from->expiry;
+        copy->callback = from->callback;
+        copy->seq = ++lastSeq_;
+        copy->next = head;
+        copy->prev = head->prev;
+        head->prev->next = copy;
+        head->prev = copy;
+        if (IsTime(copy->expiry)) Link(SlotOf(copy->expiry), copy);
+        copied(from, copy);
+    }
+}
 
 inline void SysTimer::Start(int32_t n) {
     if (server == nullptr) return;

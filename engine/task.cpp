@@ -21,8 +21,9 @@ void Task::Init(SysTmrsrv* server, int32_t maxRuns, int32_t windowTicks, Callbac
     // A second Init replaces the timers instead of leaking them.
     delete windowTimer;
     delete runTimer;
-    windowTimer = new SysTimer(server, &Task::OnWindowTimer, this);
-    runTimer = new SysTimer(server, &Task::OnRunTimer, this);
+    // The constructor sets every member of a timer: its block need not be cleared.
+    windowTimer = NewUncleared<SysTimer>(server, &Task::OnWindowTimer, this);
+    runTimer = NewUncleared<SysTimer>(server, &Task::OnRunTimer, this);
 }
 
 void Task::Run() {
