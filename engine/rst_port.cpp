@@ -202,17 +202,18 @@ void RstPort::OnLinkStateChange(Node* node, int up, int) {
 void RstPort::Begin() {
     bridge->NoteOutsideChange();
     BEGIN = 1;
-    for (int pass = 0; pass < 2; ++pass) {
-        PortTimers();
-        PortReceive();
-        PortInformation();
-        BridgeDetection();
-        PortRoleTransitions();
-        PortStateTransition();
-        TopologyChange();
-        PortProtocolMigration();
-        PortTransmit(nullptr);
-    }
+    // One pass: each machine's BEGIN state reads only what the machines before it wrote in
+    // this pass, besides the port's and bridge's own values, so that a second pass would
+    // enter every state again with the same values and change nothing.
+    PortTimers();
+    PortReceive();
+    PortInformation();
+    BridgeDetection();
+    PortRoleTransitions();
+    PortStateTransition();
+    TopologyChange();
+    PortProtocolMigration();
+    PortTransmit(nullptr);
     BEGIN = 0;
 }
 

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "engine/class_pool.h"
 #include "net_harness.h"
+#include "world_dump.h"
 
 namespace {
 
@@ -55,6 +57,49 @@ TEST_F(OnePort, FreshPortHoldsTheBeginValues) {
     // The sentinel holds the bridge vector and the bridge's own times.
     EXPECT_TRUE(bridge->sentinelPort->portPriority.SameAs(bridgeVector));
     EXPECT_EQ(bridge->sentinelPort->portTimes, port->bridgeTimes);
+}
+
+// Begin makes one pass of the machines with BEGIN set: every state entered at BEGIN reads
+// only what the machines before it in the pass wrote (and the port's and bridge's own
+// values), so that a second pass would change nothing. A Begin right after another shows
+// whether it would: on every port of a running network at several moments, with and
+// without its one-second tick pending, ports up and down, edge and older-protocol ones.
+TEST(PortBegin, ASecondBeginChangesNothing) {
+    NetHarness net;
+    RstBridge* a = net.AddBridge(0x111);
+    RstBridge* b = net.AddBridge(0x222);
+    RstBridge* c = net.AddBridge(0x333, 0);  // configuration BPDUs only
+    net.Link(a, b);
+    net.Link(b, c);
+    net.Link(c, a, {.autoEdge = 1});
+    net.AddPort(a, net.AddLan(), {.adminEdge = 1});  // alone on its LAN: down
+    SimLan* shared = net.AddLan(true);
+    for (RstBridge* x : {a, b, c}) net.AddPort(x, shared);
+    net.Start();
+    int32_t clock = 0;
+    for (int32_t at : {0, 1, 999, 1001, 3500, 16000, 31000, 45000}) {
+        net.RunFor(at - clock);
+        clock = at;
+        for (RstBridge* bridge : net.world->Bridges()) {
+            for (RstPort* port : bridge->Ports()) {
+                for (uint8_t tick : {0, 1}) {
+                    SCOPED_TRACE(testing::Message() << "at " << at << " bridge " << std::hex
+                                                    << bridge->number << " port " << std::dec
+                                                    << +port->number << " tick " << +tick);
+                    std::unique_ptr<SimWorld> once(net.world->Clone());
+                    std::unique_ptr<SimWorld> twice(net.world->Clone());
+                    RstPort* first = PortNumbered(once->FindBridge(bridge->number), port->number);
+                    RstPort* second =
+                        PortNumbered(twice->FindBridge(bridge->number), port->number);
+                    first->tick = second->tick = tick;
+                    first->Begin();
+                    second->Begin();
+                    second->Begin();
+                    ASSERT_EQ(WorldDump::Of(*twice), WorldDump::Of(*once));
+                }
+            }
+        }
+    }
 }
 
 TEST_F(OnePort, ForwardDelayIsHelloTimeWhileSendingRstp) {
