@@ -4,6 +4,7 @@
 // (its owner, the segment records, every hook and callback) are kept as they are.
 #include "engine/sim_world.h"
 
+#include <cassert>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -21,7 +22,7 @@ namespace {
 
 // Source port to copy, by address: open addressing in a table at least twice as large as
 // the number of entries, so that a look-up takes a probe or two and nothing is allocated
-// per entry. The copier sizes it by the ports it is about to copy.
+// per entry. The copier sizes it for the ports it is about to copy.
 class PortMap {
   public:
     void Reserve(size_t entries) {
@@ -29,11 +30,12 @@ class PortMap {
         while (size < 2 * entries) size *= 2;
         slots_.assign(size, Slot{});
         used_ = 0;
+        capacity_ = entries;
     }
 
+    // At most as many ports as reserved for.
     void Put(const RstPort* source, RstPort* copy) {
-        if (source == nullptr) return;
-        if (2 * (used_ + 1) > slots_.size()) Grow();
+        assert(used_ < capacity_);
         Slot& slot = slots_[Find(source)];
         if (slot.source == nullptr) ++used_;
         slot = Slot{source, copy};
@@ -60,16 +62,9 @@ class PortMap {
         return i;
     }
 
-    void Grow() {
-        std::vector<Slot> old;
-        old.swap(slots_);
-        Reserve(old.size());
-        for (const Slot& slot : old)
-            if (slot.source != nullptr) Put(static_cast<const RstPort*>(slot.source), slot.copy);
-    }
-
     std::vector<Slot> slots_;
     size_t used_ = 0;
+    size_t capacity_ = 0;
 };
 
 // Source timer to copy, by the timer's sequence number: timers join a ring only at its tail,

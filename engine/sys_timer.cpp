@@ -23,10 +23,6 @@ SysTimer::~SysTimer() {
     if (server != nullptr && server->head != this) server->RemoveTimer(this);
 }
 
-void SysTimer::SetUserData(SysTimer* timer, void* data) {
-    if (timer != nullptr) timer->userData = data;
-}
-
 void SysTimer::NoAction(void*) {}
 
 // --- SysTmrsrv ---

@@ -41,7 +41,9 @@ class SysTimer {
     void Stop() { expiry = kStopped; }
     bool IsStopped() const { return expiry == kStopped; }
     // Sets the user data of timer; a call on no timer does nothing.
-    static void SetUserData(SysTimer* timer, void* userData);
+    static void SetUserData(SysTimer* timer, void* data) {
+        if (timer != nullptr) timer->userData = data;
+    }
     // The default callback.
     static void NoAction(void* userData);
     // The timer's place in its ring, as a number that rises along the ring (0 for a timer

@@ -40,12 +40,6 @@ void Task::Run() {
     }
 }
 
-void Task::SetOwner(void* newOwner) {
-    owner = newOwner;
-    SysTimer::SetUserData(windowTimer, this);
-    SysTimer::SetUserData(runTimer, this);
-}
-
 void Task::OnRunTimer(void* task) {
     if (task != nullptr) static_cast<Task*>(task)->Run();
 }

@@ -45,8 +45,13 @@ class Task {
     // Runs the callback now; entered again from inside the callback it only asks the running
     // loop for one more pass. No-op before Init.
     void Run();
-    // Stores the owner and makes both timers carry this task again (after a copy).
-    void SetOwner(void* newOwner);
+    // Stores the owner and makes both timers carry this task again (after a copy). Inline:
+    // a copy of a world sets the owners of all its tasks.
+    void SetOwner(void* newOwner) {
+        owner = newOwner;
+        SysTimer::SetUserData(windowTimer, this);
+        SysTimer::SetUserData(runTimer, this);
+    }
     bool IsInitialised() const { return windowTimer != nullptr && runTimer != nullptr; }
 
     static void OnRunTimer(void* task);

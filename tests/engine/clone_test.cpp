@@ -311,6 +311,13 @@ TEST_F(CloneTest, ReferencesThatLeaveTheWorldAreNotFollowed) {
     EXPECT_EQ(copied->task.windowTimer, nullptr);
     EXPECT_EQ(copied->task.runTimer, nullptr);
     EXPECT_EQ(copy->timers->TimerCount(), net.world->timers->TimerCount());
+    // The copies of the task's own timers (held by the other bridge's task while the copy
+    // was made) have no owner in the copy: the test deletes them.
+    std::vector<SysTimer*> unowned;
+    for (SysTimer* t : RingRange<SysTimer>(copy->timers->head))
+        if (t->userData == nullptr) unowned.push_back(t);
+    EXPECT_EQ(unowned.size(), 2u);
+    for (SysTimer* t : unowned) delete t;
     // The ring is walked a bounded number of steps: a node linked twice leaves a ring that
     // loses nodes or never comes back to the hub, and that cannot be taken apart.
     SimLan* copiedLan = copy->FindLan(port->lanId);
