@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -330,6 +331,49 @@ TEST_F(CloneTest, ReferencesThatLeaveTheWorldAreNotFollowed) {
                << lan->NodeCount();
     }
     EXPECT_EQ(std::count(owners.begin(), owners.end(), PortNumbered(copied, 1)), 1);
+}
+
+// Fills the blocks the pool of T will hand out next with a pattern no constructor writes.
+template <class T>
+void PoisonFreeBlocks() {
+    std::vector<void*> blocks;
+    for (int i = 0; i < 300; ++i) blocks.push_back(T::Pool().AllocUncleared(sizeof(T)));
+    for (void* block : blocks) std::memset(block, 0xA5, T::Pool().ObjectSize());
+    for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) T::Pool().Free(*it);
+}
+
+void PoisonEveryPool() {
+    PoisonFreeBlocks<SysTimer>();
+    PoisonFreeBlocks<Node>();
+    PoisonFreeBlocks<RstPortLive>();
+    PoisonFreeBlocks<RstPort>();
+    PoisonFreeBlocks<Pdu>();
+}
+
+// A network made of objects whose blocks are taken from their pools without clearing: what
+// the blocks held before shows nowhere, whether the network is built or copied.
+TEST(UnclearedBlocks, ShowNothingOfWhatTheyHeldBefore) {
+    auto build = [](NetHarness& net) {
+        RstBridge* b[3];
+        for (int i = 0; i < 3; ++i) b[i] = net.AddBridge(0x111 * (i + 1));
+        net.Link(b[0], b[1]);
+        net.Link(b[1], b[2], {.autoEdge = 1});
+        net.Link(b[2], b[0]);
+        net.Start();
+        net.RunFor(2500);
+        DropStepRecords(*net.world);
+        ForgetSenders(*net.world);
+    };
+    NetHarness clean;
+    build(clean);
+    const std::string expected = WorldDump::Of(*clean.world);
+    PoisonEveryPool();
+    NetHarness built;
+    build(built);
+    EXPECT_EQ(WorldDump::Of(*built.world), expected);
+    PoisonEveryPool();
+    std::unique_ptr<SimWorld> copy(clean.world->Clone());
+    EXPECT_EQ(WorldDump::Of(*copy), expected);
 }
 
 TEST(Clone, EmptyWorldAndTimersOfNoOwner) {
