@@ -42,10 +42,10 @@ template <class Visit>
 void ForEachStepRecord(const SimWorld& step, Visit&& visit) {
     for (const bool received : {true, false})
         for (RstBridge* bridge : step.Bridges())
-            for (RstPort* port : bridge->Ports())
-                for (Pdu* record :
-                     received ? bridge->ReceivedRecords(*port) : bridge->SentRecords(*port))
-                    visit(*port, record, received);
+            bridge->ForEachPortWithRecords(
+                [&](RstPort& port, const PduList& sent, const PduList& got) {
+                    for (Pdu* record : received ? got : sent) visit(port, record, received);
+                });
 }
 
 }  // namespace
@@ -66,8 +66,10 @@ void SimScenario::WriteResultsHeader() {
 int32_t SimScenario::CountStepLines(SimWorld* step) const {
     int32_t n = 1;
     for (RstBridge* bridge : step->Bridges())
-        for (RstPort* port : bridge->Ports())
-            n += bridge->ReceivedRecords(*port).Count() + bridge->SentRecords(*port).Count();
+        bridge->ForEachPortWithRecords([&n](RstPort&, const PduList& sent,
+                                            const PduList& received) {
+            n += received.Count() + sent.Count();
+        });
     return n;
 }
 

@@ -182,6 +182,11 @@ class RstBridge : public RstBridgeVars {
     // a live port, in the step for a step copy's port.
     const PduList& SentRecords(const RstPort& port) const;
     const PduList& ReceivedRecords(const RstPort& port) const;
+    // Calls visit(port, sent, received) with the two lists of every port that sent or
+    // received a BPDU (as SentRecords and ReceivedRecords give them), in port order: a walk
+    // of a step copy's records, which a walk of all its ports would find one by one.
+    template <class Visit>
+    void ForEachPortWithRecords(Visit&& visit) const;
 
     void InsertPort(RstPort* port);
     // Unlinks a port from the ring (used when a port's construction fails).
@@ -246,6 +251,21 @@ inline bool RstPort::IsQuiet() const {
 RstPriVect RootPathPriority(const RstPort& port);
 // The vector the port's bridge would send on the port.
 RstPriVect DesignatedPriority(const RstPort& port);
+
+template <class Visit>
+void RstBridge::ForEachPortWithRecords(Visit&& visit) const {
+    if (!stepPorts.Empty()) {
+        // One entry for each port with records, by its place, in order of place.
+        for (const PortRecords* r = stepRecords.get(); r != nullptr; r = r->next.get())
+            visit(*stepPorts[r->place], r->sent, r->received);
+        return;
+    }
+    for (RstPort* p : Ports()) {
+        if (p->live == nullptr) continue;
+        if (!p->live->txRecord.Empty() || !p->live->rxRecord.Empty())
+            visit(*p, p->live->txRecord, p->live->rxRecord);
+    }
+}
 
 inline RingRange<RstPort> RstBridge::LivePorts() const {
     assert(stepPorts.Empty());

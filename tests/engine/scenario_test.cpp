@@ -413,9 +413,22 @@ TEST_F(ScenarioLines, StepLinesInOrderWithCallerLinesAndSeparator) {
     record(p222->live->txRecord, 0, Pdu::kTypeTcn);
     record(p111->live->rxRecord, 1, Pdu::kTypeTcn);
     live->timers->clock = 1005;
+    // The live world's lines, read from its ports before the step takes their records, are
+    // the step's.
+    std::ostringstream liveLines;
+    sn.scenario.SetOutput(&liveLines);
+    sn.scenario.WriteBpduLines(live);
+    EXPECT_EQ(sn.scenario.CountStepLines(live), 4);
     SimWorld* step = sn.scenario.TakeSnapshot();
     EXPECT_EQ(sn.scenario.CountStepLines(step), 4);
     EXPECT_EQ(p222->live->txRecord.Count(), 0);  // the step took them over
+    std::ostringstream stepLines;
+    sn.scenario.SetOutput(&stepLines);
+    sn.scenario.WriteBpduLines(step);
+    EXPECT_EQ(liveLines.str(), stepLines.str());
+    EXPECT_EQ(stepLines.str(), "111.01< 1  0tcn" + std::string(41, ' ') +
+                                   ".\n222.01> 1  0tcn" + std::string(41, ' ') +
+                                   ".\n222.01> -  0tcn" + std::string(41, ' ') + ".\n");
     ASSERT_EQ(step->stepCounter, 2);
     sn.scenario.SetDisplayPosition(step);
 
