@@ -1,6 +1,6 @@
 #include "engine/rst_print.h"
 
-#include <iomanip>
+#include <string>
 
 #include "engine/pdu.h"
 #include "engine/rst_bridge.h"
@@ -9,22 +9,32 @@
 
 namespace {
 
-// Writes value in hexadecimal, lower case, padded on the left to width with fill; the
-// stream's own format is left as it was.
-void Hex(std::ostream& os, unsigned value, int width, char fill) {
-    const std::ios_base::fmtflags flags = os.flags();
-    const char oldFill = os.fill(fill);
-    os << std::hex << std::nouppercase << std::setw(width) << value;
-    os.fill(oldFill);
-    os.flags(flags);
+// The texts are built in a string and written to the stream at once: a listing line is some
+// forty pieces, and a stream takes far longer over each piece than a string does. The
+// stream's own format plays no part (the widths and fills are those given here; a width set
+// on the stream beforehand applies to the text as a whole).
+
+// value in hexadecimal, lower case, padded on the left to width with fill.
+void AppendHex(std::string& text, unsigned value, int width, char fill) {
+    char digits[8];
+    int n = 0;
+    do {
+        digits[n++] = "0123456789abcdef"[value & 0xF];
+        value >>= 4;
+    } while (value != 0);
+    for (int i = n; i < width; ++i) text += fill;
+    while (n > 0) text += digits[--n];
 }
 
-void Dec(std::ostream& os, unsigned value, int width, char fill) {
-    const std::ios_base::fmtflags flags = os.flags();
-    const char oldFill = os.fill(fill);
-    os << std::dec << std::setw(width) << value;
-    os.fill(oldFill);
-    os.flags(flags);
+void AppendDec(std::string& text, unsigned value, int width, char fill) {
+    char digits[10];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    for (int i = n; i < width; ++i) text += fill;
+    while (n > 0) text += digits[--n];
 }
 
 char Flag(uint8_t flags, int bit, char set) { return (flags >> bit) & 1 ? set : '-'; }
@@ -42,16 +52,102 @@ char AddressChar(uint8_t byte) {
     return byte >= 0x20 && byte < 0x7F ? static_cast<char>(byte) : '?';
 }
 
+void AppendShort(std::string& text, const RstBridgeUnique& address) {
+    const size_t start = text.size();
+    for (auto byte = address.address.end() - 3; byte != address.address.end(); ++byte)
+        text += AddressChar(*byte);
+    if (text[start] == '0') {
+        text[start] = ' ';
+        if (text[start + 1] == '0') text[start + 1] = ' ';
+    }
+}
+
+void AppendBridgeId(std::string& text, const RstBridgeId& id) {
+    AppendHex(text, id.priority, 4, '0');
+    text += '.';
+    AppendShort(text, id.address);
+}
+
+void AppendPortId(std::string& text, const RstPortId& id) {
+    AppendHex(text, id.priority, 2, '0');
+    text += '.';
+    AppendHex(text, id.number, 2, '0');
+}
+
+void AppendVector(std::string& text, const RstPriVect& vector) {
+    const uint32_t cost = vector.rootPathCost > 9999u ? 9999u : vector.rootPathCost;
+    AppendBridgeId(text, vector.rootId);
+    AppendDec(text, cost, 4, ' ');
+    text += "  ";
+    AppendBridgeId(text, vector.designatedBridgeId);
+    text += "  ";
+    AppendPortId(text, vector.designatedPortId);
+}
+
+void AppendTime(std::string& text, uint16_t time) {
+    AppendDec(text, static_cast<unsigned>(time >> 8), 2, ' ');
+}
+
+void AppendBpdu(std::string& text, const Pdu& bpdu) {
+    const unsigned version = bpdu.protocolVersion;
+    const unsigned type = bpdu.bpduType;
+    const uint8_t flags = bpdu.flags;
+    AppendHex(text, version, 0, ' ');
+    if (version > 2) {
+        text += "invalid version!";
+        return;
+    }
+    if (type == 0x80) {
+        text += "tcn";
+        text.append(41, ' ');
+        text += '.';
+        return;
+    }
+    if (type != 0 && type != 2) {
+        text += ' ';
+        text += static_cast<char>(type);
+        text += " ??? Unknown type!";
+        return;
+    }
+    text += type == 2 ? 'r' : 'c';
+    text += "  ";
+    text += Flag(flags, 0, 't');
+    if (type == 2) {
+        text += Flag(flags, 1, 'P');
+        text += RoleText(flags >> 2);
+        text += Flag(flags, 4, 'L');
+        text += Flag(flags, 5, 'F');
+        text += Flag(flags, 6, 'A');
+    } else {
+        text += ". .... ...";
+    }
+    text += Flag(flags, 7, 'a');
+    text += "  ";
+    AppendVector(text, bpdu.msgPriority);
+    text += "  ";
+    AppendTime(text, bpdu.msgTimes.MessageAge);
+    text += "  ";
+    AppendTime(text, bpdu.msgTimes.MaxAge);
+    text += ' ';
+    AppendTime(text, bpdu.msgTimes.HelloTime);
+    text += "  ";
+    AppendTime(text, bpdu.msgTimes.ForwardDelay);
+}
+
+void AppendPortLabel(std::string& text, const RstPort& port) {
+    // The bridge's own identifier carries the address built from its number.
+    RstBridgeUnique address;
+    address.SetFromNumber(port.bridge ? port.bridge->number : 0);
+    AppendShort(text, address);
+    text += '.';
+    AppendHex(text, port.number, 2, '0');
+}
+
 }  // namespace
 
 std::string GetShortText(const RstBridgeUnique& address) {
     std::string text;
-    for (auto byte = address.address.end() - 3; byte != address.address.end(); ++byte)
-        text += AddressChar(*byte);
-    if (text[0] == '0') {
-        text[0] = ' ';
-        if (text[1] == '0') text[1] = ' ';
-    }
+    AppendShort(text, address);
     return text;
 }
 
@@ -60,81 +156,54 @@ std::ostream& operator<<(std::ostream& os, const RstBridgeUnique& address) {
 }
 
 std::ostream& operator<<(std::ostream& os, const RstBridgeId& id) {
-    Hex(os, id.priority, 4, '0');
-    return os << '.' << id.address;
+    std::string text;
+    AppendBridgeId(text, id);
+    return os << text;
 }
 
 std::ostream& operator<<(std::ostream& os, const RstPortId& id) {
-    Hex(os, id.priority, 2, '0');
-    os << '.';
-    Hex(os, id.number, 2, '0');
-    return os;
+    std::string text;
+    AppendPortId(text, id);
+    return os << text;
 }
 
 std::ostream& operator<<(std::ostream& os, const RstPriVect& vector) {
-    const uint32_t cost = vector.rootPathCost > 9999u ? 9999u : vector.rootPathCost;
-    os << vector.rootId;
-    Dec(os, cost, 4, ' ');
-    return os << "  " << vector.designatedBridgeId << "  " << vector.designatedPortId;
+    std::string text;
+    AppendVector(text, vector);
+    return os << text;
 }
 
 void PrintBpduTime(std::ostream& os, uint16_t time) {
-    Dec(os, static_cast<unsigned>(time >> 8), 2, ' ');
+    std::string text;
+    AppendTime(text, time);
+    os << text;
 }
 
 void PrintBpdu(std::ostream& os, const Pdu& bpdu) {
-    const unsigned version = bpdu.protocolVersion;
-    const unsigned type = bpdu.bpduType;
-    const uint8_t flags = bpdu.flags;
-    Hex(os, version, 0, ' ');
-    if (version > 2) {
-        os << "invalid version!";
-        return;
-    }
-    if (type == 0x80) {
-        os << "tcn" << std::string(41, ' ') << '.';
-        return;
-    }
-    if (type != 0 && type != 2) {
-        os << ' ' << static_cast<char>(type) << " ??? Unknown type!";
-        return;
-    }
-    os << (type == 2 ? 'r' : 'c') << "  " << Flag(flags, 0, 't');
-    if (type == 2) {
-        os << Flag(flags, 1, 'P') << RoleText(flags >> 2) << Flag(flags, 4, 'L')
-           << Flag(flags, 5, 'F') << Flag(flags, 6, 'A');
-    } else {
-        os << ". .... ...";
-    }
-    os << Flag(flags, 7, 'a');
-    os << "  " << bpdu.msgPriority << "  ";
-    PrintBpduTime(os, bpdu.msgTimes.MessageAge);
-    os << "  ";
-    PrintBpduTime(os, bpdu.msgTimes.MaxAge);
-    os << ' ';
-    PrintBpduTime(os, bpdu.msgTimes.HelloTime);
-    os << "  ";
-    PrintBpduTime(os, bpdu.msgTimes.ForwardDelay);
+    std::string text;
+    AppendBpdu(text, bpdu);
+    os << text;
 }
 
 void PrintPortLabel(std::ostream& os, const RstPort& port) {
-    // The bridge's own identifier carries the address built from its number.
-    RstBridgeUnique address;
-    address.SetFromNumber(port.bridge ? port.bridge->number : 0);
-    os << address << '.';
-    Hex(os, port.number, 2, '0');
+    std::string text;
+    AppendPortLabel(text, port);
+    os << text;
 }
 
 void PrintBpduListingLine(std::ostream& os, const RstPort& port, const Pdu& bpdu, bool received) {
-    PrintPortLabel(os, port);
-    os << (received ? '<' : '>');
+    std::string text;
+    text.reserve(96);  // a line of an RST BPDU has 74 characters
+    AppendPortLabel(text, port);
+    text += received ? '<' : '>';
     if (bpdu.lanId == 0)
-        os << " -";
+        text += " -";
     else
-        Hex(os, static_cast<unsigned>(bpdu.lanId), 2, ' ');
-    os << "  ";
-    PrintBpdu(os, bpdu);
-    os << '\n';
+        AppendHex(text, static_cast<unsigned>(bpdu.lanId), 2, ' ');
+    text += "  ";
+    AppendBpdu(text, bpdu);
+    text += '\n';
+    os << text;
     os.flush();
 }
 
