@@ -281,10 +281,9 @@ class RstPort : public RstPortVars {
     // the bridge vector and never runs: no running part.
     explicit RstPort(RstBridge* bridge);
     // Step copy: the variables only; no node, no queues, records or tasks (the step's
-    // bridge copy takes over the source's records).
+    // bridge copy takes over the source's records). The checkpoint copy starts from it and
+    // gives the port a running part and a node of its own.
     RstPort(const RstPort& source, RstBridge* bridge);
-    // An empty port for the checkpoint copy to fill in (with a running part of its own).
-    RstPort() = default;
     ~RstPort();
     RstPort(const RstPort&) = delete;
     RstPort& operator=(const RstPort&) = delete;
