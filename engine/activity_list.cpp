@@ -2,8 +2,8 @@
 // the recorded steps (BPDU lines and role/state lines), the column headers and the whole
 // listing written to the scenario's output. The run history itself is sim_scenario.cpp.
 #include <algorithm>
-#include <iomanip>
 #include <sstream>
+#include <string>
 
 #include "engine/rst_bridge.h"
 #include "engine/rst_port.h"
@@ -103,33 +103,38 @@ void SimScenario::WriteRoleStateLine(std::ostream& os, const SimWorld& step, siz
 void SimScenario::WriteTableHeader(size_t limit) {
     if (output_ == nullptr) return;
     std::ostream& os = *output_;
-    std::ostringstream line;
-    auto full = [&line, limit]() { return static_cast<size_t>(line.tellp()) >= limit; };
-    line << "     Bridge Id   ";
+    // Built in a string: a line has a piece for every port.
+    std::string line = "     Bridge Id   ";
     for (RstBridge* bridge : live_->Bridges()) {
-        if (full()) break;
+        if (line.size() >= limit) break;
         const int32_t n = bridge->PortCount();
         if (n == 0) continue;
         const int32_t w = 3 * n - 3;
         const int32_t left = w / 2;
         RstBridgeUnique address;
         address.SetFromNumber(bridge->number);
-        line << std::string(static_cast<size_t>(left), ' ') << address
-             << std::string(static_cast<size_t>(w - left), ' ') << "  ";
+        line.append(static_cast<size_t>(left), ' ');
+        line += GetShortText(address);
+        line.append(static_cast<size_t>(w - left), ' ');
+        line += "  ";
     }
-    os << line.str();
+    os << line;
     Newline(os);
-    line.str(std::string());
-    line << "       Port Id  ";
+    line = "       Port Id  ";
     for (RstBridge* bridge : live_->Bridges()) {
-        if (full()) break;
+        if (line.size() >= limit) break;
         if (bridge->PortCount() == 0) continue;
-        for (RstPort* port : bridge->Ports())
-            line << ' ' << std::hex << std::nouppercase << std::setfill(' ') << std::setw(2)
-                 << static_cast<unsigned>(port->number);
-        line << std::dec << "  ";
+        for (RstPort* port : bridge->Ports()) {
+            // The number in lower-case hexadecimal, blank filled to 2.
+            static const char digits[] = "0123456789abcdef";
+            const unsigned number = port->number;
+            line += ' ';
+            line += number < 16 ? ' ' : digits[number >> 4];
+            line += digits[number & 0xF];
+        }
+        line += "  ";
     }
-    os << line.str();
+    os << line;
     Newline(os);
 }
 
