@@ -38,7 +38,7 @@ void ShowText(const CVisioShape& shape, std::string& cache, const std::string& t
     cache = text;
 }
 
-void ShowFormula(const CVisioCell& cell, std::string& cache, const char* formula) {
+void ShowFormula(const CVisioCell& cell, std::string& cache, std::string_view formula) {
     if (cache == formula) return;
     PutCellFormula(cell, formula);
     cache = formula;
