@@ -1,6 +1,7 @@
 // The drawing walk; see drawing_reader.h.
 #include "drawing/drawing_reader.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <unordered_map>
@@ -28,13 +29,30 @@ namespace {
 // The two mark fields of a walk: Data3 holds the visit mark, Data2 the hub mark.
 enum class MarkField { Visit, Hub };
 
-// One glued end of a segment: its connection, the shape it is glued to and that shape's name.
+// What the walk takes a shape for, by the beginning of its name; the names begin differently,
+// but every hublet's name also begins as a hub's does.
+enum class ShapeKind { Other, Seg, Bridge, IBridge, Hub, Hublet, EndStation };
+
+ShapeKind KindOf(const CString& name) {
+    if (StartsWith(name, names::Seg)) return ShapeKind::Seg;
+    if (StartsWith(name, names::Bridge)) return ShapeKind::Bridge;
+    if (StartsWith(name, names::IBridge)) return ShapeKind::IBridge;
+    if (StartsWith(name, names::Hublet)) return ShapeKind::Hublet;
+    if (StartsWith(name, names::Hub)) return ShapeKind::Hub;
+    if (StartsWith(name, names::EndStation)) return ShapeKind::EndStation;
+    return ShapeKind::Other;
+}
+
+// A hub or a hublet.
+bool IsHub(ShapeKind kind) { return kind == ShapeKind::Hub || kind == ShapeKind::Hublet; }
+
+// One glued end of a segment: its connection, the shape it is glued to and what that shape is.
 // The segment's own cell at the end ("BeginX", "EndX") is read when first asked for: only a
 // segment that a port is made on needs it.
 struct GluedEnd {
     CVisioConnect connect;
     CVisioShape to;
-    CString toName;
+    ShapeKind toKind = ShapeKind::Other;
     CString fromCell;
     bool fromCellRead = false;
 };
@@ -99,15 +117,13 @@ class WalkMemo {
         : visitMark_(page.visitMark.ToWide()), hubMark_(page.hubMark.ToWide()) {}
 
     // The shape's name; empty when it cannot be read.
-    const CString& Name(const CVisioShape& shape) {
-        Known& known = Of(shape);
-        if (!known.named) {
-            VBstr wide;
-            known.named = SUCCEEDED(shape.getName(wide));
-            known.name = CString::FromWide(wide.Text());
-        }
-        return known.name;
-    }
+    const CString& Name(const CVisioShape& shape) { return Named(shape).name; }
+    // What its name makes the shape (Other when the name cannot be read).
+    ShapeKind Kind(const CVisioShape& shape) { return Named(shape).kind; }
+
+    // Room for the shapes of a page of `count` shapes, so that the memory of them is not
+    // rebuilt as they come.
+    void Expect(std::int16_t count) { known_.reserve(static_cast<std::size_t>(count)); }
 
     // Whether the shape's field holds this walk's mark; a failed read ends the walk with its
     // status.
@@ -148,13 +164,14 @@ class WalkMemo {
         std::int16_t count = 0;
         hr = connects.getCount(count);
         if (FAILED(hr)) return hr;
+        known.ends.reserve(static_cast<std::size_t>(std::max<std::int16_t>(count, 0)));
         for (std::int32_t i = 1; i <= count; ++i) {
             GluedEnd end;
             hr = connects.getItem(static_cast<std::int16_t>(i), end.connect);
             if (FAILED(hr)) return hr;
             hr = end.connect.getToSheet(end.to);
             if (FAILED(hr)) return hr;
-            end.toName = Name(end.to);
+            end.toKind = Kind(end.to);
             known.ends.push_back(std::move(end));
         }
         known.endsRead = true;
@@ -173,6 +190,7 @@ class WalkMemo {
         CVisioShape shape;  // held, so that its object is not another shape's while kept
         bool named = false;
         CString name;
+        ShapeKind kind = ShapeKind::Other;
         bool visitMark = false;
         bool hubMark = false;
         bool endsRead = false;
@@ -185,6 +203,16 @@ class WalkMemo {
     Known& Of(const CVisioShape& shape) {
         Known& known = known_[shape.GetInterface()];
         if (!known.shape.IsSet()) known.shape = shape;
+        return known;
+    }
+    Known& Named(const CVisioShape& shape) {
+        Known& known = Of(shape);
+        if (!known.named) {
+            VBstr wide;
+            known.named = SUCCEEDED(shape.getName(wide));
+            known.name = CString::FromWide(wide.Text());
+            known.kind = KindOf(known.name);
+        }
         return known;
     }
     const VBstr& Mark(MarkField field) const {
@@ -215,6 +243,33 @@ HRESULT FromCellOf(GluedEnd& end) {
     return hr;
 }
 
+// The name of the segment's cell at the end glued to `body` by `connect`. The segment's ends
+// hold it when only one of them is glued to the body, and it is read with them, once; the
+// two ends of a segment glued to the body at both are told apart by the port's connection.
+HRESULT OwnEndCell(WalkMemo& memo, const CVisioShape& segment, const CVisioShape& body,
+                   const CVisioConnect& connect, CString& cell) {
+    std::vector<GluedEnd>* ends = nullptr;
+    HRESULT hr = memo.Ends(segment, ends);
+    if (FAILED(hr)) return hr;
+    GluedEnd* own = nullptr;
+    int32_t onBody = 0;
+    for (GluedEnd& end : *ends) {
+        if (end.to.GetInterface() != body.GetInterface()) continue;
+        own = &end;
+        ++onBody;
+    }
+    if (onBody == 1) {
+        hr = FromCellOf(*own);
+        cell = own->fromCell;
+        return hr;
+    }
+    CVisioCell from;
+    hr = connect.getFromCell(from);
+    if (FAILED(hr)) return hr;
+    cell = CellName(from);
+    return hr;
+}
+
 // The segment's first glued end whose cell is not `exceptCell` (none when the segment has no
 // other glued end).
 HRESULT FarEnd(WalkMemo& memo, const CVisioShape& segment, const CString& exceptCell,
@@ -240,7 +295,7 @@ HRESULT ResetLooseSegment(Walk& walk, const CVisioShape& segment, const CString&
     const HRESULT hr = walk.memo.Ends(segment, ends);
     if (FAILED(hr)) return hr;
     for (const GluedEnd& end : *ends)
-        if (StartsWith(end.toName, names::IBridge)) return hr;
+        if (end.toKind == ShapeKind::IBridge) return hr;
     PageContext& page = walk.page;
     auto display = std::make_shared<SimSegDisplay>();
     display->shape = segment;
@@ -323,8 +378,8 @@ class ConnectionPass {
 // The port for the segment glued to a bridge body by `connect`, once the segment's walk has
 // numbered its LAN: the connection point, its port box and the LAN are checked, the port is
 // made and attached, and in a first pass it takes its options and display cells.
-HRESULT MakeGluedPort(Walk& walk, RstBridge& bridge, const CVisioShape& segment,
-                      const CVisioConnect& connect) {
+HRESULT MakeGluedPort(Walk& walk, RstBridge& bridge, const CVisioShape& body,
+                      const CVisioShape& segment, const CVisioConnect& connect) {
     PageContext& page = walk.page;
     // Data1 is read back from the drawing, where anything may stand: only a LAN of this walk
     // is taken.
@@ -346,20 +401,18 @@ HRESULT MakeGluedPort(Walk& walk, RstBridge& bridge, const CVisioShape& segment,
         ApplyPortBoxOptions(
             ReadPortBoxOptions(ShapeData2(entry.portBox).Str(), ShapeData3(entry.portBox).Str()),
             port);
-    CVisioCell fromCell;
-    r = connect.getFromCell(fromCell);
+    CString fromName;
+    r = OwnEndCell(walk.memo, segment, body, connect, fromName);
     if (FAILED(r)) return r;
-    const CString fromName = CellName(fromCell);
     const GluedEnd* far = nullptr;
     r = FarEnd(walk.memo, segment, fromName, far);
     if (FAILED(r)) return r;
     const bool farSet = far != nullptr && far->to.IsSet();
-    const CString farName = farSet ? far->toName : CString();
-    const bool farOnBridge = farSet && StartsWith(farName, names::IBridge);
+    const ShapeKind farKind = farSet ? far->toKind : ShapeKind::Other;
+    const bool farOnBridge = farKind == ShapeKind::IBridge;
     if (page.firstPass)
         BindPortSegment(port, walk.memo.Cells(segment), fromName == "BeginX", farOnBridge);
-    port.farEndFree =
-        !farSet || StartsWith(farName, names::Hub) || StartsWith(farName, names::EndStation);
+    port.farEndFree = !farSet || IsHub(farKind) || farKind == ShapeKind::EndStation;
     return r;
 }
 
@@ -430,14 +483,14 @@ class BridgePortsFrame final : public WalkFrame {
                 // The port is made once the segment's walk has returned, so a bridge first
                 // reached through the segment has made its own port on the LAN before this one.
                 if (FAILED(inner)) return Done(status, inner);
-                hr = MakeGluedPort(walk, *bridge_, segment_, connect_);
+                hr = MakeGluedPort(walk, *bridge_, body_, segment_, connect_);
                 if (FAILED(hr)) return Done(status, hr);
                 break;
         }
         while (!pass_.AtEnd()) {
             hr = pass_.Next(connect_, segment_);
             if (FAILED(hr)) return Done(status, hr);
-            if (!StartsWith(walk.memo.Name(segment_), names::Seg)) continue;
+            if (walk.memo.Kind(segment_) != ShapeKind::Seg) continue;
             step_ = AfterSegment;
             return SegmentWalk(segment_, 0);
         }
@@ -485,12 +538,12 @@ class SegmentFrame final : public WalkFrame {
         if (step_ == Ends) {
             while (next_ < ends_->size()) {
                 const GluedEnd& end = (*ends_)[next_++];
-                if (StartsWith(end.toName, names::EndStation)) {
+                if (end.toKind == ShapeKind::EndStation) {
                     lan_->endStation = 1;
-                } else if (StartsWith(end.toName, names::IBridge)) {
+                } else if (end.toKind == ShapeKind::IBridge) {
                     onBridge_ = true;
-                } else if (StartsWith(end.toName, names::Hub)) {
-                    if (!StartsWith(end.toName, names::Hublet)) lan_->sharedHub = 1;
+                } else if (IsHub(end.toKind)) {
+                    if (end.toKind != ShapeKind::Hublet) lan_->sharedHub = 1;
                     return HubWalk(end.to, lan_->id);
                 }
             }
@@ -507,9 +560,8 @@ class SegmentFrame final : public WalkFrame {
         }
         while (next_ < ends_->size()) {
             const GluedEnd& end = (*ends_)[next_++];
-            if (StartsWith(end.toName, names::IBridge))
-                return std::make_unique<BridgePortsFrame>(end.to);
-            if (StartsWith(end.toName, names::Hub)) return HubWalk(end.to, 0);
+            if (end.toKind == ShapeKind::IBridge) return std::make_unique<BridgePortsFrame>(end.to);
+            if (IsHub(end.toKind)) return HubWalk(end.to, 0);
         }
         return Done(status, hr);
     }
@@ -576,7 +628,7 @@ class HubFrame final : public WalkFrame {
             CVisioShape from;
             hr = pass_.Next(connect, from);
             if (FAILED(hr)) return Done(status, hr);
-            if (StartsWith(walk.memo.Name(from), names::Seg)) return SegmentWalk(from, lanNumber_);
+            if (walk.memo.Kind(from) == ShapeKind::Seg) return SegmentWalk(from, lanNumber_);
         }
         return Done(status, hr);
     }
@@ -605,7 +657,7 @@ HRESULT WalkBridgeGroup(Walk& walk, const CVisioShape& group) {
     for (std::int32_t j = 1; j <= count; ++j) {
         CVisioShape member;
         if (FAILED(members.getItem(VVariant::MakeI4(j), member))) return ERR_DRAW_NO_IBRIDGE;
-        if (StartsWith(walk.memo.Name(member), names::IBridge))
+        if (walk.memo.Kind(member) == ShapeKind::IBridge)
             return RunWalk(walk, std::make_unique<BridgePortsFrame>(member));
     }
     return ERR_DRAW_NO_IBRIDGE;
@@ -679,14 +731,14 @@ HRESULT WalkDrawing(PageContext& page, bool firstPass) {
     std::int16_t count = 0;
     HRESULT hr = shapes.Start(page.page, count);
     if (FAILED(hr)) return hr;
+    walk.memo.Expect(count);
     if (firstPass) {
         for (std::int32_t i = 1; i <= count; ++i) {
             CVisioShape shape;
             hr = shapes.Item(i, shape);
             if (FAILED(hr)) return hr;
-            const CString name = walk.memo.Name(shape);
-            if (!StartsWith(name, names::Seg)) continue;
-            hr = ResetLooseSegment(walk, shape, name);
+            if (walk.memo.Kind(shape) != ShapeKind::Seg) continue;
+            hr = ResetLooseSegment(walk, shape, walk.memo.Name(shape));
             if (FAILED(hr)) return hr;
         }
     }
@@ -694,7 +746,7 @@ HRESULT WalkDrawing(PageContext& page, bool firstPass) {
         CVisioShape shape;
         hr = shapes.Item(i, shape);
         if (FAILED(hr)) return hr;
-        if (!StartsWith(walk.memo.Name(shape), names::Bridge)) continue;
+        if (walk.memo.Kind(shape) != ShapeKind::Bridge) continue;
         hr = WalkBridgeGroup(walk, shape);
         if (FAILED(hr)) {
             FinishWalk(page);
