@@ -5,15 +5,6 @@
 
 #include "platform/win/win_codepage.h"
 
-char16_t* VBstr::Room(std::size_t size) {
-    if (size <= kInline) {
-        heap_.reset();
-        return inline_.data();
-    }
-    heap_.reset(new char16_t[size]);
-    return heap_.get();
-}
-
 VBstr VBstr::FromAnsi(std::string_view ansi) {
     // One character per byte: the text is made in storage of its final size, the ASCII run
     // copied as it is and the rest looked up in the code page.

@@ -86,7 +86,10 @@ class VBstr {
     }
     // Room for `size` characters of a text being made (the text held before is dropped): in
     // the object when they fit.
-    char16_t* Room(std::size_t size);
+    char16_t* Room(std::size_t size) {
+        heap_.reset(size <= kInline ? nullptr : new char16_t[size]);
+        return heap_ != nullptr ? heap_.get() : inline_.data();
+    }
 
     std::array<char16_t, kInline> inline_{};
     std::unique_ptr<char16_t[]> heap_;  // a text longer than kInline, else none
