@@ -128,13 +128,7 @@ class WalkMemo {
     // Whether the shape's field holds this walk's mark; a failed read ends the walk with its
     // status.
     HRESULT Holds(const CVisioShape& shape, MarkField field, bool& holds) {
-        bool& marked = Of(shape).Marked(field);
-        holds = marked;
-        if (holds) return S_OK;
-        VBstr held;
-        const HRESULT hr = field == MarkField::Visit ? shape.getData3(held) : shape.getData2(held);
-        holds = marked = SUCCEEDED(hr) && held.Text() == Mark(field).Text();
-        return hr;
+        return Holds(shape, Of(shape).Marked(field), field, holds);
     }
 
     // Enters `shape` once per walk and field: `entered` is false when the field already holds
@@ -143,11 +137,12 @@ class WalkMemo {
     // and the walk would enter the same shapes again and again.
     HRESULT Enter(const CVisioShape& shape, MarkField field, bool& entered) {
         entered = false;
+        bool& marked = Of(shape).Marked(field);
         bool holds = false;
-        HRESULT hr = Holds(shape, field, holds);
+        HRESULT hr = Holds(shape, marked, field, holds);
         if (FAILED(hr) || holds) return hr;
         hr = field == MarkField::Visit ? shape.putData3(Mark(field)) : shape.putData2(Mark(field));
-        entered = Of(shape).Marked(field) = SUCCEEDED(hr);
+        entered = marked = SUCCEEDED(hr);
         return hr;
     }
 
@@ -200,6 +195,16 @@ class WalkMemo {
         bool& Marked(MarkField field) { return field == MarkField::Visit ? visitMark : hubMark; }
     };
 
+    // Holds above, with the shape's memory of the mark.
+    HRESULT Holds(const CVisioShape& shape, bool& marked, MarkField field, bool& holds) {
+        holds = marked;
+        if (holds) return S_OK;
+        VBstr held;
+        const HRESULT hr = field == MarkField::Visit ? shape.getData3(held) : shape.getData2(held);
+        holds = marked = SUCCEEDED(hr) && held.Text() == Mark(field).Text();
+        return hr;
+    }
+
     Known& Of(const CVisioShape& shape) {
         Known& known = known_[shape.GetInterface()];
         if (!known.shape.IsSet()) known.shape = shape;
@@ -246,14 +251,12 @@ HRESULT FromCellOf(GluedEnd& end) {
 // The name of the segment's cell at the end glued to `body` by `connect`. The segment's ends
 // hold it when only one of them is glued to the body, and it is read with them, once; the
 // two ends of a segment glued to the body at both are told apart by the port's connection.
-HRESULT OwnEndCell(WalkMemo& memo, const CVisioShape& segment, const CVisioShape& body,
+HRESULT OwnEndCell(std::vector<GluedEnd>& ends, const CVisioShape& body,
                    const CVisioConnect& connect, CString& cell) {
-    std::vector<GluedEnd>* ends = nullptr;
-    HRESULT hr = memo.Ends(segment, ends);
-    if (FAILED(hr)) return hr;
+    HRESULT hr = S_OK;
     GluedEnd* own = nullptr;
     int32_t onBody = 0;
-    for (GluedEnd& end : *ends) {
+    for (GluedEnd& end : ends) {
         if (end.to.GetInterface() != body.GetInterface()) continue;
         own = &end;
         ++onBody;
@@ -272,13 +275,10 @@ HRESULT OwnEndCell(WalkMemo& memo, const CVisioShape& segment, const CVisioShape
 
 // The segment's first glued end whose cell is not `exceptCell` (none when the segment has no
 // other glued end).
-HRESULT FarEnd(WalkMemo& memo, const CVisioShape& segment, const CString& exceptCell,
-               const GluedEnd*& far) {
+HRESULT FarEnd(std::vector<GluedEnd>& ends, const CString& exceptCell, const GluedEnd*& far) {
     far = nullptr;
-    std::vector<GluedEnd>* ends = nullptr;
-    HRESULT hr = memo.Ends(segment, ends);
-    if (FAILED(hr)) return hr;
-    for (GluedEnd& end : *ends) {
+    HRESULT hr = S_OK;
+    for (GluedEnd& end : ends) {
         hr = FromCellOf(end);
         if (FAILED(hr)) return hr;
         if (end.fromCell == exceptCell) continue;
@@ -401,11 +401,14 @@ HRESULT MakeGluedPort(Walk& walk, RstBridge& bridge, const CVisioShape& body,
         ApplyPortBoxOptions(
             ReadPortBoxOptions(ShapeData2(entry.portBox).Str(), ShapeData3(entry.portBox).Str()),
             port);
+    std::vector<GluedEnd>* ends = nullptr;
+    r = walk.memo.Ends(segment, ends);
+    if (FAILED(r)) return r;
     CString fromName;
-    r = OwnEndCell(walk.memo, segment, body, connect, fromName);
+    r = OwnEndCell(*ends, body, connect, fromName);
     if (FAILED(r)) return r;
     const GluedEnd* far = nullptr;
-    r = FarEnd(walk.memo, segment, fromName, far);
+    r = FarEnd(*ends, fromName, far);
     if (FAILED(r)) return r;
     const bool farSet = far != nullptr && far->to.IsSet();
     const ShapeKind farKind = farSet ? far->toKind : ShapeKind::Other;
