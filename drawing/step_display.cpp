@@ -39,7 +39,10 @@ void ShowText(const CVisioShape& shape, std::string& cache, const std::string& t
     cache = text;
 }
 
-void ShowFormula(const CVisioCell& cell, std::string& cache, std::string_view formula) {
+// The same rule for a formula of the display tables: a display object's cache is a view of the
+// table text last written, a segment record's a copy of it.
+template <class Cache>
+void ShowFormula(const CVisioCell& cell, Cache& cache, std::string_view formula) {
     if (cache == formula) return;
     PutCellFormula(cell, formula);
     cache = formula;
