@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <memory_resource>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -176,7 +178,7 @@ class WalkMemo {
     // The segment's line cells.
     SegmentCells& Cells(const CVisioShape& segment) {
         Known& known = Of(segment);
-        if (known.cells == nullptr) known.cells = std::make_unique<SegmentCells>(segment);
+        if (!known.cells) known.cells.emplace(segment);
         return *known.cells;
     }
 
@@ -190,7 +192,7 @@ class WalkMemo {
         bool hubMark = false;
         bool endsRead = false;
         std::vector<GluedEnd> ends;
-        std::unique_ptr<SegmentCells> cells;
+        std::optional<SegmentCells> cells;
 
         bool& Marked(MarkField field) { return field == MarkField::Visit ? visitMark : hubMark; }
     };
@@ -224,7 +226,10 @@ class WalkMemo {
         return field == MarkField::Visit ? visitMark_ : hubMark_;
     }
 
-    std::unordered_map<const IVShape*, Known> known_;
+    // What is kept of the shapes goes all at once when the walk ends: it is made in storage
+    // of the walk's own, given out in turn, rather than one allocation per shape.
+    std::pmr::monotonic_buffer_resource storage_;
+    std::pmr::unordered_map<const IVShape*, Known> known_{&storage_};
     VBstr visitMark_;
     VBstr hubMark_;
 };
