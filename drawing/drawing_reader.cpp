@@ -31,6 +31,12 @@ namespace {
 // The two mark fields of a walk: Data3 holds the visit mark, Data2 the hub mark.
 enum class MarkField { Visit, Hub };
 
+// The mark a segment or hub is entered by: the visit mark when it is reached from a body or
+// while a hub is crossed (lanNumber 0), else the hub mark of its numbering through a hub.
+MarkField EntryField(int32_t lanNumber) {
+    return lanNumber == 0 ? MarkField::Visit : MarkField::Hub;
+}
+
 // What the walk takes a shape for, by the beginning of its name; the names begin differently,
 // but every hublet's name also begins as a hub's does.
 enum class ShapeKind { Other, Seg, Bridge, IBridge, Hub, Hublet, EndStation };
@@ -132,6 +138,10 @@ class WalkMemo {
     HRESULT Holds(const CVisioShape& shape, MarkField field, bool& holds) {
         return Holds(shape, Of(shape).Marked(field), field, holds);
     }
+
+    // Whether the walk has found or written its mark in the shape's field already: entering
+    // it would then ask the host nothing and enter nothing.
+    bool Entered(const CVisioShape& shape, MarkField field) { return Of(shape).Marked(field); }
 
     // Enters `shape` once per walk and field: `entered` is false when the field already holds
     // this walk's mark; otherwise the mark is written and `entered` is true. A failed read or
@@ -499,8 +509,14 @@ class BridgePortsFrame final : public WalkFrame {
             hr = pass_.Next(connect_, segment_);
             if (FAILED(hr)) return Done(status, hr);
             if (walk.memo.Kind(segment_) != ShapeKind::Seg) continue;
-            step_ = AfterSegment;
-            return SegmentWalk(segment_, 0);
+            if (!walk.memo.Entered(segment_, MarkField::Visit)) {
+                step_ = AfterSegment;
+                return SegmentWalk(segment_, 0);
+            }
+            // Numbered already in this walk, the segment's walk would end at once: the port
+            // is made now.
+            hr = MakeGluedPort(walk, *bridge_, body_, segment_, connect_);
+            if (FAILED(hr)) return Done(status, hr);
         }
         return Done(status, hr);
     }
@@ -552,7 +568,9 @@ class SegmentFrame final : public WalkFrame {
                     onBridge_ = true;
                 } else if (IsHub(end.toKind)) {
                     if (end.toKind != ShapeKind::Hublet) lan_->sharedHub = 1;
-                    return HubWalk(end.to, lan_->id);
+                    if (!walk.memo.Entered(end.to, EntryField(lan_->id)))
+                        return HubWalk(end.to, lan_->id);
+                    hr = S_OK;  // numbered through already: its walk would end at once
                 }
             }
             if (lanNumber_ != 0) {
@@ -568,8 +586,14 @@ class SegmentFrame final : public WalkFrame {
         }
         while (next_ < ends_->size()) {
             const GluedEnd& end = (*ends_)[next_++];
+            if (end.toKind != ShapeKind::IBridge && !IsHub(end.toKind)) continue;
+            // A body built or a hub crossed already in this walk: its walk would end at once.
+            if (walk.memo.Entered(end.to, MarkField::Visit)) {
+                hr = S_OK;
+                continue;
+            }
             if (end.toKind == ShapeKind::IBridge) return std::make_unique<BridgePortsFrame>(end.to);
-            if (IsHub(end.toKind)) return HubWalk(end.to, 0);
+            return HubWalk(end.to, 0);
         }
         return Done(status, hr);
     }
@@ -624,8 +648,7 @@ class HubFrame final : public WalkFrame {
         if (!started_) {
             started_ = true;
             bool entered = false;
-            hr =
-                walk.memo.Enter(hub_, lanNumber_ == 0 ? MarkField::Visit : MarkField::Hub, entered);
+            hr = walk.memo.Enter(hub_, EntryField(lanNumber_), entered);
             if (FAILED(hr)) return Done(status, hr);
             if (!entered) return Done(status, 0);  // walked already in this role
             hr = pass_.Start(hub_);
@@ -636,7 +659,10 @@ class HubFrame final : public WalkFrame {
             CVisioShape from;
             hr = pass_.Next(connect, from);
             if (FAILED(hr)) return Done(status, hr);
-            if (walk.memo.Kind(from) == ShapeKind::Seg) return SegmentWalk(from, lanNumber_);
+            if (walk.memo.Kind(from) != ShapeKind::Seg) continue;
+            if (!walk.memo.Entered(from, EntryField(lanNumber_)))
+                return SegmentWalk(from, lanNumber_);
+            hr = S_OK;  // its walk would end at once
         }
         return Done(status, hr);
     }
@@ -665,8 +691,10 @@ HRESULT WalkBridgeGroup(Walk& walk, const CVisioShape& group) {
     for (std::int32_t j = 1; j <= count; ++j) {
         CVisioShape member;
         if (FAILED(members.getItem(VVariant::MakeI4(j), member))) return ERR_DRAW_NO_IBRIDGE;
-        if (walk.memo.Kind(member) == ShapeKind::IBridge)
-            return RunWalk(walk, std::make_unique<BridgePortsFrame>(member));
+        if (walk.memo.Kind(member) != ShapeKind::IBridge) continue;
+        // A body built already in this walk, through a segment from another bridge.
+        if (walk.memo.Entered(member, MarkField::Visit)) return S_OK;
+        return RunWalk(walk, std::make_unique<BridgePortsFrame>(member));
     }
     return ERR_DRAW_NO_IBRIDGE;
 }
