@@ -131,7 +131,9 @@ class WalkMemo {
 
     // Room for the shapes of a page of `count` shapes, so that the memory of them is not
     // rebuilt as they come.
-    void Expect(std::int16_t count) { known_.reserve(static_cast<std::size_t>(count)); }
+    void Expect(std::int16_t count) {
+        known_.reserve(static_cast<std::size_t>(std::max<std::int16_t>(count, 0)));
+    }
 
     // Whether the shape's field holds this walk's mark; a failed read ends the walk with its
     // status.
