@@ -11,10 +11,9 @@ namespace {
 
 int32_t SizeIndex(int32_t lineEndSize) { return std::clamp(lineEndSize, 1, 6) - 1; }
 
-constexpr std::string_view kBridgeLineWeights[6] = {"0.5pt", "0.5pt", "0.72pt", "0.9pt", "1.2pt", "3pt"};
-constexpr std::string_view kSegLineWeights[6] = {"0.5pt", "0.5pt", "0.6pt", "0.72pt", "1.0pt", "2pt"};
-
 using SizeRow = const std::string_view[6];
+SizeRow kBridgeLineWeights = {"0.5pt", "0.5pt", "0.72pt", "0.9pt", "1.2pt", "3pt"};
+SizeRow kSegLineWeights = {"0.5pt", "0.5pt", "0.6pt", "0.72pt", "1.0pt", "2pt"};
 SizeRow kSizesPlain = {"0", "1", "2", "3", "4", "5"};
 SizeRow kSizesForwarding = {"1", "2", "3", "4", "4", "5"};
 SizeRow kSizesEdge = {"1", "1", "2", "2", "3", "4"};
@@ -100,7 +99,9 @@ std::string_view BridgeLineWeight(int32_t lineEndSize) {
     return kBridgeLineWeights[SizeIndex(lineEndSize)];
 }
 
-std::string_view SegLineWeight(int32_t lineEndSize) { return kSegLineWeights[SizeIndex(lineEndSize)]; }
+std::string_view SegLineWeight(int32_t lineEndSize) {
+    return kSegLineWeights[SizeIndex(lineEndSize)];
+}
 
 int32_t PortEndRow(const RstPort& port) {
     int32_t role = port.portEnabled == 0 ? kNotEnabledRole : port.selectedRole;

@@ -49,7 +49,8 @@ std::vector<Forms> Table() {
     std::vector<Forms> table;
     // Plain ASCII on either side of every step the copies take (4 characters), and of the
     // longest text a wide text holds in its own object (40).
-    for (std::size_t n : {0, 1, 3, 4, 5, 7, 8, 9, 15, 16, 17, 39, 40, 41, 100}) table.push_back(Text(n));
+    for (std::size_t n : {0, 1, 3, 4, 5, 7, 8, 9, 15, 16, 17, 39, 40, 41, 100})
+        table.push_back(Text(n));
     // One character that is not ASCII at the start, inside or at the end of a step, and last.
     for (std::size_t n : {1, 4, 8, 12, 45}) {
         for (int at : {0, 1, 3, 4, 5, static_cast<int>(n)}) {
@@ -88,8 +89,8 @@ TEST(TextConversion, EveryRouteGivesTheSameText) {
 TEST(TextConversion, TheAsciiRunIsCopiedUpToTheFirstOtherCharacter) {
     for (const Forms& f : Table()) {
         SCOPED_TRACE(f.utf8);
-        const std::size_t ascii = f.wide.find_first_not_of(
-            std::u16string_view(u"abcdefghijklmnopqrstuvwxyz\u007F"));
+        const std::size_t ascii =
+            f.wide.find_first_not_of(std::u16string_view(u"abcdefghijklmnopqrstuvwxyz\u007F"));
         const std::size_t want = ascii == std::u16string::npos ? f.wide.size() : ascii;
         std::u16string wide(f.ansi.size(), u'#');
         EXPECT_EQ(CopyAscii(f.ansi, wide.data()), want);
