@@ -65,6 +65,9 @@ struct GluedEnd {
     bool fromCellRead = false;
 };
 
+// A segment's glued ends, kept in the walk's own storage (see WalkMemo).
+using GluedEnds = std::pmr::vector<GluedEnd>;
+
 // The line cells of one segment, each looked up once however many ports draw the segment.
 class SegmentCells {
   public:
@@ -162,7 +165,7 @@ class WalkMemo {
 
     // The segment's glued ends in the order of its connections; a failed read of the list, a
     // connection or its to-shape ends the walk with its status.
-    HRESULT Ends(const CVisioShape& segment, std::vector<GluedEnd>*& ends) {
+    HRESULT Ends(const CVisioShape& segment, GluedEnds*& ends) {
         Known& known = Of(segment);
         ends = &known.ends;
         if (known.endsRead) return S_OK;
@@ -196,6 +199,10 @@ class WalkMemo {
 
   private:
     struct Known {
+        // Made by the memory of shapes in its storage, which the ends are kept in too.
+        using allocator_type = std::pmr::polymorphic_allocator<>;
+        explicit Known(const allocator_type& storage) : ends(storage) {}
+
         CVisioShape shape;  // held, so that its object is not another shape's while kept
         bool named = false;
         CString name;
@@ -203,7 +210,7 @@ class WalkMemo {
         bool visitMark = false;
         bool hubMark = false;
         bool endsRead = false;
-        std::vector<GluedEnd> ends;
+        GluedEnds ends;
         std::optional<SegmentCells> cells;
 
         bool& Marked(MarkField field) { return field == MarkField::Visit ? visitMark : hubMark; }
@@ -238,8 +245,9 @@ class WalkMemo {
         return field == MarkField::Visit ? visitMark_ : hubMark_;
     }
 
-    // What is kept of the shapes goes all at once when the walk ends: it is made in storage
-    // of the walk's own, given out in turn, rather than one allocation per shape.
+    // What is kept of the shapes (and a segment's ends) goes all at once when the walk ends:
+    // it is made in storage of the walk's own, given out in turn, rather than one allocation
+    // per shape.
     std::pmr::monotonic_buffer_resource storage_;
     std::pmr::unordered_map<const IVShape*, Known> known_{&storage_};
     VBstr visitMark_;
@@ -268,8 +276,8 @@ HRESULT FromCellOf(GluedEnd& end) {
 // The name of the segment's cell at the end glued to `body` by `connect`. The segment's ends
 // hold it when only one of them is glued to the body, and it is read with them, once; the
 // two ends of a segment glued to the body at both are told apart by the port's connection.
-HRESULT OwnEndCell(std::vector<GluedEnd>& ends, const CVisioShape& body,
-                   const CVisioConnect& connect, CString& cell) {
+HRESULT OwnEndCell(GluedEnds& ends, const CVisioShape& body, const CVisioConnect& connect,
+                   CString& cell) {
     HRESULT hr = S_OK;
     GluedEnd* own = nullptr;
     int32_t onBody = 0;
@@ -292,7 +300,7 @@ HRESULT OwnEndCell(std::vector<GluedEnd>& ends, const CVisioShape& body,
 
 // The segment's first glued end whose cell is not `exceptCell` (none when the segment has no
 // other glued end).
-HRESULT FarEnd(std::vector<GluedEnd>& ends, const CString& exceptCell, const GluedEnd*& far) {
+HRESULT FarEnd(GluedEnds& ends, const CString& exceptCell, const GluedEnd*& far) {
     far = nullptr;
     HRESULT hr = S_OK;
     for (GluedEnd& end : ends) {
@@ -308,7 +316,7 @@ HRESULT FarEnd(std::vector<GluedEnd>& ends, const CString& exceptCell, const Glu
 // First pass: a segment glued to no bridge body gets the plain look of no LAN, its number
 // text when segment numbers are shown, and a record of its own.
 HRESULT ResetLooseSegment(Walk& walk, const CVisioShape& segment, const CString& name) {
-    std::vector<GluedEnd>* ends = nullptr;
+    GluedEnds* ends = nullptr;
     const HRESULT hr = walk.memo.Ends(segment, ends);
     if (FAILED(hr)) return hr;
     for (const GluedEnd& end : *ends)
@@ -418,7 +426,7 @@ HRESULT MakeGluedPort(Walk& walk, RstBridge& bridge, const CVisioShape& body,
         ApplyPortBoxOptions(
             ReadPortBoxOptions(ShapeData2(entry.portBox).Str(), ShapeData3(entry.portBox).Str()),
             port);
-    std::vector<GluedEnd>* ends = nullptr;
+    GluedEnds* ends = nullptr;
     r = walk.memo.Ends(segment, ends);
     if (FAILED(r)) return r;
     CString fromName;
@@ -636,8 +644,8 @@ class SegmentFrame final : public WalkFrame {
     int32_t lanNumber_;
     SimLan* lan_ = nullptr;
     bool onBridge_ = false;
-    std::vector<GluedEnd>* ends_ = nullptr;  // the walk keeps them
-    size_t next_ = 0;                        // the next end of the pass
+    GluedEnds* ends_ = nullptr;  // the walk keeps them
+    size_t next_ = 0;            // the next end of the pass
 };
 
 // A hub or hublet: walks every segment glued to it, with the same lanNumber.
