@@ -7,22 +7,22 @@
 void RstBridgeDisplay::InvalidateDisplay() {
     shownId = kDisplayUnknownText;
     shownRoot = kDisplayUnknownText;
-    shownWeight.clear();
+    shownWeight = {};
 }
 
 void PortSegmentDisplay::InvalidateDisplay() {
     shownText = kDisplayUnknownText;
-    shownPattern.clear();
-    shownColor.clear();
-    shownWeight.clear();
+    shownPattern = {};
+    shownColor = {};
+    shownWeight = {};
 }
 
 void RstPortDisplay::InvalidateDisplay() {
     shownNumber = kDisplayUnknownText;
-    shownNearArrow.clear();
-    shownNearArrowSize.clear();
-    shownFarArrow.clear();
-    shownFarArrowSize.clear();
+    shownNearArrow = {};
+    shownNearArrowSize = {};
+    shownFarArrow = {};
+    shownFarArrowSize = {};
     if (segment != nullptr) segment->InvalidateDisplay();
 }
 

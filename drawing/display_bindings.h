@@ -1,10 +1,14 @@
 // Drawing side of a bridge and a port in the world as built: the shapes and cells the
 // display writes through, and the text last written to each of them, so that a display
 // writes only what changed. Copies of a world carry none of this.
+//
+// A shape's text is kept as a copy. A cell's formula is one of the display tables' texts,
+// which live as long as the program: the cache is a view of the one last written.
 #pragma once
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "engine/display_side.h"
 #include "platform/visio/visiwrap.h"
@@ -32,7 +36,7 @@ struct RstBridgeDisplay final : DisplaySide {
     // Texts last written: the bridge-ID box, the root box, the body's line weight.
     std::string shownId = kDisplayUnknownText;
     std::string shownRoot = kDisplayUnknownText;
-    std::string shownWeight;
+    std::string_view shownWeight;
 };
 
 // The shape and line cells of a drawn segment: the display side of a segment that no port
@@ -58,9 +62,9 @@ struct PortSegmentDisplay : SimSegDisplay {
     // Texts last written: on the segment ("?" forces a write), then into the cells above, in
     // their order (empty forces a write).
     std::string shownText = kDisplayUnknownText;
-    std::string shownPattern;
-    std::string shownColor;
-    std::string shownWeight;
+    std::string_view shownPattern;
+    std::string_view shownColor;
+    std::string_view shownWeight;
 };
 
 struct RstPortDisplay final : DisplaySide {
@@ -80,10 +84,10 @@ struct RstPortDisplay final : DisplaySide {
     // Text last shown in the number box ("?" forces a write).
     std::string shownNumber = kDisplayUnknownText;
     // Texts last written into the arrow cells above, in their order (empty forces a write).
-    std::string shownNearArrow;
-    std::string shownNearArrowSize;
-    std::string shownFarArrow;
-    std::string shownFarArrowSize;
+    std::string_view shownNearArrow;
+    std::string_view shownNearArrowSize;
+    std::string_view shownFarArrow;
+    std::string_view shownFarArrowSize;
 };
 
 // The display side objects of a bridge and a port, or none (copies, or unbound objects).

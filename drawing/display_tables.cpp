@@ -11,10 +11,9 @@ namespace {
 
 int32_t SizeIndex(int32_t lineEndSize) { return std::clamp(lineEndSize, 1, 6) - 1; }
 
-const char* const kBridgeLineWeights[6] = {"0.5pt", "0.5pt", "0.72pt", "0.9pt", "1.2pt", "3pt"};
-const char* const kSegLineWeights[6] = {"0.5pt", "0.5pt", "0.6pt", "0.72pt", "1.0pt", "2pt"};
-
-using SizeRow = const char* const[6];
+using SizeRow = const std::string_view[6];
+SizeRow kBridgeLineWeights = {"0.5pt", "0.5pt", "0.72pt", "0.9pt", "1.2pt", "3pt"};
+SizeRow kSegLineWeights = {"0.5pt", "0.5pt", "0.6pt", "0.72pt", "1.0pt", "2pt"};
 SizeRow kSizesPlain = {"0", "1", "2", "3", "4", "5"};
 SizeRow kSizesForwarding = {"1", "2", "3", "4", "4", "5"};
 SizeRow kSizesEdge = {"1", "1", "2", "2", "3", "4"};
@@ -23,8 +22,8 @@ SizeRow kSizesNotEnabled = {"0", "0", "0", "0", "0", "2"};
 SizeRow kSizesFarEnd = {"0", "1", "1", "2", "3", "4"};
 
 struct ArrowRow {
-    const char* arrow;
-    const char* const* sizes;
+    std::string_view arrow;
+    const std::string_view* sizes;
 };
 
 // Row 4 x role + state; roles Unknown, Disabled, Root, Designated, Alternate, Backup, and
@@ -96,11 +95,13 @@ constexpr int32_t kColourModeBoth = 3;
 
 }  // namespace
 
-const char* BridgeLineWeight(int32_t lineEndSize) {
+std::string_view BridgeLineWeight(int32_t lineEndSize) {
     return kBridgeLineWeights[SizeIndex(lineEndSize)];
 }
 
-const char* SegLineWeight(int32_t lineEndSize) { return kSegLineWeights[SizeIndex(lineEndSize)]; }
+std::string_view SegLineWeight(int32_t lineEndSize) {
+    return kSegLineWeights[SizeIndex(lineEndSize)];
+}
 
 int32_t PortEndRow(const RstPort& port) {
     int32_t role = port.portEnabled == 0 ? kNotEnabledRole : port.selectedRole;

@@ -4,21 +4,23 @@
 // a LAN's line pattern and colour by its id and the page's colour mode.
 //
 // Every value is the formula text written into the host's cell, so that a display cache can
-// compare what it last wrote with what it would write now by content.
+// compare what it last wrote with what it would write now by content; each comes with its
+// length, as the display compares and writes thousands of them per step.
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 struct Pdu;
 class RstPort;
 
 // A line-end size outside 1..6 is read as the nearest end of that range.
-const char* BridgeLineWeight(int32_t lineEndSize);
-const char* SegLineWeight(int32_t lineEndSize);
+std::string_view BridgeLineWeight(int32_t lineEndSize);
+std::string_view SegLineWeight(int32_t lineEndSize);
 
 struct ArrowLook {
-    const char* arrow;  // the arrow-head number
-    const char* size;   // the arrow size, "0" to "5"
+    std::string_view arrow;  // the arrow-head number
+    std::string_view size;   // the arrow size, "0" to "5"
 };
 
 // Row of the port-end table: 4 x role + state. The role is the port's selectedRole, or 6
@@ -35,8 +37,8 @@ int32_t PortStateCode(const Pdu& bpdu);
 ArrowLook LookupKeyedRow(int32_t code, int32_t lineEndSize);
 
 struct LanLook {
-    const char* pattern;  // "LinePattern"
-    const char* color;    // "LineColor"
+    std::string_view pattern;  // "LinePattern"
+    std::string_view color;    // "LineColor"
 };
 
 // Colour modes of the page: 0 none, 1 patterns, 2 colours, 3 both (others read as none).

@@ -1,8 +1,11 @@
 // The drawing walk; see drawing_reader.h.
 #include "drawing/drawing_reader.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
+#include <memory_resource>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -28,16 +31,42 @@ namespace {
 // The two mark fields of a walk: Data3 holds the visit mark, Data2 the hub mark.
 enum class MarkField { Visit, Hub };
 
-// One glued end of a segment: its connection, the shape it is glued to and that shape's name.
+// The mark a segment or hub is entered by: the visit mark when it is reached from a body or
+// while a hub is crossed (lanNumber 0), else the hub mark of its numbering through a hub.
+MarkField EntryField(int32_t lanNumber) {
+    return lanNumber == 0 ? MarkField::Visit : MarkField::Hub;
+}
+
+// What the walk takes a shape for, by the beginning of its name; the names begin differently,
+// but every hublet's name also begins as a hub's does.
+enum class ShapeKind { Other, Seg, Bridge, IBridge, Hub, Hublet, EndStation };
+
+ShapeKind KindOf(const CString& name) {
+    if (StartsWith(name, names::Seg)) return ShapeKind::Seg;
+    if (StartsWith(name, names::Bridge)) return ShapeKind::Bridge;
+    if (StartsWith(name, names::IBridge)) return ShapeKind::IBridge;
+    if (StartsWith(name, names::Hublet)) return ShapeKind::Hublet;
+    if (StartsWith(name, names::Hub)) return ShapeKind::Hub;
+    if (StartsWith(name, names::EndStation)) return ShapeKind::EndStation;
+    return ShapeKind::Other;
+}
+
+// A hub or a hublet.
+bool IsHub(ShapeKind kind) { return kind == ShapeKind::Hub || kind == ShapeKind::Hublet; }
+
+// One glued end of a segment: its connection, the shape it is glued to and what that shape is.
 // The segment's own cell at the end ("BeginX", "EndX") is read when first asked for: only a
 // segment that a port is made on needs it.
 struct GluedEnd {
     CVisioConnect connect;
     CVisioShape to;
-    CString toName;
+    ShapeKind toKind = ShapeKind::Other;
     CString fromCell;
     bool fromCellRead = false;
 };
+
+// A segment's glued ends, kept in the walk's own storage (see WalkMemo).
+using GluedEnds = std::pmr::vector<GluedEnd>;
 
 // The line cells of one segment, each looked up once however many ports draw the segment.
 class SegmentCells {
@@ -99,27 +128,25 @@ class WalkMemo {
         : visitMark_(page.visitMark.ToWide()), hubMark_(page.hubMark.ToWide()) {}
 
     // The shape's name; empty when it cannot be read.
-    const CString& Name(const CVisioShape& shape) {
-        Known& known = Of(shape);
-        if (!known.named) {
-            VBstr wide;
-            known.named = SUCCEEDED(shape.getName(wide));
-            known.name = CString::FromWide(wide.Text());
-        }
-        return known.name;
+    const CString& Name(const CVisioShape& shape) { return Named(shape).name; }
+    // What its name makes the shape (Other when the name cannot be read).
+    ShapeKind Kind(const CVisioShape& shape) { return Named(shape).kind; }
+
+    // Room for the shapes of a page of `count` shapes, so that the memory of them is not
+    // rebuilt as they come.
+    void Expect(std::int16_t count) {
+        known_.reserve(static_cast<std::size_t>(std::max<std::int16_t>(count, 0)));
     }
 
     // Whether the shape's field holds this walk's mark; a failed read ends the walk with its
     // status.
     HRESULT Holds(const CVisioShape& shape, MarkField field, bool& holds) {
-        bool& marked = Of(shape).Marked(field);
-        holds = marked;
-        if (holds) return S_OK;
-        VBstr held;
-        const HRESULT hr = field == MarkField::Visit ? shape.getData3(held) : shape.getData2(held);
-        holds = marked = SUCCEEDED(hr) && held.Text() == Mark(field).Text();
-        return hr;
+        return Holds(shape, Of(shape).Marked(field), field, holds);
     }
+
+    // Whether the walk has found or written its mark in the shape's field already: entering
+    // it would then ask the host nothing and enter nothing.
+    bool Entered(const CVisioShape& shape, MarkField field) { return Of(shape).Marked(field); }
 
     // Enters `shape` once per walk and field: `entered` is false when the field already holds
     // this walk's mark; otherwise the mark is written and `entered` is true. A failed read or
@@ -127,17 +154,18 @@ class WalkMemo {
     // and the walk would enter the same shapes again and again.
     HRESULT Enter(const CVisioShape& shape, MarkField field, bool& entered) {
         entered = false;
+        bool& marked = Of(shape).Marked(field);
         bool holds = false;
-        HRESULT hr = Holds(shape, field, holds);
+        HRESULT hr = Holds(shape, marked, field, holds);
         if (FAILED(hr) || holds) return hr;
         hr = field == MarkField::Visit ? shape.putData3(Mark(field)) : shape.putData2(Mark(field));
-        entered = Of(shape).Marked(field) = SUCCEEDED(hr);
+        entered = marked = SUCCEEDED(hr);
         return hr;
     }
 
     // The segment's glued ends in the order of its connections; a failed read of the list, a
     // connection or its to-shape ends the walk with its status.
-    HRESULT Ends(const CVisioShape& segment, std::vector<GluedEnd>*& ends) {
+    HRESULT Ends(const CVisioShape& segment, GluedEnds*& ends) {
         Known& known = Of(segment);
         ends = &known.ends;
         if (known.endsRead) return S_OK;
@@ -148,13 +176,14 @@ class WalkMemo {
         std::int16_t count = 0;
         hr = connects.getCount(count);
         if (FAILED(hr)) return hr;
+        known.ends.reserve(static_cast<std::size_t>(std::max<std::int16_t>(count, 0)));
         for (std::int32_t i = 1; i <= count; ++i) {
             GluedEnd end;
             hr = connects.getItem(static_cast<std::int16_t>(i), end.connect);
             if (FAILED(hr)) return hr;
             hr = end.connect.getToSheet(end.to);
             if (FAILED(hr)) return hr;
-            end.toName = Name(end.to);
+            end.toKind = Kind(end.to);
             known.ends.push_back(std::move(end));
         }
         known.endsRead = true;
@@ -164,34 +193,63 @@ class WalkMemo {
     // The segment's line cells.
     SegmentCells& Cells(const CVisioShape& segment) {
         Known& known = Of(segment);
-        if (known.cells == nullptr) known.cells = std::make_unique<SegmentCells>(segment);
+        if (!known.cells) known.cells.emplace(segment);
         return *known.cells;
     }
 
   private:
     struct Known {
+        // Made by the memory of shapes in its storage, which the ends are kept in too.
+        using allocator_type = std::pmr::polymorphic_allocator<>;
+        explicit Known(const allocator_type& storage) : ends(storage) {}
+
         CVisioShape shape;  // held, so that its object is not another shape's while kept
         bool named = false;
         CString name;
+        ShapeKind kind = ShapeKind::Other;
         bool visitMark = false;
         bool hubMark = false;
         bool endsRead = false;
-        std::vector<GluedEnd> ends;
-        std::unique_ptr<SegmentCells> cells;
+        GluedEnds ends;
+        std::optional<SegmentCells> cells;
 
         bool& Marked(MarkField field) { return field == MarkField::Visit ? visitMark : hubMark; }
     };
+
+    // Holds above, with the shape's memory of the mark.
+    HRESULT Holds(const CVisioShape& shape, bool& marked, MarkField field, bool& holds) {
+        holds = marked;
+        if (holds) return S_OK;
+        VBstr held;
+        const HRESULT hr = field == MarkField::Visit ? shape.getData3(held) : shape.getData2(held);
+        holds = marked = SUCCEEDED(hr) && held.Text() == Mark(field).Text();
+        return hr;
+    }
 
     Known& Of(const CVisioShape& shape) {
         Known& known = known_[shape.GetInterface()];
         if (!known.shape.IsSet()) known.shape = shape;
         return known;
     }
+    Known& Named(const CVisioShape& shape) {
+        Known& known = Of(shape);
+        if (!known.named) {
+            VBstr wide;
+            known.named = SUCCEEDED(shape.getName(wide));
+            known.name = CString::FromWide(wide.Text());
+            known.kind = KindOf(known.name);
+        }
+        return known;
+    }
     const VBstr& Mark(MarkField field) const {
         return field == MarkField::Visit ? visitMark_ : hubMark_;
     }
 
-    std::unordered_map<const IVShape*, Known> known_;
+    // What is kept of the shapes (and a segment's ends) goes all at once when the walk ends:
+    // it is made in storage of the walk's own, given out in turn, rather than one allocation
+    // per shape.
+    std::pmr::monotonic_buffer_resource storage_;
+    std::pmr::unordered_map<const IVShape*, Known> known_{&storage_};
     VBstr visitMark_;
     VBstr hubMark_;
 };
@@ -215,15 +273,37 @@ HRESULT FromCellOf(GluedEnd& end) {
     return hr;
 }
 
+// The name of the segment's cell at the end glued to `body` by `connect`. The segment's ends
+// hold it when only one of them is glued to the body, and it is read with them, once; the
+// two ends of a segment glued to the body at both are told apart by the port's connection.
+HRESULT OwnEndCell(GluedEnds& ends, const CVisioShape& body, const CVisioConnect& connect,
+                   CString& cell) {
+    HRESULT hr = S_OK;
+    GluedEnd* own = nullptr;
+    int32_t onBody = 0;
+    for (GluedEnd& end : ends) {
+        if (end.to.GetInterface() != body.GetInterface()) continue;
+        own = &end;
+        ++onBody;
+    }
+    if (onBody == 1) {
+        hr = FromCellOf(*own);
+        cell = own->fromCell;
+        return hr;
+    }
+    CVisioCell from;
+    hr = connect.getFromCell(from);
+    if (FAILED(hr)) return hr;
+    cell = CellName(from);
+    return hr;
+}
+
 // The segment's first glued end whose cell is not `exceptCell` (none when the segment has no
 // other glued end).
-HRESULT FarEnd(WalkMemo& memo, const CVisioShape& segment, const CString& exceptCell,
-               const GluedEnd*& far) {
+HRESULT FarEnd(GluedEnds& ends, const CString& exceptCell, const GluedEnd*& far) {
     far = nullptr;
-    std::vector<GluedEnd>* ends = nullptr;
-    HRESULT hr = memo.Ends(segment, ends);
-    if (FAILED(hr)) return hr;
-    for (GluedEnd& end : *ends) {
+    HRESULT hr = S_OK;
+    for (GluedEnd& end : ends) {
         hr = FromCellOf(end);
         if (FAILED(hr)) return hr;
         if (end.fromCell == exceptCell) continue;
@@ -236,11 +316,11 @@ HRESULT FarEnd(WalkMemo& memo, const CVisioShape& segment, const CString& except
 // First pass: a segment glued to no bridge body gets the plain look of no LAN, its number
 // text when segment numbers are shown, and a record of its own.
 HRESULT ResetLooseSegment(Walk& walk, const CVisioShape& segment, const CString& name) {
-    std::vector<GluedEnd>* ends = nullptr;
+    GluedEnds* ends = nullptr;
     const HRESULT hr = walk.memo.Ends(segment, ends);
     if (FAILED(hr)) return hr;
     for (const GluedEnd& end : *ends)
-        if (StartsWith(end.toName, names::IBridge)) return hr;
+        if (end.toKind == ShapeKind::IBridge) return hr;
     PageContext& page = walk.page;
     auto display = std::make_shared<SimSegDisplay>();
     display->shape = segment;
@@ -323,8 +403,8 @@ class ConnectionPass {
 // The port for the segment glued to a bridge body by `connect`, once the segment's walk has
 // numbered its LAN: the connection point, its port box and the LAN are checked, the port is
 // made and attached, and in a first pass it takes its options and display cells.
-HRESULT MakeGluedPort(Walk& walk, RstBridge& bridge, const CVisioShape& segment,
-                      const CVisioConnect& connect) {
+HRESULT MakeGluedPort(Walk& walk, RstBridge& bridge, const CVisioShape& body,
+                      const CVisioShape& segment, const CVisioConnect& connect) {
     PageContext& page = walk.page;
     // Data1 is read back from the drawing, where anything may stand: only a LAN of this walk
     // is taken.
@@ -346,20 +426,21 @@ HRESULT MakeGluedPort(Walk& walk, RstBridge& bridge, const CVisioShape& segment,
         ApplyPortBoxOptions(
             ReadPortBoxOptions(ShapeData2(entry.portBox).Str(), ShapeData3(entry.portBox).Str()),
             port);
-    CVisioCell fromCell;
-    r = connect.getFromCell(fromCell);
+    GluedEnds* ends = nullptr;
+    r = walk.memo.Ends(segment, ends);
     if (FAILED(r)) return r;
-    const CString fromName = CellName(fromCell);
+    CString fromName;
+    r = OwnEndCell(*ends, body, connect, fromName);
+    if (FAILED(r)) return r;
     const GluedEnd* far = nullptr;
-    r = FarEnd(walk.memo, segment, fromName, far);
+    r = FarEnd(*ends, fromName, far);
     if (FAILED(r)) return r;
     const bool farSet = far != nullptr && far->to.IsSet();
-    const CString farName = farSet ? far->toName : CString();
-    const bool farOnBridge = farSet && StartsWith(farName, names::IBridge);
+    const ShapeKind farKind = farSet ? far->toKind : ShapeKind::Other;
+    const bool farOnBridge = farKind == ShapeKind::IBridge;
     if (page.firstPass)
         BindPortSegment(port, walk.memo.Cells(segment), fromName == "BeginX", farOnBridge);
-    port.farEndFree =
-        !farSet || StartsWith(farName, names::Hub) || StartsWith(farName, names::EndStation);
+    port.farEndFree = !farSet || IsHub(farKind) || farKind == ShapeKind::EndStation;
     return r;
 }
 
@@ -430,16 +511,22 @@ class BridgePortsFrame final : public WalkFrame {
                 // The port is made once the segment's walk has returned, so a bridge first
                 // reached through the segment has made its own port on the LAN before this one.
                 if (FAILED(inner)) return Done(status, inner);
-                hr = MakeGluedPort(walk, *bridge_, segment_, connect_);
+                hr = MakeGluedPort(walk, *bridge_, body_, segment_, connect_);
                 if (FAILED(hr)) return Done(status, hr);
                 break;
         }
         while (!pass_.AtEnd()) {
             hr = pass_.Next(connect_, segment_);
             if (FAILED(hr)) return Done(status, hr);
-            if (!StartsWith(walk.memo.Name(segment_), names::Seg)) continue;
-            step_ = AfterSegment;
-            return SegmentWalk(segment_, 0);
+            if (walk.memo.Kind(segment_) != ShapeKind::Seg) continue;
+            if (!walk.memo.Entered(segment_, MarkField::Visit)) {
+                step_ = AfterSegment;
+                return SegmentWalk(segment_, 0);
+            }
+            // Numbered already in this walk, the segment's walk would end at once: the port
+            // is made now.
+            hr = MakeGluedPort(walk, *bridge_, body_, segment_, connect_);
+            if (FAILED(hr)) return Done(status, hr);
         }
         return Done(status, hr);
     }
@@ -485,13 +572,15 @@ class SegmentFrame final : public WalkFrame {
         if (step_ == Ends) {
             while (next_ < ends_->size()) {
                 const GluedEnd& end = (*ends_)[next_++];
-                if (StartsWith(end.toName, names::EndStation)) {
+                if (end.toKind == ShapeKind::EndStation) {
                     lan_->endStation = 1;
-                } else if (StartsWith(end.toName, names::IBridge)) {
+                } else if (end.toKind == ShapeKind::IBridge) {
                     onBridge_ = true;
-                } else if (StartsWith(end.toName, names::Hub)) {
-                    if (!StartsWith(end.toName, names::Hublet)) lan_->sharedHub = 1;
-                    return HubWalk(end.to, lan_->id);
+                } else if (IsHub(end.toKind)) {
+                    if (end.toKind != ShapeKind::Hublet) lan_->sharedHub = 1;
+                    if (!walk.memo.Entered(end.to, EntryField(lan_->id)))
+                        return HubWalk(end.to, lan_->id);
+                    hr = S_OK;  // numbered through already: its walk would end at once
                 }
             }
             if (lanNumber_ != 0) {
@@ -507,9 +596,14 @@ class SegmentFrame final : public WalkFrame {
         }
         while (next_ < ends_->size()) {
             const GluedEnd& end = (*ends_)[next_++];
-            if (StartsWith(end.toName, names::IBridge))
-                return std::make_unique<BridgePortsFrame>(end.to);
-            if (StartsWith(end.toName, names::Hub)) return HubWalk(end.to, 0);
+            if (end.toKind != ShapeKind::IBridge && !IsHub(end.toKind)) continue;
+            // A body built or a hub crossed already in this walk: its walk would end at once.
+            if (walk.memo.Entered(end.to, MarkField::Visit)) {
+                hr = S_OK;
+                continue;
+            }
+            if (end.toKind == ShapeKind::IBridge) return std::make_unique<BridgePortsFrame>(end.to);
+            return HubWalk(end.to, 0);
         }
         return Done(status, hr);
     }
@@ -550,8 +644,8 @@ class SegmentFrame final : public WalkFrame {
     int32_t lanNumber_;
     SimLan* lan_ = nullptr;
     bool onBridge_ = false;
-    std::vector<GluedEnd>* ends_ = nullptr;  // the walk keeps them
-    size_t next_ = 0;                        // the next end of the pass
+    GluedEnds* ends_ = nullptr;  // the walk keeps them
+    size_t next_ = 0;            // the next end of the pass
 };
 
 // A hub or hublet: walks every segment glued to it, with the same lanNumber.
@@ -564,8 +658,7 @@ class HubFrame final : public WalkFrame {
         if (!started_) {
             started_ = true;
             bool entered = false;
-            hr =
-                walk.memo.Enter(hub_, lanNumber_ == 0 ? MarkField::Visit : MarkField::Hub, entered);
+            hr = walk.memo.Enter(hub_, EntryField(lanNumber_), entered);
             if (FAILED(hr)) return Done(status, hr);
             if (!entered) return Done(status, 0);  // walked already in this role
             hr = pass_.Start(hub_);
@@ -576,7 +669,10 @@ class HubFrame final : public WalkFrame {
             CVisioShape from;
             hr = pass_.Next(connect, from);
             if (FAILED(hr)) return Done(status, hr);
-            if (StartsWith(walk.memo.Name(from), names::Seg)) return SegmentWalk(from, lanNumber_);
+            if (walk.memo.Kind(from) != ShapeKind::Seg) continue;
+            if (!walk.memo.Entered(from, EntryField(lanNumber_)))
+                return SegmentWalk(from, lanNumber_);
+            hr = S_OK;  // its walk would end at once
         }
         return Done(status, hr);
     }
@@ -605,8 +701,10 @@ HRESULT WalkBridgeGroup(Walk& walk, const CVisioShape& group) {
     for (std::int32_t j = 1; j <= count; ++j) {
         CVisioShape member;
         if (FAILED(members.getItem(VVariant::MakeI4(j), member))) return ERR_DRAW_NO_IBRIDGE;
-        if (StartsWith(walk.memo.Name(member), names::IBridge))
-            return RunWalk(walk, std::make_unique<BridgePortsFrame>(member));
+        if (walk.memo.Kind(member) != ShapeKind::IBridge) continue;
+        // A body built already in this walk, through a segment from another bridge.
+        if (walk.memo.Entered(member, MarkField::Visit)) return S_OK;
+        return RunWalk(walk, std::make_unique<BridgePortsFrame>(member));
     }
     return ERR_DRAW_NO_IBRIDGE;
 }
@@ -679,14 +777,14 @@ HRESULT WalkDrawing(PageContext& page, bool firstPass) {
     std::int16_t count = 0;
     HRESULT hr = shapes.Start(page.page, count);
     if (FAILED(hr)) return hr;
+    walk.memo.Expect(count);
     if (firstPass) {
         for (std::int32_t i = 1; i <= count; ++i) {
             CVisioShape shape;
             hr = shapes.Item(i, shape);
             if (FAILED(hr)) return hr;
-            const CString name = walk.memo.Name(shape);
-            if (!StartsWith(name, names::Seg)) continue;
-            hr = ResetLooseSegment(walk, shape, name);
+            if (walk.memo.Kind(shape) != ShapeKind::Seg) continue;
+            hr = ResetLooseSegment(walk, shape, walk.memo.Name(shape));
             if (FAILED(hr)) return hr;
         }
     }
@@ -694,7 +792,7 @@ HRESULT WalkDrawing(PageContext& page, bool firstPass) {
         CVisioShape shape;
         hr = shapes.Item(i, shape);
         if (FAILED(hr)) return hr;
-        if (!StartsWith(walk.memo.Name(shape), names::Bridge)) continue;
+        if (walk.memo.Kind(shape) != ShapeKind::Bridge) continue;
         hr = WalkBridgeGroup(walk, shape);
         if (FAILED(hr)) {
             FinishWalk(page);

@@ -1,7 +1,9 @@
 // Number readers over user-edited texts; see number_text.h.
 #include "drawing/number_text.h"
 
+#include <charconv>
 #include <cstdio>
+#include <iterator>
 #include <limits>
 
 namespace {
@@ -78,13 +80,9 @@ std::int32_t DigitsAfter(std::string_view text, std::size_t prefixLength) {
 }
 
 std::string HexText(std::uint32_t value) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string text;
-    do {
-        text.insert(text.begin(), kDigits[value % 16]);
-        value /= 16;
-    } while (value != 0);
-    return text;
+    char text[8];
+    const auto end = std::to_chars(std::begin(text), std::end(text), value, 16);
+    return std::string(std::begin(text), end.ptr);
 }
 
 double LeadingDecimal(std::string_view text) {

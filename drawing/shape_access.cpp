@@ -8,7 +8,8 @@
 
 namespace {
 
-VBstr Wide(const CString& text) { return VBstr(text.ToWide()); }
+VBstr Wide(std::string_view text) { return VBstr::FromAnsi(text); }
+VBstr Wide(const CString& text) { return VBstr::FromAnsi(text.Str()); }
 CString Narrow(const VBstr& text) { return CString::FromWide(text.Text()); }
 
 // One text read; a failed read gives the empty text.
@@ -74,7 +75,7 @@ CString ShapeUniqueId(const CVisioShape& shape) {
 
 CString CellFormula(const CVisioCell& cell) { return ReadText(cell, &CVisioCell::getFormula); }
 
-HRESULT PutCellFormula(const CVisioCell& cell, const CString& formula) {
+HRESULT PutCellFormula(const CVisioCell& cell, std::string_view formula) {
     return cell.putFormula(Wide(formula));
 }
 

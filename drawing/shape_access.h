@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "platform/mfc/mfc_string.h"
 #include "platform/visio/visiwrap.h"
@@ -23,7 +24,13 @@ CString CellName(const CVisioCell& cell);
 // The shape's unique identifier, made by the host when the shape has none.
 CString ShapeUniqueId(const CVisioShape& shape);
 CString CellFormula(const CVisioCell& cell);
-HRESULT PutCellFormula(const CVisioCell& cell, const CString& formula);
+HRESULT PutCellFormula(const CVisioCell& cell, std::string_view formula);
+inline HRESULT PutCellFormula(const CVisioCell& cell, const CString& formula) {
+    return PutCellFormula(cell, std::string_view(formula.Str()));
+}
+inline HRESULT PutCellFormula(const CVisioCell& cell, const char* formula) {
+    return PutCellFormula(cell, std::string_view(formula != nullptr ? formula : ""));
+}
 HRESULT GetNamedCell(const CVisioShape& shape, const CString& name, CVisioCell& cell);
 // The same look-up by a name already in wide text, for callers that look the same names up
 // again and again.

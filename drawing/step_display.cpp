@@ -1,6 +1,7 @@
 // Showing a step on the drawing; see step_display.h.
 #include "drawing/step_display.h"
 
+#include <charconv>
 #include <cstdio>
 #include <string>
 
@@ -38,7 +39,10 @@ void ShowText(const CVisioShape& shape, std::string& cache, const std::string& t
     cache = text;
 }
 
-void ShowFormula(const CVisioCell& cell, std::string& cache, const char* formula) {
+// The same rule for a formula of the display tables: a display object's cache is a view of the
+// table text last written, a segment record's a copy of it.
+template <class Cache>
+void ShowFormula(const CVisioCell& cell, Cache& cache, std::string_view formula) {
     if (cache == formula) return;
     PutCellFormula(cell, formula);
     cache = formula;
@@ -50,10 +54,11 @@ std::string RootText(const PageContext& page, const RstBridge& bridge) {
         return {};
     const RstPort& root = *bridge.rootPort;
     const RstPriVect& v = root.portPriority;
-    char cost[24];
-    std::snprintf(cost, sizeof cost, ", %d",
-                  static_cast<int32_t>(v.rootPathCost + static_cast<uint32_t>(root.PortPathCost)));
-    return GetShortText(v.rootId.address) + cost;
+    char cost[24] = ", ";
+    const auto end = std::to_chars(
+        cost + 2, cost + sizeof cost,
+        static_cast<int32_t>(v.rootPathCost + static_cast<uint32_t>(root.PortPathCost)));
+    return GetShortText(v.rootId.address).append(cost, end.ptr);
 }
 
 // The segment's number text, read from the host the first time it is needed. A failed read

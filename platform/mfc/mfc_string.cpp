@@ -482,7 +482,14 @@ CString& CString::MakeUpper() {
     return *this;
 }
 
-CString CString::FromWide(std::u16string_view wide) { return CString(WideToAnsi(wide)); }
+CString CString::FromWide(std::u16string_view wide) {
+    // Names and texts come back from the host on every read: plain ASCII, the usual text, is
+    // copied straight into the string's own storage at its final size.
+    CString out;
+    out.s_.resize(wide.size());
+    if (CopyAscii(wide, out.s_.data()) < wide.size()) out.s_ = WideToAnsi(wide);
+    return out;
+}
 
 std::u16string CString::ToWide() const { return AnsiToWide(s_); }
 

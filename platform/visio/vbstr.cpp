@@ -1,26 +1,39 @@
 // VBstr conversions: the ANSI code page through the OS layer, UTF-8 here.
 #include "platform/visio/vbstr.h"
 
-#include <type_traits>
+#include <algorithm>
 
 #include "platform/win/win_codepage.h"
 
-VBstr VBstr::FromAnsi(std::string_view ansi) { return VBstr(AnsiToWide(ansi)); }
+VBstr VBstr::FromAnsi(std::string_view ansi) {
+    // One character per byte: the text is made in storage of its final size, the ASCII run
+    // copied as it is and the rest looked up in the code page.
+    VBstr out;
+    char16_t* wide = out.Room(ansi.size());
+    const std::size_t ascii = CopyAscii(ansi, wide);
+    for (std::size_t i = ascii; i < ansi.size(); ++i)
+        wide[i] = AnsiCharToWide(static_cast<unsigned char>(ansi[i]));
+    out.size_ = ansi.size();
+    out.null_ = false;
+    return out;
+}
 
-std::string VBstr::ToAnsi() const { return WideToAnsi(text_); }
+std::string VBstr::ToAnsi() const { return WideToAnsi(Text()); }
 
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-void AppendUtf16(std::u16string& out, char32_t c) {
+// Writes the character at out[n] as one or two UTF-16 units; gives the next position.
+std::size_t PutUtf16(char16_t* out, std::size_t n, char32_t c) {
     if (c < 0x10000) {
-        out.push_back(static_cast<char16_t>(c));
-    } else {
-        c -= 0x10000;
-        out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-        out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+        out[n] = static_cast<char16_t>(c);
+        return n + 1;
     }
+    c -= 0x10000;
+    out[n] = static_cast<char16_t>(0xD800 + (c >> 10));
+    out[n + 1] = static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+    return n + 2;
 }
 
 void AppendUtf8(std::string& out, char32_t c) {
@@ -76,45 +89,35 @@ char32_t DecodeUtf8(std::string_view s, std::size_t& i) {
     return c;
 }
 
-// The length of the leading run of plain ASCII characters.
-template <class C>
-std::size_t AsciiPrefix(const C* text, std::size_t size) {
-    std::size_t n = 0;
-    while (n < size && static_cast<std::make_unsigned_t<C>>(text[n]) < 0x80) ++n;
-    return n;
-}
-
-// ASCII wide text to narrow, into storage of the final size made once.
-std::string NarrowAscii(std::u16string_view ascii) {
-    return std::string(ascii.begin(), ascii.end());
-}
-
 }  // namespace
 
 VBstr VBstr::FromUtf8(std::string_view utf8) {
-    // Plain ASCII, the usual text, is copied character by character without decoding, into
-    // storage of the final size made once (no zero-filling first); the rest is decoded from the
-    // first byte that is not ASCII.
-    const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
-    const std::size_t ascii = AsciiPrefix(utf8.data(), utf8.size());
-    std::u16string out(bytes, bytes + ascii);
-    if (ascii < utf8.size()) {
-        out.reserve(utf8.size());
-        for (std::size_t i = ascii; i < utf8.size();) AppendUtf16(out, DecodeUtf8(utf8, i));
-    }
-    return VBstr(std::move(out));
+    // A UTF-8 text never takes more UTF-16 units than it has bytes, so the text is made in
+    // storage of that size (its final size for plain ASCII, the usual text): the ASCII run is
+    // copied without decoding, and the rest decoded from the first byte that is not ASCII.
+    VBstr out;
+    char16_t* wide = out.Room(utf8.size());
+    std::size_t n = CopyAscii(utf8, wide);
+    for (std::size_t i = n; i < utf8.size();) n = PutUtf16(wide, n, DecodeUtf8(utf8, i));
+    out.size_ = n;
+    out.null_ = false;
+    return out;
 }
 
 std::string VBstr::ToUtf8() const {
-    const std::size_t ascii = AsciiPrefix(text_.data(), text_.size());
-    std::string out = NarrowAscii(std::u16string_view(text_).substr(0, ascii));
-    if (ascii == text_.size()) return out;
-    out.reserve(text_.size() + (text_.size() - ascii) * 2);
-    for (std::size_t i = ascii; i < text_.size(); ++i) {
-        char32_t c = text_[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text_.size() && text_[i + 1] >= 0xDC00 &&
-            text_[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text_[i + 1] - 0xDC00);
+    // Made at the size of plain ASCII, the usual text, which is copied as it is; from the
+    // first character that is not, the rest is encoded.
+    const std::u16string_view text = Text();
+    std::string out(text.size(), '\0');
+    const std::size_t ascii = CopyAscii(text, out.data());
+    if (ascii == text.size()) return out;
+    out.resize(ascii);
+    out.reserve(text.size() + (text.size() - ascii) * 2);
+    for (std::size_t i = ascii; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
             ++i;
         } else if (c >= 0xD800 && c <= 0xDFFF) {
             c = kReplacement;

@@ -42,27 +42,22 @@ std::int32_t WideCharToAnsi(char16_t character) {
 }
 
 std::u16string AnsiToWide(std::string_view ansi) {
-    // Names and cell texts are converted on every call to the host. Plain ASCII, the usual text,
-    // is copied into storage of the final size made once (no zero-filling first); the rest is
-    // looked up character by character from the first byte that is not ASCII.
-    const auto* bytes = reinterpret_cast<const unsigned char*>(ansi.data());
-    std::size_t ascii = 0;
-    while (ascii < ansi.size() && bytes[ascii] < 0x80) ++ascii;
-    std::u16string wide(bytes, bytes + ascii);
-    if (ascii < ansi.size()) {
-        wide.reserve(ansi.size());
-        for (std::size_t i = ascii; i < ansi.size(); ++i) wide.push_back(AnsiCharToWide(bytes[i]));
-    }
+    // One character per byte, so the text is made at its final size: the ASCII run, the usual
+    // text, is copied as it is; the rest is looked up character by character.
+    std::u16string wide(ansi.size(), u'\0');
+    const std::size_t ascii = CopyAscii(ansi, wide.data());
+    for (std::size_t i = ascii; i < ansi.size(); ++i)
+        wide[i] = AnsiCharToWide(static_cast<unsigned char>(ansi[i]));
     return wide;
 }
 
 std::string WideToAnsi(std::u16string_view wide) {
-    // Plain ASCII, the usual text, is copied without a look-up, as above.
-    std::size_t ascii = 0;
-    while (ascii < wide.size() && wide[ascii] < 0x80) ++ascii;
-    std::string ansi(wide.begin(), wide.begin() + static_cast<std::ptrdiff_t>(ascii));
+    // At most one byte per character (a surrogate pair gives one): the ASCII run, the usual
+    // text, is copied as it is, and the rest looked up from the first character that is not.
+    std::string ansi(wide.size(), '\0');
+    const std::size_t ascii = CopyAscii(wide, ansi.data());
     if (ascii == wide.size()) return ansi;
-    ansi.reserve(wide.size());
+    ansi.resize(ascii);
     for (std::size_t i = ascii; i < wide.size(); ++i) {
         char16_t c = wide[i];
         if (IsHighSurrogate(c) && i + 1 < wide.size() && IsLowSurrogate(wide[i + 1])) {

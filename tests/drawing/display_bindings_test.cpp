@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/rst_bridge.h"
@@ -33,34 +34,44 @@ fake::Cell* NewCell(const std::string& name) {
 
 constexpr const char* kWritten = "written";
 
-// The caches of one kind of display object and what each becomes after each operation.
+// The caches of one kind of display object and what each becomes after each operation: a
+// shape text's copy or a formula's view (the other member is null).
 template <class D>
 struct CacheRow {
     const char* name;
-    std::string D::*cache;
+    std::string D::*text;
+    std::string_view D::*formula;
     const char* afterInvalidateDisplay;
     const char* afterInvalidatePortMarks;
+
+    std::string_view In(const D& d) const { return text != nullptr ? d.*text : d.*formula; }
+    void Write(D& d) const {
+        if (text != nullptr)
+            d.*text = kWritten;
+        else
+            d.*formula = kWritten;
+    }
 };
 
 const std::vector<CacheRow<RstBridgeDisplay>> kBridgeCaches = {
-    {"shownId", &RstBridgeDisplay::shownId, "?", kWritten},
-    {"shownRoot", &RstBridgeDisplay::shownRoot, "?", kWritten},
-    {"shownWeight", &RstBridgeDisplay::shownWeight, "", kWritten},
+    {"shownId", &RstBridgeDisplay::shownId, nullptr, "?", kWritten},
+    {"shownRoot", &RstBridgeDisplay::shownRoot, nullptr, "?", kWritten},
+    {"shownWeight", nullptr, &RstBridgeDisplay::shownWeight, "", kWritten},
 };
 
 const std::vector<CacheRow<RstPortDisplay>> kPortCaches = {
-    {"shownNumber", &RstPortDisplay::shownNumber, "?", kWritten},
-    {"shownNearArrow", &RstPortDisplay::shownNearArrow, "", kWritten},
-    {"shownNearArrowSize", &RstPortDisplay::shownNearArrowSize, "", kWritten},
-    {"shownFarArrow", &RstPortDisplay::shownFarArrow, "", kWritten},
-    {"shownFarArrowSize", &RstPortDisplay::shownFarArrowSize, "", kWritten},
+    {"shownNumber", &RstPortDisplay::shownNumber, nullptr, "?", kWritten},
+    {"shownNearArrow", nullptr, &RstPortDisplay::shownNearArrow, "", kWritten},
+    {"shownNearArrowSize", nullptr, &RstPortDisplay::shownNearArrowSize, "", kWritten},
+    {"shownFarArrow", nullptr, &RstPortDisplay::shownFarArrow, "", kWritten},
+    {"shownFarArrowSize", nullptr, &RstPortDisplay::shownFarArrowSize, "", kWritten},
 };
 
 const std::vector<CacheRow<PortSegmentDisplay>> kSegmentCaches = {
-    {"shownText", &PortSegmentDisplay::shownText, "?", "?"},
-    {"shownPattern", &PortSegmentDisplay::shownPattern, "", kWritten},
-    {"shownColor", &PortSegmentDisplay::shownColor, "", kWritten},
-    {"shownWeight", &PortSegmentDisplay::shownWeight, "", kWritten},
+    {"shownText", &PortSegmentDisplay::shownText, nullptr, "?", "?"},
+    {"shownPattern", nullptr, &PortSegmentDisplay::shownPattern, "", kWritten},
+    {"shownColor", nullptr, &PortSegmentDisplay::shownColor, "", kWritten},
+    {"shownWeight", nullptr, &PortSegmentDisplay::shownWeight, "", kWritten},
 };
 
 // Two bridges with displays and two ports each, a bridge without a display whose first
@@ -89,12 +100,11 @@ struct DisplayWorld {
     void WriteAll() {
         for (RstBridge* b : world.Bridges()) {
             if (b->display != nullptr)
-                for (const auto& row : kBridgeCaches) BridgeDisplay(*b)->*row.cache = kWritten;
+                for (const auto& row : kBridgeCaches) row.Write(*BridgeDisplay(*b));
             for (RstPort* p : b->Ports()) {
                 if (p->display == nullptr) continue;
-                for (const auto& row : kPortCaches) PortDisplay(*p)->*row.cache = kWritten;
-                for (const auto& row : kSegmentCaches)
-                    *PortDisplay(*p)->segment.*row.cache = kWritten;
+                for (const auto& row : kPortCaches) row.Write(*PortDisplay(*p));
+                for (const auto& row : kSegmentCaches) row.Write(*PortDisplay(*p)->segment);
             }
         }
     }
@@ -104,13 +114,13 @@ struct DisplayWorld {
 TEST(WorldDisplay, NewDisplayObjectsForceTheFirstWrite) {
     RstBridgeDisplay b;
     for (const auto& row : kBridgeCaches)
-        EXPECT_EQ(b.*row.cache, row.afterInvalidateDisplay) << row.name;
+        EXPECT_EQ(row.In(b), row.afterInvalidateDisplay) << row.name;
     RstPortDisplay p;
     for (const auto& row : kPortCaches)
-        EXPECT_EQ(p.*row.cache, row.afterInvalidateDisplay) << row.name;
+        EXPECT_EQ(row.In(p), row.afterInvalidateDisplay) << row.name;
     PortSegmentDisplay seg;
     for (const auto& row : kSegmentCaches)
-        EXPECT_EQ(seg.*row.cache, row.afterInvalidateDisplay) << row.name;
+        EXPECT_EQ(row.In(seg), row.afterInvalidateDisplay) << row.name;
     // A port without a segment is invalidated all the same.
     p.InvalidateDisplay();
     p.InvalidatePortMarks();
@@ -139,7 +149,7 @@ TEST(WorldDisplay, InvalidationResetsTheCaches) {
                 for (const auto& row : kBridgeCaches) {
                     const char* want =
                         c.portMarksOnly ? row.afterInvalidatePortMarks : row.afterInvalidateDisplay;
-                    EXPECT_EQ(BridgeDisplay(*b)->*row.cache, want)
+                    EXPECT_EQ(row.In(*BridgeDisplay(*b)), want)
                         << c.name << " bridge " << b->number << " " << row.name;
                 }
             }
@@ -149,14 +159,14 @@ TEST(WorldDisplay, InvalidationResetsTheCaches) {
                 for (const auto& row : kPortCaches) {
                     const char* want =
                         c.portMarksOnly ? row.afterInvalidatePortMarks : row.afterInvalidateDisplay;
-                    EXPECT_EQ(PortDisplay(*p)->*row.cache, want)
+                    EXPECT_EQ(row.In(*PortDisplay(*p)), want)
                         << c.name << " bridge " << b->number << " port " << int{p->number} << " "
                         << row.name;
                 }
                 for (const auto& row : kSegmentCaches) {
                     const char* want =
                         c.portMarksOnly ? row.afterInvalidatePortMarks : row.afterInvalidateDisplay;
-                    EXPECT_EQ(*PortDisplay(*p)->segment.*row.cache, want)
+                    EXPECT_EQ(row.In(*PortDisplay(*p)->segment), want)
                         << c.name << " bridge " << b->number << " port " << int{p->number}
                         << " segment " << row.name;
                 }

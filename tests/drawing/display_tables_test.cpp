@@ -57,8 +57,8 @@ TEST(DisplayTables, PortEndArrowByRoleStateAndSize) {
         port->forwarding = c.forwarding;
         port->operEdge = c.edge;
         const ArrowLook look = PortEndArrow(PortEndRow(*port), c.lineEndSize);
-        EXPECT_STREQ(look.arrow, c.arrow) << "role " << c.selectedRole << " size " << c.lineEndSize;
-        EXPECT_STREQ(look.size, c.size) << "role " << c.selectedRole << " size " << c.lineEndSize;
+        EXPECT_EQ(look.arrow, c.arrow) << "role " << c.selectedRole << " size " << c.lineEndSize;
+        EXPECT_EQ(look.size, c.size) << "role " << c.selectedRole << " size " << c.lineEndSize;
     }
 }
 
@@ -83,14 +83,14 @@ TEST(DisplayTables, FarEndArrowFromTheSentBpdu) {
         bpdu.flags = c.flags;
         bpdu.SetRole(c.role);
         EXPECT_EQ(PortStateCode(bpdu), c.code);
-        EXPECT_STREQ(LookupKeyedRow(c.code, 6).arrow, c.arrow);
-        EXPECT_STREQ(LookupKeyedRow(c.code, 6).size, c.size6);
+        EXPECT_EQ(LookupKeyedRow(c.code, 6).arrow, c.arrow);
+        EXPECT_EQ(LookupKeyedRow(c.code, 6).size, c.size6);
     }
     // Code 0: nothing sent; its sizes run 0 to 5, the others 0 1 1 2 3 4.
-    EXPECT_STREQ(LookupKeyedRow(0, 6).arrow, "0");
-    EXPECT_STREQ(LookupKeyedRow(0, 6).size, "5");
-    EXPECT_STREQ(LookupKeyedRow(2, 3).size, "1");
-    EXPECT_STREQ(LookupKeyedRow(0, 3).size, "2");
+    EXPECT_EQ(LookupKeyedRow(0, 6).arrow, "0");
+    EXPECT_EQ(LookupKeyedRow(0, 6).size, "5");
+    EXPECT_EQ(LookupKeyedRow(2, 3).size, "1");
+    EXPECT_EQ(LookupKeyedRow(0, 3).size, "2");
 }
 
 TEST(DisplayTables, LanLooksRepeatByMode) {
@@ -108,8 +108,8 @@ TEST(DisplayTables, LanLooksRepeatByMode) {
     };
     for (const Case& c : cases) {
         const LanLook look = LanLookFor(c.lanId, c.mode);
-        EXPECT_STREQ(look.pattern, c.pattern) << c.lanId << " mode " << c.mode;
-        EXPECT_STREQ(look.color, c.color) << c.lanId << " mode " << c.mode;
+        EXPECT_EQ(look.pattern, c.pattern) << c.lanId << " mode " << c.mode;
+        EXPECT_EQ(look.color, c.color) << c.lanId << " mode " << c.mode;
     }
 }
 
@@ -117,8 +117,8 @@ TEST(DisplayTables, LineWeightsBySize) {
     const char* bridge[] = {"0.5pt", "0.5pt", "0.72pt", "0.9pt", "1.2pt", "3pt"};
     const char* seg[] = {"0.5pt", "0.5pt", "0.6pt", "0.72pt", "1.0pt", "2pt"};
     for (int32_t size = 1; size <= 6; ++size) {
-        EXPECT_STREQ(BridgeLineWeight(size), bridge[size - 1]);
-        EXPECT_STREQ(SegLineWeight(size), seg[size - 1]);
+        EXPECT_EQ(BridgeLineWeight(size), bridge[size - 1]);
+        EXPECT_EQ(SegLineWeight(size), seg[size - 1]);
     }
 }
 

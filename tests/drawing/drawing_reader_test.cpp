@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "drawing/calculation.h"
+#include "drawing/display_bindings.h"
+#include "drawing/shape_access.h"
 #include "drawn_page.h"
 #include "engine/rst_bridge.h"
 #include "engine/rst_port.h"
@@ -29,6 +31,11 @@ std::vector<std::string> RingOf(const SimLan& lan) {
         out.push_back(text);
     }
     return out;
+}
+
+// The LAN id of a bridge's port at a connection point.
+int32_t LanAt(const SimWorld& world, uint32_t bridge, int32_t point) {
+    return world.FindBridge(bridge)->FindPort(point)->lanId;
 }
 
 TEST(DrawingReader, WalkOrderLansAndFlags) {
@@ -89,8 +96,10 @@ TEST(DrawingReader, TheWalkAsksTheHostOnceForWhatItReadsOfAShape) {
         // A segment's glued ends, and the shape at each.
         {"Shape.Connects", kSegments},
         {"Connect.ToSheet", 2 * kSegments},
-        // Each port's own end, and each end of its segment as the far end is looked for.
-        {"Connect.FromCell", kPorts + 2 * kSegments},
+        // Each end of a segment, once: a port's own end is one of its segment's ends.
+        {"Connect.FromCell", 2 * kSegments},
+        // The name of each port's connection point and of each segment end's cell.
+        {"Cell.Name", kPorts + 2 * kSegments},
         // The visit mark of a body and of a segment when first met; each port box's priority.
         {"Shape.Data3", kBridges + kSegments + kPorts},
         // A segment's hub mark when first met; each port box's options.
@@ -103,6 +112,47 @@ TEST(DrawingReader, TheWalkAsksTheHostOnceForWhatItReadsOfAShape) {
         SCOPED_TRACE(c.method);
         EXPECT_EQ(p.hosted.host.callCounts[c.method], c.calls);
     }
+}
+
+TEST(DrawingReader, EachPortDrawsTheEndOfItsSegmentItIsGluedAt) {
+    // Seg.Loop has both its ends on Bridge.1's body; Seg.1 goes from Bridge.1 to Bridge.2.
+    Network n;
+    n.Bridge("Bridge.1").Bridge("Bridge.2");
+    n.Segment("Seg.Loop", Port("Bridge.1", 1), Port("Bridge.1", 2))
+        .Segment("Seg.1", Port("Bridge.1", 3), Port("Bridge.2", 1));
+    DrawnPage p(n);
+    ASSERT_GE(BuildScenario(p.page), 0);
+    const SimWorld& built = *p.Scenario().GetBuiltWorld();
+    struct Case {
+        uint32_t bridge;
+        int32_t point;
+        const char* arrow;  // the segment's arrow cell at the port's end
+        const char* size;
+    };
+    const Case cases[] = {
+        {0x111, 1, "BeginArrow", "BeginArrowSize"},
+        {0x111, 2, "EndArrow", "EndArrowSize"},
+        {0x111, 3, "BeginArrow", "BeginArrowSize"},
+        {0x222, 1, "EndArrow", "EndArrowSize"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.bridge << "." << c.point);
+        const RstBridge* bridge = built.FindBridge(c.bridge);
+        ASSERT_NE(bridge, nullptr);
+        const RstPort* port = bridge->FindPort(c.point);
+        ASSERT_NE(port, nullptr);
+        const RstPortDisplay* d = PortDisplay(*port);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(CellName(d->nearArrow), c.arrow);
+        EXPECT_EQ(CellName(d->nearArrowSize), c.size);
+        // The far end is on a bridge, whose port draws it.
+        EXPECT_FALSE(d->farArrow.IsSet());
+        EXPECT_EQ(port->farEndFree, 0);
+    }
+    // The loop's two ports are one LAN, Seg.1's another.
+    EXPECT_EQ(LanAt(built, 0x111, 1), LanAt(built, 0x111, 2));
+    EXPECT_NE(LanAt(built, 0x111, 1), LanAt(built, 0x111, 3));
+    EXPECT_EQ(LanAt(built, 0x111, 3), LanAt(built, 0x222, 1));
 }
 
 TEST(DrawingReader, NumbersFromTheBoxes) {

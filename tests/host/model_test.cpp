@@ -244,8 +244,8 @@ TEST_F(ModelTest, UniqueIdsAreMadeOnDemandAndFindTheShape) {
     VBstr other;
     seg->get_UniqueID(VIS_GET_OR_MAKE_GUID, &other);
     EXPECT_NE(other.ToUtf8(), made);
-    EXPECT_EQ(ByText(VBstr::FromUtf8("*" + made).Text().c_str()), hub);
-    EXPECT_EQ(ByText(id.Text().c_str()), hub);
+    EXPECT_EQ(Item(VVariant::MakeBstr(VBstr::FromUtf8("*" + made))), hub);
+    EXPECT_EQ(Item(VVariant::MakeBstr(id)), hub);
     // An id the serial would give next but that the drawing already holds is skipped.
     const uint64_t serial = doc_->uniqueIdSerial;
     const std::string next = doc_->MakeUniqueId();
