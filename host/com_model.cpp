@@ -117,7 +117,7 @@ class CellObject final : public RefCounted<IVCell, VIid::Cell>, public Recycled<
         auto* to = dynamic_cast<CellObject*>(target);
         if (!to || to->IsRowCell() || IsRowCell()) return E_INVALIDARG;
         if (to->shape_->deleted) return VIS_E_DELETED;
-        const std::string end = EndOfCell(name_);
+        const std::string end(EndOfCell(name_));
         std::string toCell = to->name_;
         int32_t n = 0;
         if (ParsePointCell(toCell, 'Y', &n)) toCell = "Connections.X" + std::to_string(n);

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -73,8 +74,10 @@ class Shape {
     std::vector<std::unique_ptr<Shape>> children;
     std::string text;
     std::string data[3];
-    std::string uniqueId;                      // empty until made or loaded
-    std::map<std::string, std::string> cells;  // formulas that differ from the defaults
+    std::string uniqueId;  // empty until made or loaded
+    // Formulas that differ from the defaults, by cell name. Searched by a name's view (the
+    // interfaces look cells up by the name they were given, without a copy of it).
+    std::map<std::string, std::string, std::less<>> cells;
     std::vector<ConnPoint> points;
     std::map<int32_t, Section> sections;
     bool deleted = false;
@@ -83,12 +86,12 @@ class Shape {
     bool IsGroup() const { return kind == ShapeKind::Group; }
 
     // Cells
-    bool HasCell(const std::string& cell) const { return HasCell(cell, ParseCellName(cell)); }
-    bool HasCell(const std::string& cell, const CellRef& ref) const;  // ref: cell parsed
-    std::optional<std::string> Formula(const std::string& cell) const;
-    std::string StoredFormula(const std::string& cell) const;  // ignores glue
-    static bool IsIntrinsic(const std::string& cell, bool oneD);
-    static std::string DefaultFormula(const std::string& cell);
+    bool HasCell(std::string_view cell) const { return HasCell(cell, ParseCellName(cell)); }
+    bool HasCell(std::string_view cell, const CellRef& ref) const;  // ref: cell parsed
+    std::optional<std::string> Formula(std::string_view cell) const;
+    std::string StoredFormula(std::string_view cell) const;  // ignores glue
+    static bool IsIntrinsic(std::string_view cell, bool oneD);
+    static std::string DefaultFormula(std::string_view cell);
 
     // Sections and rows
     Section* FindSection(int32_t section);
@@ -182,7 +185,7 @@ class Page {
 
     std::vector<const Connect*> ConnectsFrom(const Shape* s) const;
     std::vector<const Connect*> ConnectsTo(const Shape* s) const;
-    const Connect* GlueOf(const Shape* s, const std::string& endCell) const;
+    const Connect* GlueOf(const Shape* s, std::string_view endCell) const;
 
     void AssignIds(Shape* s);  // gives s and its sub-shapes fresh ids
     std::string UniqueChildName(const std::vector<std::unique_ptr<Shape>>& siblings,
@@ -258,8 +261,8 @@ class Application {
     // `at` is past the end.
     Status Glue(Shape* from, const std::string& endCell, Shape* to, const std::string& toCell,
                 size_t at = SIZE_MAX);
-    bool Unglue(Shape* from, const std::string& endCell);  // true when it was glued
-    Status PutFormula(Shape* s, const std::string& cell, const std::string& formula);
+    bool Unglue(Shape* from, std::string_view endCell);  // true when it was glued
+    Status PutFormula(Shape* s, std::string_view cell, std::string_view formula);
     Status PutRowFormula(const RowPtr& row, int32_t col, const std::string& formula);
     void SetSelection(Window* w, std::vector<Shape*> sel);
     Shape* AddShape(Page* page, std::unique_ptr<Shape> s, size_t index);
@@ -279,9 +282,9 @@ class Application {
 };
 
 bool IsEndCell(std::string_view cell);                              // "BeginX"/"EndX"
-std::string EndOfCell(std::string_view cell);                       // "BeginY" -> "BeginX", else ""
+std::string_view EndOfCell(std::string_view cell);                  // "BeginY" -> "BeginX", else ""
 bool ParsePointCell(std::string_view cell, char axis, int32_t* n);  // "Connections.X3"
-bool FormulaQuotesBalanced(const std::string& formula);
+bool FormulaQuotesBalanced(std::string_view formula);
 void MarkDeleted(Shape* s);
 void UnmarkDeleted(Shape* s);
 

@@ -161,6 +161,89 @@ TEST_F(ModelTest, CellsByNameAndTheirFormulas) {
     }
 }
 
+// The cells every shape has, by exact name: a name that looks like one of them (the same size
+// and the same first and last letters) or differs only in case is no cell. The ends are cells
+// of 1-D shapes only.
+TEST_F(ModelTest, TheDefaultCellsAreFoundByTheirExactNames) {
+    IVShape* hub = ByText(u"Hub.3");  // 2-D
+    IVShape* seg = ByText(u"Seg.B");  // 1-D
+    struct Case {
+        const char16_t* cell;
+        bool onTwoD;
+        bool onOneD;
+    } cases[] = {
+        {u"PinX", true, true},
+        {u"PinY", true, true},
+        {u"Width", true, true},
+        {u"Height", true, true},
+        {u"LinePattern", true, true},
+        {u"LineColor", true, true},
+        {u"LineWeight", true, true},
+        {u"BeginArrow", true, true},
+        {u"EndArrow", true, true},
+        {u"BeginArrowSize", true, true},
+        {u"EndArrowSize", true, true},
+        {u"BeginX", false, true},
+        {u"BeginY", false, true},
+        {u"EndX", false, true},
+        {u"EndY", false, true},
+        {u"PonX", false, false},
+        {u"EnfY", false, false},
+        {u"Wrath", false, false},
+        {u"Hxxxxt", false, false},
+        {u"LineColoR", false, false},
+        {u"LxxxColor", false, false},
+        {u"BeginArrowsize", false, false},
+        {u"EndArrOw", false, false},
+        {u"pinx", false, false},
+        {u"PINX", false, false},
+        {u"PinXX", false, false},
+        {u"Pin", false, false},
+        {u"P", false, false},
+        {u"", false, false},
+        {u"LinePatterns", false, false},
+        {u"Begin", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(VBstr(c.cell).ToUtf8());
+        for (auto [shape, exists] : {std::pair{hub, c.onTwoD}, std::pair{seg, c.onOneD}}) {
+            Ref<IVCell> cell;
+            EXPECT_EQ(shape->get_Cells(VBstr(c.cell), cell.Out()), exists ? S_OK : VIS_E_NOCELL);
+            EXPECT_EQ(static_cast<bool>(cell), exists);
+        }
+    }
+}
+
+// A cell written again and again keeps the last formula, whether it grows or shrinks, and a
+// cell first written gets its own formula without changing any other; the drawing saves its
+// written cells in the order of their names.
+TEST_F(ModelTest, RewrittenCellsKeepTheLastFormula) {
+    IVShape* seg = ByText(u"Seg.B");
+    const char16_t* cells[] = {u"LineWeight", u"BeginArrow", u"LineColor", u"EndArrowSize"};
+    const char16_t* formulas[] = {u"1", u"THEMEGUARD(RGB(255,128,0))+0*LineWeight", u"2",
+                                  u"", u"0.5 pt"};
+    for (const char16_t* formula : formulas) {
+        for (const char16_t* name : cells) {
+            Ref<IVCell> cell;
+            ASSERT_EQ(seg->get_Cells(VBstr(name), cell.Out()), S_OK);
+            ASSERT_EQ(cell->put_Formula(VBstr(formula)), S_OK);
+        }
+        for (const char16_t* name : cells) {
+            SCOPED_TRACE(VBstr(name).ToUtf8());
+            Ref<IVCell> cell;
+            ASSERT_EQ(seg->get_Cells(VBstr(name), cell.Out()), S_OK);
+            VBstr f;
+            ASSERT_EQ(cell->get_Formula(&f), S_OK);
+            EXPECT_EQ(f, VBstr(formula));
+        }
+    }
+    std::string order;
+    for (const auto& [name, formula] : host_.ShapeOf(seg)->cells) order += name + "=" + formula + " ";
+    EXPECT_EQ(order.find("BeginArrow=0.5 pt "), 0u) << order;
+    EXPECT_LT(order.find("EndArrowSize="), order.find("LineColor="));
+    EXPECT_LT(order.find("LineColor="), order.find("LineWeight="));
+}
+
 TEST_F(ModelTest, SectionsRowsAndNamedRows) {
     IVShape* icon = ByText(u"UlvoActivationIcon");
     Ref<IVCell> cell;
