@@ -478,7 +478,7 @@ class ShapeObject final : public RefCounted<IVShape, VIid::Shape>, public ComIde
     HRESULT PutText(std::string* field, const char* method, const VBstr& text) {
         HRESULT hr = Check(method);
         if (FAILED(hr)) return hr;
-        *field = Utf8(text);
+        AssignUtf8(text, field);
         return S_OK;
     }
 

@@ -5,8 +5,13 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "host/host.h"
@@ -65,8 +70,55 @@ HRESULT GiveRef(T* object, T** out) {
     return S_OK;
 }
 
-inline VBstr Wide(const std::string& utf8) { return VBstr::FromUtf8(utf8); }
-inline std::string Utf8(const VBstr& text) { return text.ToUtf8(); }
+// Text crosses the interfaces wide and lives in the model as UTF-8, so that nearly every call
+// converts one or the other way. Nearly all of it is plain ASCII, which is widened or narrowed
+// here unit by unit; any other text takes the general conversions.
+namespace text {
+
+// Whether every unit is below 0x80, looked at eight bytes at a time. `highBits` has the bits
+// above 0x7F of each unit in a word; it also covers the units after the last whole word, each
+// ORed in at the bottom.
+template <class Unit>
+bool IsAscii(std::basic_string_view<Unit> s, uint64_t highBits) {
+    constexpr size_t kPerWord = sizeof(uint64_t) / sizeof(Unit);
+    uint64_t seen = 0;
+    size_t i = 0;
+    for (; i + kPerWord <= s.size(); i += kPerWord) {
+        uint64_t word;
+        std::memcpy(&word, s.data() + i, sizeof word);
+        seen |= word;
+    }
+    for (; i < s.size(); ++i) seen |= static_cast<std::make_unsigned_t<Unit>>(s[i]);
+    return (seen & highBits) == 0;
+}
+inline bool IsAscii(std::string_view s) { return IsAscii(s, 0x8080808080808080ULL); }
+inline bool IsAscii(std::u16string_view s) { return IsAscii(s, 0xFF80FF80FF80FF80ULL); }
+
+}  // namespace text
+
+inline VBstr Wide(std::string_view utf8) {
+    if (!text::IsAscii(utf8)) return VBstr::FromUtf8(utf8);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
+    return VBstr(std::u16string(bytes, bytes + utf8.size()));
+}
+
+// The UTF-8 text of `wide` into `out`, in the storage `out` already has.
+inline void AssignUtf8(const VBstr& wide, std::string* out) {
+    const std::u16string& t = wide.Text();
+    if (!text::IsAscii(t)) {
+        *out = wide.ToUtf8();
+        return;
+    }
+    out->resize(t.size());
+    char* p = out->data();
+    for (size_t i = 0; i < t.size(); ++i) p[i] = static_cast<char>(t[i]);
+}
+
+inline std::string Utf8(const VBstr& wide) {
+    const std::u16string& t = wide.Text();
+    if (!text::IsAscii(t)) return wide.ToUtf8();
+    return std::string(t.begin(), t.end());
+}
 
 HRESULT StatusToHr(Status s);
 

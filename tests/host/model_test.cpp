@@ -244,6 +244,113 @@ TEST_F(ModelTest, RewrittenCellsKeepTheLastFormula) {
     EXPECT_LT(order.find("LineColor="), order.find("LineWeight="));
 }
 
+// Text crosses the interfaces wide and is kept as UTF-8: whatever the text, the host keeps what
+// the general conversion makes of it and gives back what that makes of the kept text. The
+// cases put a character above 0x7F at the start, inside the first eight bytes, after them and
+// in the last units, and a character with only high bits in its upper byte.
+TEST_F(ModelTest, TextsKeepTheirCharactersBothWays) {
+    const std::u16string texts[] = {
+        u"",
+        u"a",
+        u"1234567",
+        u"Bridge.1",
+        u"Bridge.12",
+        u"{51554F52-0000-4000-8000-000000000001}",
+        u"\u00e9tude",
+        u"caf\u00e9",
+        u"abcdefg\u00e9",
+        u"abcdefghijklmnop\u00e9",
+        u"abc\u0100",
+        u"abcd\u0100",
+        u"abcdefghijk\u0100xyz",
+        u"\u4e2d\u6587",
+        u"x\U0001F600y",
+        std::u16string(u"x") + char16_t(0xD800) + u"y",  // a lone surrogate
+        std::u16string(u"abcdefgh") + char16_t(0xDC00),
+    };
+    IVShape* seg = ByText(u"Seg.B");
+    vhost::Shape* model = host_.ShapeOf(seg);
+    using Put = HRESULT (IVShape::*)(const VBstr&);
+    using Get = HRESULT (IVShape::*)(VBstr*);
+    struct Field {
+        Put put;
+        Get get;
+        const std::string* kept;
+    } fields[] = {
+        {&IVShape::put_Text, &IVShape::get_Text, &model->text},
+        {&IVShape::put_Data1, &IVShape::get_Data1, &model->data[0]},
+        {&IVShape::put_Data2, &IVShape::get_Data2, &model->data[1]},
+        {&IVShape::put_Data3, &IVShape::get_Data3, &model->data[2]},
+    };
+    for (const Field& field : fields) {
+        // A long text first, so that each shorter one is written into storage already there.
+        ASSERT_EQ((seg->*field.put)(VBstr(std::u16string(64, u'w'))), S_OK);
+        for (const std::u16string& text : texts) {
+            SCOPED_TRACE(VBstr(text).ToUtf8());
+            ASSERT_EQ((seg->*field.put)(VBstr(text)), S_OK);
+            EXPECT_EQ(*field.kept, VBstr(text).ToUtf8());
+            VBstr back;
+            ASSERT_EQ((seg->*field.get)(&back), S_OK);
+            EXPECT_EQ(back, VBstr::FromUtf8(*field.kept));
+            EXPECT_FALSE(back.IsNull());
+        }
+    }
+    // Formulas too, and the names of shapes and cells read from a drawing.
+    Ref<IVCell> cell;
+    ASSERT_EQ(seg->get_Cells(VBstr(u"LineColor"), cell.Out()), S_OK);
+    for (const std::u16string& text : texts) {
+        SCOPED_TRACE(VBstr(text).ToUtf8());
+        const std::u16string formula = u"\"" + text + u"\"";
+        ASSERT_EQ(cell->put_Formula(VBstr(formula)), S_OK);
+        EXPECT_EQ(model->cells.at("LineColor"), VBstr(formula).ToUtf8());
+        VBstr back;
+        ASSERT_EQ(cell->get_Formula(&back), S_OK);
+        EXPECT_EQ(back, VBstr::FromUtf8(model->cells.at("LineColor")));
+    }
+}
+
+TEST(ModelNames, NamesOfShapesAndCellsKeepTheirCharacters) {
+    vhost::Host host;
+    ASSERT_NE(vhost_test::OpenSmall(host, R"({
+      "format": "vhost-drawing", "version": 1, "name": "n.vsd",
+      "pages": [ { "name": "Page-1", "shapes": [
+        { "name": "Hub.\u00e9", "master": "Hub", "cells": {"Gr\u00f6\u00dfe": "1"} },
+        { "name": "Br\u00fccke.1", "master": "Hub" },
+        { "name": "Plain", "master": "Hub", "cells": {"Abcdefgh\u0100": "2"} } ] } ]
+    })"),
+              nullptr);
+    Ref<IVPage> page;
+    ASSERT_EQ(host.AppObject()->get_ActivePage(page.Out()), S_OK);
+    Ref<IVShapes> shapes;
+    ASSERT_EQ(page->get_Shapes(shapes.Out()), S_OK);
+    struct Case {
+        const char16_t* shape;
+        const char16_t* cell;  // a cell the drawing gives it
+    } cases[] = {
+        {u"Hub.\u00e9", u"Gr\u00f6\u00dfe"},
+        {u"Br\u00fccke.1", u"PinX"},
+        {u"Plain", u"Abcdefgh\u0100"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(VBstr(c.shape).ToUtf8());
+        Ref<IVShape> shape;
+        ASSERT_EQ(shapes->get_Item(VVariant::MakeBstr(VBstr(c.shape)), shape.Out()), S_OK);
+        VBstr name;
+        ASSERT_EQ(shape->get_Name(&name), S_OK);
+        EXPECT_EQ(name, VBstr(c.shape));
+        Ref<IVCell> cell;
+        ASSERT_EQ(shape->get_Cells(VBstr(c.cell), cell.Out()), S_OK);
+        ASSERT_EQ(cell->get_Name(&name), S_OK);
+        EXPECT_EQ(name, VBstr(c.cell));
+        // The same letters in another character are another name.
+        const std::u16string other = std::u16string(c.cell) + u"\u00e9";
+        Ref<IVCell> none;
+        EXPECT_EQ(shape->get_Cells(VBstr(other), none.Out()), VIS_E_NOCELL);
+    }
+    Ref<IVShape> none;
+    EXPECT_EQ(shapes->get_Item(VVariant::MakeBstr(VBstr(u"Hub.e")), none.Out()), DISP_E_BADINDEX);
+}
+
 TEST_F(ModelTest, SectionsRowsAndNamedRows) {
     IVShape* icon = ByText(u"UlvoActivationIcon");
     Ref<IVCell> cell;
