@@ -41,8 +41,11 @@ IVPage* Host::PageObject(Page* p) {
 }
 
 IVShape* Host::ShapeObject(Shape* s) {
-    return static_cast<IVShape*>(
-        Identity(identities_, s, [&] { return MakeShapeObject(*this, s); })->Unknown());
+    if (s->identity == nullptr) {
+        shapeObjects_.push_back(MakeShapeObject(*this, s));
+        s->identity = shapeObjects_.back().get();
+    }
+    return static_cast<IVShape*>(s->identity->Unknown());
 }
 
 IVWindow* Host::WindowObject(Window* w) {

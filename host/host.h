@@ -94,6 +94,7 @@ class Host {
     IUnknown* SubjectOf(const PendingEvent& e, IUnknown** owned);
 
     std::unordered_map<const void*, std::unique_ptr<ComIdentity>> identities_;
+    std::vector<std::unique_ptr<ComIdentity>> shapeObjects_;  // each also known to its shape
     std::unique_ptr<ComIdentity> appObject_;
     std::vector<Advise> advises_;
     int32_t nextAdviseId_ = 1;

@@ -23,6 +23,7 @@
 namespace vhost {
 
 class Application;
+class ComIdentity;
 class Document;
 class Page;
 class Shape;
@@ -81,6 +82,9 @@ class Shape {
     std::vector<ConnPoint> points;
     std::map<int32_t, Section> sections;
     bool deleted = false;
+    // The shape's one interface object, made by the host on first use and owned by it: the
+    // add-on asks for shapes on nearly every call, and this spares a search for the object.
+    ComIdentity* identity = nullptr;
 
     bool IsOneD() const { return kind == ShapeKind::OneD; }
     bool IsGroup() const { return kind == ShapeKind::Group; }
