@@ -1,6 +1,9 @@
 // Interface objects for the application, documents, pages, shapes, cells,
 // connections, windows and selections.
 #include <algorithm>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "host/com_objects.h"
 #include "host/recycled.h"
@@ -56,16 +59,15 @@ class CellObject final : public RefCounted<IVCell, VIid::Cell>, public Recycled<
         out->Clear();
         HRESULT hr = Check("Cell.Formula");
         if (FAILED(hr)) return hr;
-        std::string f;
         if (IsRowCell()) {
             auto it = row_->cols.find(col_);
-            if (it != row_->cols.end()) f = it->second;
-        } else {
-            auto formula = shape_->Formula(name_);
-            if (!formula) return VIS_E_NOCELL;
-            f = *formula;
+            AssignWide(it != row_->cols.end() ? std::string_view(it->second) : std::string_view(),
+                       out);
+            return S_OK;
         }
-        *out = Wide(f);
+        const std::optional<std::string> formula = shape_->Formula(name_);
+        if (!formula) return VIS_E_NOCELL;
+        AssignWide(*formula, out);
         return S_OK;
     }
 
@@ -86,9 +88,9 @@ class CellObject final : public RefCounted<IVCell, VIid::Cell>, public Recycled<
         if (FAILED(hr)) return hr;
         // Not one conditional expression: its result would be a copy of name_.
         if (IsRowCell())
-            *out = Wide(shape_->RowCellName(section_, *row_, col_));
+            AssignWide(shape_->RowCellName(section_, *row_, col_), out);
         else
-            *out = Wide(name_);
+            AssignWide(name_, out);
         return S_OK;
     }
 
@@ -411,7 +413,7 @@ class ShapeObject final : public RefCounted<IVShape, VIid::Shape>, public ComIde
             if (s_->uniqueId.empty()) return E_FAIL;  // the drawing's serials are used up
         } else if (mode != VIS_GET_GUID && mode != VIS_GET_OR_MAKE_GUID)
             return E_INVALIDARG;
-        *out = Wide(s_->uniqueId);
+        AssignWide(s_->uniqueId, out);
         return S_OK;
     }
 
@@ -471,7 +473,7 @@ class ShapeObject final : public RefCounted<IVShape, VIid::Shape>, public ComIde
         out->Clear();
         HRESULT hr = Check(method);
         if (FAILED(hr)) return hr;
-        *out = Wide(value);
+        AssignWide(value, out);
         return S_OK;
     }
 
@@ -518,7 +520,7 @@ class DocObject final : public RefCounted<IVDocument, VIid::Document>, public Co
         out->Clear();
         HRESULT hr = Check("Document.Name");
         if (FAILED(hr)) return hr;
-        *out = Wide(d_->name);
+        AssignWide(d_->name, out);
         return S_OK;
     }
 
@@ -619,7 +621,7 @@ class AppObject final : public RefCounted<IVApplication, VIid::Application>, pub
         out->Clear();
         HRESULT hr = S_OK;
         if (host_.Injected("Application.Version", &hr)) return hr;
-        *out = Wide(host_.app.version);
+        AssignWide(host_.app.version, out);
         return S_OK;
     }
     HRESULT get_EventList(IVEventList** out) override {

@@ -75,20 +75,29 @@ HRESULT GiveRef(T* object, T** out) {
 // here unit by unit; any other text takes the general conversions.
 namespace text {
 
-// Whether every unit is below 0x80, looked at eight bytes at a time. `highBits` has the bits
-// above 0x7F of each unit in a word; it also covers the units after the last whole word, each
-// ORed in at the bottom.
+template <class Word>
+Word Load(const unsigned char* p) {
+    Word w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+// Whether every unit is below 0x80: the text is looked at a word at a time, the last word
+// overlapping the one before it, and a short text in two overlapping halves. `highBits` has
+// the bits above 0x7F of each unit of a word (a word starts at a unit).
 template <class Unit>
 bool IsAscii(std::basic_string_view<Unit> s, uint64_t highBits) {
-    constexpr size_t kPerWord = sizeof(uint64_t) / sizeof(Unit);
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const size_t bytes = s.size() * sizeof(Unit);
     uint64_t seen = 0;
-    size_t i = 0;
-    for (; i + kPerWord <= s.size(); i += kPerWord) {
-        uint64_t word;
-        std::memcpy(&word, s.data() + i, sizeof word);
-        seen |= word;
+    if (bytes >= 8) {
+        for (size_t i = 0; i + 8 < bytes; i += 8) seen |= Load<uint64_t>(p + i);
+        seen |= Load<uint64_t>(p + bytes - 8);
+    } else if (bytes >= 4) {
+        seen = Load<uint32_t>(p) | Load<uint32_t>(p + bytes - 4);
+    } else {
+        for (size_t i = 0; i < s.size(); ++i) seen |= static_cast<std::make_unsigned_t<Unit>>(s[i]);
     }
-    for (; i < s.size(); ++i) seen |= static_cast<std::make_unsigned_t<Unit>>(s[i]);
     return (seen & highBits) == 0;
 }
 inline bool IsAscii(std::string_view s) { return IsAscii(s, 0x8080808080808080ULL); }
@@ -96,10 +105,14 @@ inline bool IsAscii(std::u16string_view s) { return IsAscii(s, 0xFF80FF80FF80FF8
 
 }  // namespace text
 
-inline VBstr Wide(std::string_view utf8) {
-    if (!text::IsAscii(utf8)) return VBstr::FromUtf8(utf8);
+// `utf8` as wide text into `out`.
+inline void AssignWide(std::string_view utf8, VBstr* out) {
+    if (!text::IsAscii(utf8)) {
+        *out = VBstr::FromUtf8(utf8);
+        return;
+    }
     const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
-    return VBstr(std::u16string(bytes, bytes + utf8.size()));
+    out->Assign(std::u16string(bytes, bytes + utf8.size()));
 }
 
 // The UTF-8 text of `wide` into `out`, in the storage `out` already has.
