@@ -172,36 +172,21 @@ TEST_F(ModelTest, TheDefaultCellsAreFoundByTheirExactNames) {
         bool onTwoD;
         bool onOneD;
     } cases[] = {
-        {u"PinX", true, true},
-        {u"PinY", true, true},
-        {u"Width", true, true},
-        {u"Height", true, true},
-        {u"LinePattern", true, true},
-        {u"LineColor", true, true},
-        {u"LineWeight", true, true},
-        {u"BeginArrow", true, true},
-        {u"EndArrow", true, true},
-        {u"BeginArrowSize", true, true},
-        {u"EndArrowSize", true, true},
-        {u"BeginX", false, true},
-        {u"BeginY", false, true},
-        {u"EndX", false, true},
-        {u"EndY", false, true},
-        {u"PonX", false, false},
-        {u"EnfY", false, false},
-        {u"Wrath", false, false},
-        {u"Hxxxxt", false, false},
-        {u"LineColoR", false, false},
-        {u"LxxxColor", false, false},
-        {u"BeginArrowsize", false, false},
-        {u"EndArrOw", false, false},
-        {u"pinx", false, false},
-        {u"PINX", false, false},
-        {u"PinXX", false, false},
-        {u"Pin", false, false},
-        {u"P", false, false},
-        {u"", false, false},
-        {u"LinePatterns", false, false},
+        {u"PinX", true, true},         {u"PinY", true, true},
+        {u"Width", true, true},        {u"Height", true, true},
+        {u"LinePattern", true, true},  {u"LineColor", true, true},
+        {u"LineWeight", true, true},   {u"BeginArrow", true, true},
+        {u"EndArrow", true, true},     {u"BeginArrowSize", true, true},
+        {u"EndArrowSize", true, true}, {u"BeginX", false, true},
+        {u"BeginY", false, true},      {u"EndX", false, true},
+        {u"EndY", false, true},        {u"PonX", false, false},
+        {u"EnfY", false, false},       {u"Wrath", false, false},
+        {u"Hxxxxt", false, false},     {u"LineColoR", false, false},
+        {u"LxxxColor", false, false},  {u"BeginArrowsize", false, false},
+        {u"EndArrOw", false, false},   {u"pinx", false, false},
+        {u"PINX", false, false},       {u"PinXX", false, false},
+        {u"Pin", false, false},        {u"P", false, false},
+        {u"", false, false},           {u"LinePatterns", false, false},
         {u"Begin", false, false},
     };
     for (const auto& c : cases) {
@@ -220,8 +205,8 @@ TEST_F(ModelTest, TheDefaultCellsAreFoundByTheirExactNames) {
 TEST_F(ModelTest, RewrittenCellsKeepTheLastFormula) {
     IVShape* seg = ByText(u"Seg.B");
     const char16_t* cells[] = {u"LineWeight", u"BeginArrow", u"LineColor", u"EndArrowSize"};
-    const char16_t* formulas[] = {u"1", u"THEMEGUARD(RGB(255,128,0))+0*LineWeight", u"2",
-                                  u"", u"0.5 pt"};
+    const char16_t* formulas[] = {u"1", u"THEMEGUARD(RGB(255,128,0))+0*LineWeight", u"2", u"",
+                                  u"0.5 pt"};
     for (const char16_t* formula : formulas) {
         for (const char16_t* name : cells) {
             Ref<IVCell> cell;
@@ -238,7 +223,8 @@ TEST_F(ModelTest, RewrittenCellsKeepTheLastFormula) {
         }
     }
     std::string order;
-    for (const auto& [name, formula] : host_.ShapeOf(seg)->cells) order += name + "=" + formula + " ";
+    for (const auto& [name, formula] : host_.ShapeOf(seg)->cells)
+        order += name + "=" + formula + " ";
     EXPECT_EQ(order.find("BeginArrow=0.5 pt "), 0u) << order;
     EXPECT_LT(order.find("EndArrowSize="), order.find("LineColor="));
     EXPECT_LT(order.find("LineColor="), order.find("LineWeight="));
