@@ -40,8 +40,8 @@ int16_t ClampCount(size_t n) { return static_cast<int16_t>(std::min<size_t>(n, 3
 // A cell by name, or a cell of a section row by column.
 class CellObject final : public RefCounted<IVCell, VIid::Cell>, public Recycled<CellObject> {
   public:
-    CellObject(Host& host, Shape* shape, std::string name)
-        : RefCounted(false), host_(host), shape_(shape), name_(std::move(name)) {}
+    CellObject(Host& host, Shape* shape, std::string_view name)
+        : RefCounted(false), host_(host), shape_(shape), name_(name) {}
     CellObject(Host& host, Shape* shape, int32_t section, RowPtr row, int32_t col)
         : RefCounted(false),
           host_(host),
@@ -334,9 +334,9 @@ class ShapeObject final : public RefCounted<IVShape, VIid::Shape>, public ComIde
         *out = nullptr;
         HRESULT hr = Check("Shape.Cells");
         if (FAILED(hr)) return hr;
-        std::string cell = Utf8(name);
+        const std::string cell = Utf8(name);
         if (!s_->HasCell(cell)) return VIS_E_NOCELL;
-        *out = new CellObject(host_, s_, std::move(cell));
+        *out = new CellObject(host_, s_, cell);
         return S_OK;
     }
 

@@ -110,8 +110,7 @@ IUnknown* Host::SubjectOf(const PendingEvent& e, IUnknown** owned) {
     return nullptr;
 }
 
-void Host::Deliver(uint64_t since) {
-    if (app.events.Empty()) return;  // the usual case after a call
+void Host::DeliverQueued(uint64_t since) {
     PendingEvent e;
     while (app.events.TakeFrom(since, &e)) {
         // Handlers may add or delete advises: take the ids now and look each one

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <string_view>
 #include <utility>
@@ -60,6 +61,31 @@ constexpr DefaultSlots MakeDefaultSlots() {
 
 constexpr DefaultSlots kDefaultSlotTable = MakeDefaultSlots();
 static_assert(kDefaultSlotTable.oneEach, "two default cells share a slot: change DefaultSlot");
+
+constexpr bool DefaultNamesFitTwoWords() {
+    for (const auto& d : kDefaults)
+        if (d.name.size() < 4 || d.name.size() > 16) return false;
+    return true;
+}
+static_assert(DefaultNamesFitTwoWords(), "SameName compares names of 4 to 16 bytes");
+
+template <class Word>
+Word Load(const char* p) {
+    Word w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+// Whether two names of the same size, 4 to 16 bytes, are equal: each is read as two words
+// that overlap when the name is shorter than both, without a call to compare memory.
+bool SameName(std::string_view a, std::string_view b) {
+    const size_t n = a.size();
+    if (n >= 8)
+        return Load<uint64_t>(a.data()) == Load<uint64_t>(b.data()) &&
+               Load<uint64_t>(a.data() + n - 8) == Load<uint64_t>(b.data() + n - 8);
+    return Load<uint32_t>(a.data()) == Load<uint32_t>(b.data()) &&
+           Load<uint32_t>(a.data() + n - 4) == Load<uint32_t>(b.data() + n - 4);
+}
 
 bool EqualNoCase(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
@@ -164,8 +190,9 @@ namespace {
 const DefaultCell* FindDefault(std::string_view cell) {
     if (cell.empty()) return nullptr;
     const int8_t i = kDefaultSlotTable.index[DefaultSlot(cell)];
-    if (i < 0 || kDefaults[i].name != cell) return nullptr;
-    return &kDefaults[i];
+    if (i < 0) return nullptr;
+    const DefaultCell& d = kDefaults[i];
+    return d.name.size() == cell.size() && SameName(d.name, cell) ? &d : nullptr;
 }
 
 }  // namespace

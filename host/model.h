@@ -8,7 +8,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -65,6 +64,17 @@ struct CellRef {
 };
 CellRef ParseCellName(std::string_view cell);
 
+// Cell names in the order of strings (bytes compared unsigned), settled on the first byte when
+// that differs: a search compares a name with several, and names mostly differ there.
+struct CellNameLess {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const {
+        if (!a.empty() && !b.empty() && a.front() != b.front())
+            return static_cast<unsigned char>(a.front()) < static_cast<unsigned char>(b.front());
+        return a < b;
+    }
+};
+
 class Shape {
   public:
     int32_t id = 0;
@@ -78,7 +88,7 @@ class Shape {
     std::string uniqueId;  // empty until made or loaded
     // Formulas that differ from the defaults, by cell name. Searched by a name's view (the
     // interfaces look cells up by the name they were given, without a copy of it).
-    std::map<std::string, std::string, std::less<>> cells;
+    std::map<std::string, std::string, CellNameLess> cells;
     std::vector<ConnPoint> points;
     std::map<int32_t, Section> sections;
     bool deleted = false;
