@@ -1,6 +1,9 @@
 // Interface objects for the application, documents, pages, shapes, cells,
 // connections, windows and selections.
 #include <algorithm>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "host/com_objects.h"
 #include "host/recycled.h"
@@ -37,8 +40,8 @@ int16_t ClampCount(size_t n) { return static_cast<int16_t>(std::min<size_t>(n, 3
 // A cell by name, or a cell of a section row by column.
 class CellObject final : public RefCounted<IVCell, VIid::Cell>, public Recycled<CellObject> {
   public:
-    CellObject(Host& host, Shape* shape, std::string name)
-        : RefCounted(false), host_(host), shape_(shape), name_(std::move(name)) {}
+    CellObject(Host& host, Shape* shape, std::string_view name)
+        : RefCounted(false), host_(host), shape_(shape), name_(name) {}
     CellObject(Host& host, Shape* shape, int32_t section, RowPtr row, int32_t col)
         : RefCounted(false),
           host_(host),
@@ -56,16 +59,15 @@ class CellObject final : public RefCounted<IVCell, VIid::Cell>, public Recycled<
         out->Clear();
         HRESULT hr = Check("Cell.Formula");
         if (FAILED(hr)) return hr;
-        std::string f;
         if (IsRowCell()) {
             auto it = row_->cols.find(col_);
-            if (it != row_->cols.end()) f = it->second;
-        } else {
-            auto formula = shape_->Formula(name_);
-            if (!formula) return VIS_E_NOCELL;
-            f = *formula;
+            AssignWide(it != row_->cols.end() ? std::string_view(it->second) : std::string_view(),
+                       out);
+            return S_OK;
         }
-        *out = Wide(f);
+        const std::optional<std::string> formula = shape_->Formula(name_);
+        if (!formula) return VIS_E_NOCELL;
+        AssignWide(*formula, out);
         return S_OK;
     }
 
@@ -86,9 +88,9 @@ class CellObject final : public RefCounted<IVCell, VIid::Cell>, public Recycled<
         if (FAILED(hr)) return hr;
         // Not one conditional expression: its result would be a copy of name_.
         if (IsRowCell())
-            *out = Wide(shape_->RowCellName(section_, *row_, col_));
+            AssignWide(shape_->RowCellName(section_, *row_, col_), out);
         else
-            *out = Wide(name_);
+            AssignWide(name_, out);
         return S_OK;
     }
 
@@ -117,7 +119,7 @@ class CellObject final : public RefCounted<IVCell, VIid::Cell>, public Recycled<
         auto* to = dynamic_cast<CellObject*>(target);
         if (!to || to->IsRowCell() || IsRowCell()) return E_INVALIDARG;
         if (to->shape_->deleted) return VIS_E_DELETED;
-        const std::string end = EndOfCell(name_);
+        const std::string end(EndOfCell(name_));
         std::string toCell = to->name_;
         int32_t n = 0;
         if (ParsePointCell(toCell, 'Y', &n)) toCell = "Connections.X" + std::to_string(n);
@@ -332,9 +334,9 @@ class ShapeObject final : public RefCounted<IVShape, VIid::Shape>, public ComIde
         *out = nullptr;
         HRESULT hr = Check("Shape.Cells");
         if (FAILED(hr)) return hr;
-        std::string cell = Utf8(name);
+        const std::string cell = Utf8(name);
         if (!s_->HasCell(cell)) return VIS_E_NOCELL;
-        *out = new CellObject(host_, s_, std::move(cell));
+        *out = new CellObject(host_, s_, cell);
         return S_OK;
     }
 
@@ -411,7 +413,7 @@ class ShapeObject final : public RefCounted<IVShape, VIid::Shape>, public ComIde
             if (s_->uniqueId.empty()) return E_FAIL;  // the drawing's serials are used up
         } else if (mode != VIS_GET_GUID && mode != VIS_GET_OR_MAKE_GUID)
             return E_INVALIDARG;
-        *out = Wide(s_->uniqueId);
+        AssignWide(s_->uniqueId, out);
         return S_OK;
     }
 
@@ -471,14 +473,14 @@ class ShapeObject final : public RefCounted<IVShape, VIid::Shape>, public ComIde
         out->Clear();
         HRESULT hr = Check(method);
         if (FAILED(hr)) return hr;
-        *out = Wide(value);
+        AssignWide(value, out);
         return S_OK;
     }
 
     HRESULT PutText(std::string* field, const char* method, const VBstr& text) {
         HRESULT hr = Check(method);
         if (FAILED(hr)) return hr;
-        *field = Utf8(text);
+        AssignUtf8(text, field);
         return S_OK;
     }
 
@@ -518,7 +520,7 @@ class DocObject final : public RefCounted<IVDocument, VIid::Document>, public Co
         out->Clear();
         HRESULT hr = Check("Document.Name");
         if (FAILED(hr)) return hr;
-        *out = Wide(d_->name);
+        AssignWide(d_->name, out);
         return S_OK;
     }
 
@@ -619,7 +621,7 @@ class AppObject final : public RefCounted<IVApplication, VIid::Application>, pub
         out->Clear();
         HRESULT hr = S_OK;
         if (host_.Injected("Application.Version", &hr)) return hr;
-        *out = Wide(host_.app.version);
+        AssignWide(host_.app.version, out);
         return S_OK;
     }
     HRESULT get_EventList(IVEventList** out) override {

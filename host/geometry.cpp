@@ -11,16 +11,16 @@
 
 namespace vhost {
 
-double FormulaInches(const std::string& formula) {
+double FormulaInches(std::string_view formula) {
     size_t i = 0;
     while (i < formula.size() && formula[i] == ' ') ++i;
     double value = 0;
     // from_chars does not depend on the locale, unlike strtod.
     auto [end, ec] = std::from_chars(formula.data() + i, formula.data() + formula.size(), value);
     if (ec != std::errc()) return 0;
-    std::string unit(end, formula.data() + formula.size());
-    while (!unit.empty() && unit.front() == ' ') unit.erase(0, 1);
-    while (!unit.empty() && unit.back() == ' ') unit.pop_back();
+    std::string_view unit(end, static_cast<size_t>(formula.data() + formula.size() - end));
+    while (!unit.empty() && unit.front() == ' ') unit.remove_prefix(1);
+    while (!unit.empty() && unit.back() == ' ') unit.remove_suffix(1);
     if (unit == "mm") return value / 25.4;
     if (unit == "cm") return value / 2.54;
     if (unit == "pt") return value / 72.0;
@@ -31,7 +31,7 @@ namespace {
 
 // A number of at most nine digits with at most one point and no exponent, alone or before a
 // unit ("3", "0.72pt", "-1.5 in"): below 1e9 in any unit, so it fits without being parsed.
-bool ShortPlainNumber(const std::string& formula, size_t i) {
+bool ShortPlainNumber(std::string_view formula, size_t i) {
     if (i < formula.size() && formula[i] == '-') ++i;
     size_t digits = 0;
     bool point = false;
@@ -50,7 +50,7 @@ bool ShortPlainNumber(const std::string& formula, size_t i) {
 
 }  // namespace
 
-bool FormulaNumberFits(const std::string& formula) {
+bool FormulaNumberFits(std::string_view formula) {
     size_t i = 0;
     while (i < formula.size() && formula[i] == ' ') ++i;
     // The usual formulas written, a small whole number or an expression that starts with a

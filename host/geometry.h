@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace vhost {
 
@@ -19,10 +20,10 @@ struct Point {
 // km), so that every one saves as it was written.
 constexpr double kMaxFormulaNumber = 1e9;
 
-double FormulaInches(const std::string& formula);
+double FormulaInches(std::string_view formula);
 // False when the formula's leading number is not finite (nan, inf, 1e400) or
 // lies outside +-kMaxFormulaNumber inches; a formula without one fits.
-bool FormulaNumberFits(const std::string& formula);
+bool FormulaNumberFits(std::string_view formula);
 std::string FormatInches(double inches);  // "2.5 in"
 double CellInches(const Shape& s, const char* cell);
 

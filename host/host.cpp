@@ -41,8 +41,11 @@ IVPage* Host::PageObject(Page* p) {
 }
 
 IVShape* Host::ShapeObject(Shape* s) {
-    return static_cast<IVShape*>(
-        Identity(identities_, s, [&] { return MakeShapeObject(*this, s); })->Unknown());
+    if (s->identity == nullptr) {
+        shapeObjects_.push_back(MakeShapeObject(*this, s));
+        s->identity = shapeObjects_.back().get();
+    }
+    return static_cast<IVShape*>(s->identity->Unknown());
 }
 
 IVWindow* Host::WindowObject(Window* w) {
@@ -107,8 +110,7 @@ IUnknown* Host::SubjectOf(const PendingEvent& e, IUnknown** owned) {
     return nullptr;
 }
 
-void Host::Deliver(uint64_t since) {
-    if (app.events.Empty()) return;  // the usual case after a call
+void Host::DeliverQueued(uint64_t since) {
     PendingEvent e;
     while (app.events.TakeFrom(since, &e)) {
         // Handlers may add or delete advises: take the ids now and look each one

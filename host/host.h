@@ -67,7 +67,9 @@ class Host {
     const std::vector<Advise>& Advises() const { return advises_; }
 
     // Delivers the queued events raised at or after `since`, oldest first.
-    void Deliver(uint64_t since = 0);
+    void Deliver(uint64_t since = 0) {
+        if (!app.events.Empty()) DeliverQueued(since);  // an empty queue is the usual case
+    }
 
     // Evaluates a formula the way triggering its cell does: RUNADDONWARGS runs
     // the add-on; anything else has no effect. Returns whether an add-on ran.
@@ -90,10 +92,12 @@ class Host {
     std::shared_ptr<UIObject> builtInUI;
 
   private:
+    void DeliverQueued(uint64_t since);
     bool CountedOrInjected(const char* method, HRESULT* hr);
     IUnknown* SubjectOf(const PendingEvent& e, IUnknown** owned);
 
     std::unordered_map<const void*, std::unique_ptr<ComIdentity>> identities_;
+    std::vector<std::unique_ptr<ComIdentity>> shapeObjects_;  // each also known to its shape
     std::unique_ptr<ComIdentity> appObject_;
     std::vector<Advise> advises_;
     int32_t nextAdviseId_ = 1;

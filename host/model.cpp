@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <string_view>
+#include <utility>
 
 #include "host/geometry.h"
 
@@ -12,7 +16,7 @@ namespace vhost {
 namespace {
 
 struct DefaultCell {
-    std::string_view name;  // compared by size first: most cells asked for are none of these
+    std::string_view name;
     const char* formula;
     bool oneDOnly;
 };
@@ -25,6 +29,63 @@ constexpr DefaultCell kDefaults[] = {
     {"BeginArrowSize", "2", false},   {"EndArrowSize", "2", false}, {"BeginX", "0 in", true},
     {"BeginY", "0 in", true},         {"EndX", "0 in", true},       {"EndY", "0 in", true},
 };
+constexpr int kDefaultCount = static_cast<int>(std::size(kDefaults));
+
+// Every cell read or write asks whether its name is one of the defaults, so the answer is one
+// slot of a table: a slot by the name's size and its first and last letters holds the only
+// default that can be there, and one compare settles it.
+constexpr size_t kDefaultSlots = 32;
+
+constexpr size_t DefaultSlot(std::string_view name) {
+    return (name.size() * 4 + static_cast<unsigned char>(name.front()) * 8 +
+            static_cast<unsigned char>(name.back())) %
+           kDefaultSlots;
+}
+
+struct DefaultSlots {
+    int8_t index[kDefaultSlots];  // into kDefaults; -1 for none
+    bool oneEach;                 // no two defaults share a slot
+};
+
+constexpr DefaultSlots MakeDefaultSlots() {
+    DefaultSlots slots{};
+    for (auto& i : slots.index) i = -1;
+    slots.oneEach = true;
+    for (int i = 0; i < kDefaultCount; ++i) {
+        int8_t& slot = slots.index[DefaultSlot(kDefaults[i].name)];
+        if (slot >= 0) slots.oneEach = false;
+        slot = static_cast<int8_t>(i);
+    }
+    return slots;
+}
+
+constexpr DefaultSlots kDefaultSlotTable = MakeDefaultSlots();
+static_assert(kDefaultSlotTable.oneEach, "two default cells share a slot: change DefaultSlot");
+
+constexpr bool DefaultNamesFitTwoWords() {
+    for (const auto& d : kDefaults)
+        if (d.name.size() < 4 || d.name.size() > 16) return false;
+    return true;
+}
+static_assert(DefaultNamesFitTwoWords(), "SameName compares names of 4 to 16 bytes");
+
+template <class Word>
+Word Load(const char* p) {
+    Word w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+// Whether two names of the same size, 4 to 16 bytes, are equal: each is read as two words
+// that overlap when the name is shorter than both, without a call to compare memory.
+bool SameName(std::string_view a, std::string_view b) {
+    const size_t n = a.size();
+    if (n >= 8)
+        return Load<uint64_t>(a.data()) == Load<uint64_t>(b.data()) &&
+               Load<uint64_t>(a.data() + n - 8) == Load<uint64_t>(b.data() + n - 8);
+    return Load<uint32_t>(a.data()) == Load<uint32_t>(b.data()) &&
+           Load<uint32_t>(a.data() + n - 4) == Load<uint32_t>(b.data() + n - 4);
+}
 
 bool EqualNoCase(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
@@ -70,10 +131,10 @@ bool ParseUserCell(std::string_view cell, std::string_view* row, int32_t* col) {
 
 bool IsEndCell(std::string_view cell) { return cell == "BeginX" || cell == "EndX"; }
 
-std::string EndOfCell(std::string_view cell) {
+std::string_view EndOfCell(std::string_view cell) {
     if (cell == "BeginX" || cell == "BeginY") return "BeginX";
     if (cell == "EndX" || cell == "EndY") return "EndX";
-    return "";
+    return {};
 }
 
 bool ParsePointCell(std::string_view cell, char axis, int32_t* n) {
@@ -106,7 +167,7 @@ CellRef ParseCellName(std::string_view cell) {
     return ref;
 }
 
-bool FormulaQuotesBalanced(const std::string& formula) {
+bool FormulaQuotesBalanced(std::string_view formula) {
     // A doubled quote inside a string constant is an escaped quote, so the
     // count of quotes is even exactly when every string constant is closed.
     return std::count(formula.begin(), formula.end(), '"') % 2 == 0;
@@ -128,25 +189,25 @@ namespace {
 
 const DefaultCell* FindDefault(std::string_view cell) {
     if (cell.empty()) return nullptr;
-    // The size and the first letter rule out all but one or two names before a whole compare.
-    for (const auto& d : kDefaults)
-        if (cell.size() == d.name.size() && cell[0] == d.name[0] && cell == d.name) return &d;
-    return nullptr;
+    const int8_t i = kDefaultSlotTable.index[DefaultSlot(cell)];
+    if (i < 0) return nullptr;
+    const DefaultCell& d = kDefaults[i];
+    return d.name.size() == cell.size() && SameName(d.name, cell) ? &d : nullptr;
 }
 
 }  // namespace
 
-bool Shape::IsIntrinsic(const std::string& cell, bool oneD) {
+bool Shape::IsIntrinsic(std::string_view cell, bool oneD) {
     const DefaultCell* d = FindDefault(cell);
     return d != nullptr && (oneD || !d->oneDOnly);
 }
 
-std::string Shape::DefaultFormula(const std::string& cell) {
+std::string Shape::DefaultFormula(std::string_view cell) {
     const DefaultCell* d = FindDefault(cell);
     return d != nullptr ? d->formula : "";
 }
 
-bool Shape::HasCell(const std::string& cell, const CellRef& ref) const {
+bool Shape::HasCell(std::string_view cell, const CellRef& ref) const {
     switch (ref.kind) {
         case CellRef::Kind::PointX:
         case CellRef::Kind::PointY:
@@ -158,15 +219,15 @@ bool Shape::HasCell(const std::string& cell, const CellRef& ref) const {
         case CellRef::Kind::Own:
             break;
     }
-    return IsIntrinsic(cell, IsOneD()) || cells.count(cell) != 0;
+    return IsIntrinsic(cell, IsOneD()) || cells.find(cell) != cells.end();
 }
 
-std::string Shape::StoredFormula(const std::string& cell) const {
+std::string Shape::StoredFormula(std::string_view cell) const {
     auto it = cells.find(cell);
     return it != cells.end() ? it->second : DefaultFormula(cell);
 }
 
-std::optional<std::string> Shape::Formula(const std::string& cell) const {
+std::optional<std::string> Shape::Formula(std::string_view cell) const {
     const CellRef ref = ParseCellName(cell);
     if (!HasCell(cell, ref)) return std::nullopt;
     switch (ref.kind) {
@@ -183,7 +244,7 @@ std::optional<std::string> Shape::Formula(const std::string& cell) const {
             break;
     }
     if (IsOneD() && page) {
-        const std::string end = EndOfCell(cell);
+        const std::string_view end = EndOfCell(cell);
         if (!end.empty()) {
             if (const Connect* c = page->GlueOf(this, end)) {
                 const std::string to = c->to->name;
@@ -342,7 +403,7 @@ std::vector<const Connect*> Page::ConnectsFrom(const Shape* s) const { return co
 
 std::vector<const Connect*> Page::ConnectsTo(const Shape* s) const { return connects.To(s); }
 
-const Connect* Page::GlueOf(const Shape* s, const std::string& endCell) const {
+const Connect* Page::GlueOf(const Shape* s, std::string_view endCell) const {
     for (const auto& c : connects)
         if (c.from == s && c.fromCell == endCell) return &c;
     return nullptr;
@@ -435,32 +496,32 @@ Status Application::Glue(Shape* from, const std::string& endCell, Shape* to,
     return Status::Ok;
 }
 
-bool Application::Unglue(Shape* from, const std::string& endCell) {
+bool Application::Unglue(Shape* from, std::string_view endCell) {
     Page* page = from->page;
     if (!page) return false;
-    for (auto it = page->connects.begin(); it != page->connects.end(); ++it) {
-        if (it->from != from || it->fromCell != endCell) continue;
-        // The end stays where it was: its X/Y become plain positions.
-        const Point at = ConnectPosition(*it);
-        const std::string base = endCell == "BeginX" ? "Begin" : "End";
-        Connect c = *it;
-        page->connects.erase(it);
-        from->cells[base + "X"] = FormatInches(at.x);
-        from->cells[base + "Y"] = FormatInches(at.y);
-        Raise(VIS_EVT_CONNECTS_DELETED, SubjectKind::Connects, from, {c});
-        return true;
-    }
-    return false;
+    // Looked for through the unchanging list: a write to an end that is not glued, the usual
+    // case, leaves the list and its snapshot alone.
+    const Connect* glued = page->GlueOf(from, endCell);
+    if (!glued) return false;
+    const auto place = glued - std::as_const(page->connects).data();
+    // The end stays where it was: its X/Y become plain positions.
+    const Point at = ConnectPosition(*glued);
+    const std::string base = endCell == "BeginX" ? "Begin" : "End";
+    const Connect c = *glued;
+    page->connects.erase(page->connects.begin() + place);
+    from->cells[base + "X"] = FormatInches(at.x);
+    from->cells[base + "Y"] = FormatInches(at.y);
+    Raise(VIS_EVT_CONNECTS_DELETED, SubjectKind::Connects, from, {c});
+    return true;
 }
 
-Status Application::PutFormula(Shape* s, const std::string& cell, const std::string& formula) {
+Status Application::PutFormula(Shape* s, std::string_view cell, std::string_view formula) {
     if (s->deleted) return Status::Deleted;
     const CellRef ref = ParseCellName(cell);
     if (!s->HasCell(cell, ref)) return Status::NoCell;
     if (!FormulaQuotesBalanced(formula)) return Status::BadFormula;
     // A cell or point the drawing file keeps must load again.
-    if (!std::string_view(cell).starts_with("User.") && !FormulaNumberFits(formula))
-        return Status::BadNumber;
+    if (!cell.starts_with("User.") && !FormulaNumberFits(formula)) return Status::BadNumber;
     switch (ref.kind) {
         case CellRef::Kind::PointX:
             s->points[ref.point - 1].x = formula;
@@ -475,10 +536,14 @@ Status Application::PutFormula(Shape* s, const std::string& cell, const std::str
             break;
     }
     if (s->IsOneD()) {
-        const std::string end = EndOfCell(cell);
+        const std::string_view end = EndOfCell(cell);
         if (!end.empty()) Unglue(s, end);  // writing a glued end's position unglues it
     }
-    s->cells[cell] = formula;
+    // One search finds the formula to replace (its storage is reused) or the place of a new one.
+    auto it = s->cells.lower_bound(cell);
+    if (it == s->cells.end() || it->first != cell)
+        it = s->cells.emplace_hint(it, std::string(cell), std::string());
+    it->second.assign(formula);
     return Status::Ok;
 }
 

@@ -22,6 +22,7 @@
 namespace vhost {
 
 class Application;
+class ComIdentity;
 class Document;
 class Page;
 class Shape;
@@ -63,6 +64,17 @@ struct CellRef {
 };
 CellRef ParseCellName(std::string_view cell);
 
+// Cell names in the order of strings (bytes compared unsigned), settled on the first byte when
+// that differs: a search compares a name with several, and names mostly differ there.
+struct CellNameLess {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const {
+        if (!a.empty() && !b.empty() && a.front() != b.front())
+            return static_cast<unsigned char>(a.front()) < static_cast<unsigned char>(b.front());
+        return a < b;
+    }
+};
+
 class Shape {
   public:
     int32_t id = 0;
@@ -73,22 +85,27 @@ class Shape {
     std::vector<std::unique_ptr<Shape>> children;
     std::string text;
     std::string data[3];
-    std::string uniqueId;                      // empty until made or loaded
-    std::map<std::string, std::string> cells;  // formulas that differ from the defaults
+    std::string uniqueId;  // empty until made or loaded
+    // Formulas that differ from the defaults, by cell name. Searched by a name's view (the
+    // interfaces look cells up by the name they were given, without a copy of it).
+    std::map<std::string, std::string, CellNameLess> cells;
     std::vector<ConnPoint> points;
     std::map<int32_t, Section> sections;
     bool deleted = false;
+    // The shape's one interface object, made by the host on first use and owned by it: the
+    // add-on asks for shapes on nearly every call, and this spares a search for the object.
+    ComIdentity* identity = nullptr;
 
     bool IsOneD() const { return kind == ShapeKind::OneD; }
     bool IsGroup() const { return kind == ShapeKind::Group; }
 
     // Cells
-    bool HasCell(const std::string& cell) const { return HasCell(cell, ParseCellName(cell)); }
-    bool HasCell(const std::string& cell, const CellRef& ref) const;  // ref: cell parsed
-    std::optional<std::string> Formula(const std::string& cell) const;
-    std::string StoredFormula(const std::string& cell) const;  // ignores glue
-    static bool IsIntrinsic(const std::string& cell, bool oneD);
-    static std::string DefaultFormula(const std::string& cell);
+    bool HasCell(std::string_view cell) const { return HasCell(cell, ParseCellName(cell)); }
+    bool HasCell(std::string_view cell, const CellRef& ref) const;  // ref: cell parsed
+    std::optional<std::string> Formula(std::string_view cell) const;
+    std::string StoredFormula(std::string_view cell) const;  // ignores glue
+    static bool IsIntrinsic(std::string_view cell, bool oneD);
+    static std::string DefaultFormula(std::string_view cell);
 
     // Sections and rows
     Section* FindSection(int32_t section);
@@ -182,7 +199,7 @@ class Page {
 
     std::vector<const Connect*> ConnectsFrom(const Shape* s) const;
     std::vector<const Connect*> ConnectsTo(const Shape* s) const;
-    const Connect* GlueOf(const Shape* s, const std::string& endCell) const;
+    const Connect* GlueOf(const Shape* s, std::string_view endCell) const;
 
     void AssignIds(Shape* s);  // gives s and its sub-shapes fresh ids
     std::string UniqueChildName(const std::vector<std::unique_ptr<Shape>>& siblings,
@@ -258,8 +275,8 @@ class Application {
     // `at` is past the end.
     Status Glue(Shape* from, const std::string& endCell, Shape* to, const std::string& toCell,
                 size_t at = SIZE_MAX);
-    bool Unglue(Shape* from, const std::string& endCell);  // true when it was glued
-    Status PutFormula(Shape* s, const std::string& cell, const std::string& formula);
+    bool Unglue(Shape* from, std::string_view endCell);  // true when it was glued
+    Status PutFormula(Shape* s, std::string_view cell, std::string_view formula);
     Status PutRowFormula(const RowPtr& row, int32_t col, const std::string& formula);
     void SetSelection(Window* w, std::vector<Shape*> sel);
     Shape* AddShape(Page* page, std::unique_ptr<Shape> s, size_t index);
@@ -279,9 +296,9 @@ class Application {
 };
 
 bool IsEndCell(std::string_view cell);                              // "BeginX"/"EndX"
-std::string EndOfCell(std::string_view cell);                       // "BeginY" -> "BeginX", else ""
+std::string_view EndOfCell(std::string_view cell);                  // "BeginY" -> "BeginX", else ""
 bool ParsePointCell(std::string_view cell, char axis, int32_t* n);  // "Connections.X3"
-bool FormulaQuotesBalanced(const std::string& formula);
+bool FormulaQuotesBalanced(std::string_view formula);
 void MarkDeleted(Shape* s);
 void UnmarkDeleted(Shape* s);
 

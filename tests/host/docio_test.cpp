@@ -2,6 +2,10 @@
 // malformed file (each naming the place).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "host/docio.h"
 #include "host/stencil.h"
 #include "host_test_util.h"
@@ -88,6 +92,34 @@ TEST(DrawingFile, SavedTextIsLaidOutAsTheJsonLibraryDumpsIt) {
     ASSERT_NE(demo, nullptr) << error;
     const std::string saved = vhost::SaveDrawingText(*demo);
     EXPECT_EQ(saved, vhost::Json::parse(saved).dump(2, ' ', false) + "\n");
+}
+
+// A shape's cells are kept, and saved, in the order of their names as strings order them:
+// bytes compared unsigned, a name before the longer names it begins.
+TEST(DrawingFile, CellsAreSavedInTheOrderOfTheirNames) {
+    const std::vector<std::string> names = {"Zeta", "\u00c4pfel", "alpha",       "Alpha",   "Al",
+                                            "A",    "B",          "\u00e9",      "\u00e9a", "Width",
+                                            "PinX", "PinY",       "Char.Font",   "_x",      "~y",
+                                            "0",    "LineColor",  "LinePattern", "Line"};
+    std::string cells;
+    for (const std::string& name : names)
+        cells += (cells.empty() ? "" : ",") + ("\"" + name + "\":\"1\"");
+    const std::string text = R"({"format":"vhost-drawing","version":1,"name":"o.vsd","pages":[
+        {"name":"P","shapes":[{"name":"S","cells":{)" +
+                             cells + R"(}}],"connects":[]}]})";
+    std::string error;
+    auto doc = vhost::ParseDrawing(text, "order.json", &error);
+    ASSERT_NE(doc, nullptr) << error;
+    std::vector<std::string> expected = names;
+    std::sort(expected.begin(), expected.end());
+    std::vector<std::string> kept;
+    for (const auto& [name, formula] : doc->pages[0]->FindTop("S")->cells) kept.push_back(name);
+    EXPECT_EQ(kept, expected);
+    std::vector<std::string> saved;
+    const vhost::Json j = vhost::Json::parse(vhost::SaveDrawingText(*doc));
+    for (const auto& [name, formula] : j["pages"][0]["shapes"][0]["cells"].items())
+        saved.push_back(name);
+    EXPECT_EQ(saved, expected);
 }
 
 TEST(DrawingFile, EveryStencilMasterLoads) {

@@ -161,6 +161,193 @@ TEST_F(ModelTest, CellsByNameAndTheirFormulas) {
     }
 }
 
+// The cells every shape has, by exact name: a name that looks like one of them (the same size
+// and the same first and last letters) or differs only in case is no cell. The ends are cells
+// of 1-D shapes only.
+TEST_F(ModelTest, TheDefaultCellsAreFoundByTheirExactNames) {
+    IVShape* hub = ByText(u"Hub.3");  // 2-D
+    IVShape* seg = ByText(u"Seg.B");  // 1-D
+    struct Case {
+        const char16_t* cell;
+        bool onTwoD;
+        bool onOneD;
+    } cases[] = {
+        {u"PinX", true, true},         {u"PinY", true, true},
+        {u"Width", true, true},        {u"Height", true, true},
+        {u"LinePattern", true, true},  {u"LineColor", true, true},
+        {u"LineWeight", true, true},   {u"BeginArrow", true, true},
+        {u"EndArrow", true, true},     {u"BeginArrowSize", true, true},
+        {u"EndArrowSize", true, true}, {u"BeginX", false, true},
+        {u"BeginY", false, true},      {u"EndX", false, true},
+        {u"EndY", false, true},        {u"PonX", false, false},
+        {u"EnfY", false, false},       {u"Wrath", false, false},
+        {u"Hxxxxt", false, false},     {u"LineColoR", false, false},
+        {u"LxxxColor", false, false},  {u"BeginArrowsize", false, false},
+        {u"EndArrOw", false, false},   {u"pinx", false, false},
+        {u"PINX", false, false},       {u"PinXX", false, false},
+        {u"Pin", false, false},        {u"P", false, false},
+        {u"", false, false},           {u"LinePatterns", false, false},
+        {u"Begin", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(VBstr(c.cell).ToUtf8());
+        for (auto [shape, exists] : {std::pair{hub, c.onTwoD}, std::pair{seg, c.onOneD}}) {
+            Ref<IVCell> cell;
+            EXPECT_EQ(shape->get_Cells(VBstr(c.cell), cell.Out()), exists ? S_OK : VIS_E_NOCELL);
+            EXPECT_EQ(static_cast<bool>(cell), exists);
+        }
+    }
+}
+
+// A cell written again and again keeps the last formula, whether it grows or shrinks, and a
+// cell first written gets its own formula without changing any other; the drawing saves its
+// written cells in the order of their names.
+TEST_F(ModelTest, RewrittenCellsKeepTheLastFormula) {
+    IVShape* seg = ByText(u"Seg.B");
+    const char16_t* cells[] = {u"LineWeight", u"BeginArrow", u"LineColor", u"EndArrowSize"};
+    const char16_t* formulas[] = {u"1", u"THEMEGUARD(RGB(255,128,0))+0*LineWeight", u"2", u"",
+                                  u"0.5 pt"};
+    for (const char16_t* formula : formulas) {
+        for (const char16_t* name : cells) {
+            Ref<IVCell> cell;
+            ASSERT_EQ(seg->get_Cells(VBstr(name), cell.Out()), S_OK);
+            ASSERT_EQ(cell->put_Formula(VBstr(formula)), S_OK);
+        }
+        for (const char16_t* name : cells) {
+            SCOPED_TRACE(VBstr(name).ToUtf8());
+            Ref<IVCell> cell;
+            ASSERT_EQ(seg->get_Cells(VBstr(name), cell.Out()), S_OK);
+            VBstr f;
+            ASSERT_EQ(cell->get_Formula(&f), S_OK);
+            EXPECT_EQ(f, VBstr(formula));
+        }
+    }
+    std::string order;
+    for (const auto& [name, formula] : host_.ShapeOf(seg)->cells)
+        order += name + "=" + formula + " ";
+    EXPECT_EQ(order.find("BeginArrow=0.5 pt "), 0u) << order;
+    EXPECT_LT(order.find("EndArrowSize="), order.find("LineColor="));
+    EXPECT_LT(order.find("LineColor="), order.find("LineWeight="));
+}
+
+// Text crosses the interfaces wide and is kept as UTF-8: whatever the text, the host keeps what
+// the general conversion makes of it and gives back what that makes of the kept text. The
+// cases put a character above 0x7F at the start, inside the first eight bytes, after them and
+// in the last units, and a character with only high bits in its upper byte.
+TEST_F(ModelTest, TextsKeepTheirCharactersBothWays) {
+    const std::u16string texts[] = {
+        u"",
+        u"a",
+        u"\u00e9",
+        u"\u0100",
+        u"a\u0100",
+        u"\u0100ab",
+        u"ab\u0100",
+        u"ab\u00e9",
+        u"abcd\u00e9",
+        u"abcdefgh\u00e9",
+        u"abcdef\u00e9",
+        u"1234567",
+        u"Bridge.1",
+        u"Bridge.12",
+        u"{51554F52-0000-4000-8000-000000000001}",
+        u"\u00e9tude",
+        u"caf\u00e9",
+        u"abcdefg\u00e9",
+        u"abcdefghijklmnop\u00e9",
+        u"abc\u0100",
+        u"abcd\u0100",
+        u"abcdefghijk\u0100xyz",
+        u"abcdefghij\u0100",
+        u"abcdefghijklmno\u00e9",
+        u"\u4e2d\u6587",
+        u"x\U0001F600y",
+        std::u16string(u"x") + char16_t(0xD800) + u"y",  // a lone surrogate
+        std::u16string(u"abcdefgh") + char16_t(0xDC00),
+    };
+    IVShape* seg = ByText(u"Seg.B");
+    vhost::Shape* model = host_.ShapeOf(seg);
+    using Put = HRESULT (IVShape::*)(const VBstr&);
+    using Get = HRESULT (IVShape::*)(VBstr*);
+    struct Field {
+        Put put;
+        Get get;
+        const std::string* kept;
+    } fields[] = {
+        {&IVShape::put_Text, &IVShape::get_Text, &model->text},
+        {&IVShape::put_Data1, &IVShape::get_Data1, &model->data[0]},
+        {&IVShape::put_Data2, &IVShape::get_Data2, &model->data[1]},
+        {&IVShape::put_Data3, &IVShape::get_Data3, &model->data[2]},
+    };
+    for (const Field& field : fields) {
+        // A long text first, so that each shorter one is written into storage already there.
+        ASSERT_EQ((seg->*field.put)(VBstr(std::u16string(64, u'w'))), S_OK);
+        for (const std::u16string& text : texts) {
+            SCOPED_TRACE(VBstr(text).ToUtf8());
+            ASSERT_EQ((seg->*field.put)(VBstr(text)), S_OK);
+            EXPECT_EQ(*field.kept, VBstr(text).ToUtf8());
+            VBstr back;
+            ASSERT_EQ((seg->*field.get)(&back), S_OK);
+            EXPECT_EQ(back, VBstr::FromUtf8(*field.kept));
+            EXPECT_FALSE(back.IsNull());
+        }
+    }
+    // Formulas too, and the names of shapes and cells read from a drawing.
+    Ref<IVCell> cell;
+    ASSERT_EQ(seg->get_Cells(VBstr(u"LineColor"), cell.Out()), S_OK);
+    for (const std::u16string& text : texts) {
+        SCOPED_TRACE(VBstr(text).ToUtf8());
+        const std::u16string formula = u"\"" + text + u"\"";
+        ASSERT_EQ(cell->put_Formula(VBstr(formula)), S_OK);
+        EXPECT_EQ(model->cells.at("LineColor"), VBstr(formula).ToUtf8());
+        VBstr back;
+        ASSERT_EQ(cell->get_Formula(&back), S_OK);
+        EXPECT_EQ(back, VBstr::FromUtf8(model->cells.at("LineColor")));
+    }
+}
+
+TEST(ModelNames, NamesOfShapesAndCellsKeepTheirCharacters) {
+    vhost::Host host;
+    ASSERT_NE(vhost_test::OpenSmall(host, R"({
+      "format": "vhost-drawing", "version": 1, "name": "n.vsd",
+      "pages": [ { "name": "Page-1", "shapes": [
+        { "name": "Hub.\u00e9", "master": "Hub", "cells": {"Gr\u00f6\u00dfe": "1"} },
+        { "name": "Br\u00fccke.1", "master": "Hub" },
+        { "name": "Plain", "master": "Hub", "cells": {"Abcdefgh\u0100": "2"} } ] } ]
+    })"),
+              nullptr);
+    Ref<IVPage> page;
+    ASSERT_EQ(host.AppObject()->get_ActivePage(page.Out()), S_OK);
+    Ref<IVShapes> shapes;
+    ASSERT_EQ(page->get_Shapes(shapes.Out()), S_OK);
+    struct Case {
+        const char16_t* shape;
+        const char16_t* cell;  // a cell the drawing gives it
+    } cases[] = {
+        {u"Hub.\u00e9", u"Gr\u00f6\u00dfe"},
+        {u"Br\u00fccke.1", u"PinX"},
+        {u"Plain", u"Abcdefgh\u0100"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(VBstr(c.shape).ToUtf8());
+        Ref<IVShape> shape;
+        ASSERT_EQ(shapes->get_Item(VVariant::MakeBstr(VBstr(c.shape)), shape.Out()), S_OK);
+        VBstr name;
+        ASSERT_EQ(shape->get_Name(&name), S_OK);
+        EXPECT_EQ(name, VBstr(c.shape));
+        Ref<IVCell> cell;
+        ASSERT_EQ(shape->get_Cells(VBstr(c.cell), cell.Out()), S_OK);
+        ASSERT_EQ(cell->get_Name(&name), S_OK);
+        EXPECT_EQ(name, VBstr(c.cell));
+        // The same letters in another character are another name.
+        const std::u16string other = std::u16string(c.cell) + u"\u00e9";
+        Ref<IVCell> none;
+        EXPECT_EQ(shape->get_Cells(VBstr(other), none.Out()), VIS_E_NOCELL);
+    }
+    Ref<IVShape> none;
+    EXPECT_EQ(shapes->get_Item(VVariant::MakeBstr(VBstr(u"Hub.e")), none.Out()), DISP_E_BADINDEX);
+}
+
 TEST_F(ModelTest, SectionsRowsAndNamedRows) {
     IVShape* icon = ByText(u"UlvoActivationIcon");
     Ref<IVCell> cell;
