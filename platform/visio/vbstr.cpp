@@ -91,26 +91,24 @@ char32_t DecodeUtf8(std::string_view s, std::size_t& i) {
 
 }  // namespace
 
-VBstr VBstr::FromUtf8(std::string_view utf8) {
+void VBstr::AssignUtf8(std::string_view utf8) {
     // A UTF-8 text never takes more UTF-16 units than it has bytes, so the text is made in
     // storage of that size (its final size for plain ASCII, the usual text): the ASCII run is
     // copied without decoding, and the rest decoded from the first byte that is not ASCII.
-    VBstr out;
-    char16_t* wide = out.Room(utf8.size());
+    char16_t* wide = Room(utf8.size());
     std::size_t n = CopyAscii(utf8, wide);
     for (std::size_t i = n; i < utf8.size();) n = PutUtf16(wide, n, DecodeUtf8(utf8, i));
-    out.size_ = n;
-    out.null_ = false;
-    return out;
+    size_ = n;
+    null_ = false;
 }
 
-std::string VBstr::ToUtf8() const {
+void VBstr::ToUtf8(std::string& out) const {
     // Made at the size of plain ASCII, the usual text, which is copied as it is; from the
     // first character that is not, the rest is encoded.
     const std::u16string_view text = Text();
-    std::string out(text.size(), '\0');
+    out.resize(text.size());
     const std::size_t ascii = CopyAscii(text, out.data());
-    if (ascii == text.size()) return out;
+    if (ascii == text.size()) return;
     out.resize(ascii);
     out.reserve(text.size() + (text.size() - ascii) * 2);
     for (std::size_t i = ascii; i < text.size(); ++i) {
@@ -124,5 +122,4 @@ std::string VBstr::ToUtf8() const {
         }
         AppendUtf8(out, c);
     }
-    return out;
 }

@@ -40,7 +40,13 @@ class VBstr {
     // Narrow text in the ANSI code page (Windows-1252) to wide text.
     static VBstr FromAnsi(std::string_view ansi);
     // UTF-8 to wide text; malformed sequences become U+FFFD.
-    static VBstr FromUtf8(std::string_view utf8);
+    static VBstr FromUtf8(std::string_view utf8) {
+        VBstr out;
+        out.AssignUtf8(utf8);
+        return out;
+    }
+    // The same, into this text.
+    void AssignUtf8(std::string_view utf8);
 
     bool IsNull() const { return null_; }
     bool IsEmpty() const { return size_ == 0; }
@@ -67,7 +73,13 @@ class VBstr {
     // Wide text to the ANSI code page; characters it cannot hold become '?'.
     std::string ToAnsi() const;
     // Wide text to UTF-8; a lone surrogate becomes U+FFFD.
-    std::string ToUtf8() const;
+    std::string ToUtf8() const {
+        std::string out;
+        ToUtf8(out);
+        return out;
+    }
+    // The same, into `out`, in the storage it already has.
+    void ToUtf8(std::string& out) const;
 
     bool operator==(const VBstr& other) const {
         return null_ == other.null_ && Text() == other.Text();
