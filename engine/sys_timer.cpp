@@ -52,18 +52,6 @@ SysTmrsrv::~SysTmrsrv() {
     delete head;
 }
 
-void SysTmrsrv::AddTimer(SysTimer* timer) {
-    timer->server = this;
-    timer->next = head;
-    timer->prev = head->prev;
-    head->prev->next = timer;
-    head->prev = timer;
-    timer->seq = ++lastSeq_;
-    // The wheel is made with the first timer: a step copy's service never holds one.
-    if (wheel_.empty()) wheel_.assign(kSlots, nullptr);
-    File(timer);  // a copied timer arrives armed
-}
-
 void SysTmrsrv::RemoveTimer(SysTimer* timer) {
     if (timer == head || timer->next == nullptr) return;
     // Tick keeps its place by sequence number; the cursor only shows where it stands.

@@ -96,11 +96,22 @@ class SysTmrsrv {
     static ClassPool& Pool();
 
     // Appends at the tail of the ring (just before the sentinel), filed by its expiry.
-    void AddTimer(SysTimer* timer);
+    // Inline: a copy of a world adds thousands of timers.
+    void AddTimer(SysTimer* timer) {
+        timer->server = this;
+        timer->next = head;
+        timer->prev = head->prev;
+        head->prev->next = timer;
+        head->prev = timer;
+        timer->seq = ++lastSeq_;
+        // The wheel is made with the first timer: a step copy's service never holds one.
+        if (wheel_.empty()) wheel_.assign(kSlots, nullptr);
+        File(timer);  // a copied timer arrives armed
+    }
     // For the checkpoint copy: appends to this ring a copy of every timer of source's ring,
     // in ring order, with its expiry and callback, armed as it is, and no user data; calls
-    // copied(original, copy) for each. This service must not be ticking. Throws
-    // std::bad_alloc when memory runs out; the copies made so far stay on the ring.
+    // copied(original, copy) for each. Throws std::bad_alloc when memory runs out; the
+    // copies made so far stay on the ring.
     template <class F>
     void AddCopiesOf(const SysTmrsrv& source, F&& copied);
     // Takes the timer off the ring, keeping the order of the others.
@@ -194,23 +205,12 @@ inline void SysTimer::operator delete(void* block) { Pool().Free(block); }
 
 template <class F>
 void SysTmrsrv::AddCopiesOf(const SysTmrsrv& source, F&& copied) {
-    const SysTimer* from = source.head->next;
-    if (from == source.head) return;
-    if (wheel_.empty()) wheel_.assign(kSlots, nullptr);
-    // AddTimer for each, with the tail kept at hand and nothing to unlink: a new timer is
-    // filed nowhere yet, and this service is not in a tick.
-    for (; from != source.head; from = from->next) {
+    for (const SysTimer* from = source.head->next; from != source.head; from = from->next) {
         // The constructor sets every member: the block need not be cleared.
         SysTimer* copy = NewUncleared<SysTimer>();
-        copy->server = this;
         copy->expiry = from->expiry;
         copy->callback = from->callback;
-        copy->seq = ++lastSeq_;
-        copy->next = head;
-        copy->prev = head->prev;
-        head->prev->next = copy;
-        head->prev = copy;
-        if (IsTime(copy->expiry)) Link(SlotOf(copy->expiry), copy);
+        AddTimer(copy);
         copied(from, copy);
     }
 }
