@@ -9,10 +9,7 @@ VBstr VBstr::FromAnsi(std::string_view ansi) {
     // One character per byte: the text is made in storage of its final size, the ASCII run
     // copied as it is and the rest looked up in the code page.
     VBstr out;
-    char16_t* wide = out.Room(ansi.size());
-    const std::size_t ascii = CopyAscii(ansi, wide);
-    for (std::size_t i = ascii; i < ansi.size(); ++i)
-        wide[i] = AnsiCharToWide(static_cast<unsigned char>(ansi[i]));
+    AnsiToWide(ansi, out.Room(ansi.size()));
     out.size_ = ansi.size();
     out.null_ = false;
     return out;

@@ -45,10 +45,14 @@ std::u16string AnsiToWide(std::string_view ansi) {
     // One character per byte, so the text is made at its final size: the ASCII run, the usual
     // text, is copied as it is; the rest is looked up character by character.
     std::u16string wide(ansi.size(), u'\0');
-    const std::size_t ascii = CopyAscii(ansi, wide.data());
-    for (std::size_t i = ascii; i < ansi.size(); ++i)
-        wide[i] = AnsiCharToWide(static_cast<unsigned char>(ansi[i]));
+    AnsiToWide(ansi, wide.data());
     return wide;
+}
+
+void AnsiToWide(std::string_view ansi, char16_t* out) {
+    const std::size_t ascii = CopyAscii(ansi, out);
+    for (std::size_t i = ascii; i < ansi.size(); ++i)
+        out[i] = AnsiCharToWide(static_cast<unsigned char>(ansi[i]));
 }
 
 std::string WideToAnsi(std::u16string_view wide) {

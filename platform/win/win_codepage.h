@@ -65,6 +65,8 @@ inline std::size_t CopyAscii(std::u16string_view text, char* out) {
 }
 
 WINOS_API std::u16string AnsiToWide(std::string_view ansi);
+// The same into `out`, which has room for one character per byte of `ansi`.
+WINOS_API void AnsiToWide(std::string_view ansi, char16_t* out);
 WINOS_API std::string WideToAnsi(std::u16string_view wide);
 
 // One byte, one character.
