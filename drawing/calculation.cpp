@@ -168,14 +168,15 @@ CalcOutcome RunCalculation(SimScenario& scenario, int32_t mode, int32_t targetMs
 }
 
 void RecordFirstStep(SimScenario& scenario) {
+    // The first step is taken on the world read, which then is the first checkpoint as it
+    // stands: one complete copy of it, the live world, is all the build makes.
+    SimWorld* read = scenario.GetLiveWorld();
+    UpdatePortLinks(*read);
+    read->activity = 0;
+    read->roleChanged = 0;
+    SimWorld* first = scenario.TakeSnapshot();
     scenario.AdoptBuiltWorld();
     scenario.GetBuiltWorld()->InvalidateDisplay();
-    SimWorld* live = scenario.GetLiveWorld();
-    UpdatePortLinks(*live);
-    live->activity = 0;
-    live->roleChanged = 0;
-    SimWorld* first = scenario.TakeSnapshot();
-    scenario.AddCheckpoint();
     scenario.SetShownPosition(first);
     scenario.SetDisplayPosition(first);
 }

@@ -74,9 +74,9 @@ void SetMemoryBudgetOverride(int64_t bytes);
 int32_t SaturatingAdd(int32_t a, int64_t b);
 
 // The end of every scenario build, once the network read into the live world has been
-// started: the world as read becomes the world as built (its display caches made invalid)
-// and its copy the live world, whose port links follow the drawing's rule; the first step
-// and the first checkpoint are recorded at clock 0 and shown.
+// started: the port links of the world as read follow the drawing's rule and its first step
+// is recorded at clock 0 and shown; then it becomes the world as built (its display caches
+// made invalid) and the first checkpoint, and its copy the live world.
 void RecordFirstStep(SimScenario& scenario);
 
 // Discards the page's scenario and builds a new one from the drawing: page objects,

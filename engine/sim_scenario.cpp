@@ -4,6 +4,7 @@
 #include "engine/sim_scenario.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "engine/class_pool.h"
 #include "engine/field_list.h"
@@ -63,8 +64,7 @@ void SimScenario::SetOutput(std::ostream* output) {
 }
 
 SimScenario::~SimScenario() {
-    for (SimWorld* checkpoint : checkpoints_) delete checkpoint;
-    delete built_;
+    for (SimWorld* checkpoint : checkpoints_) delete checkpoint;  // the world as built first
     DeleteRing(segHead_);
     for (SimWorld* step : steps_) delete step;
     delete live_;
@@ -93,14 +93,18 @@ void SimScenario::LinkBefore(SimWorld* w, SimWorld* before) {
 
 void SimScenario::AdoptBuiltWorld() {
     if (built_ != nullptr) return;  // done once per scenario
-    SimWorld* copy = live_->Clone();
+    std::unique_ptr<SimWorld> copy(live_->Clone());
+    checkpoints_.push_back(live_);  // filed first: it may run out of memory, nothing after it
     copy->owner = this;
-    LinkBefore(copy, live_);  // the copy heads the step ring from now on
+    LinkBefore(copy.get(), live_);  // the copy heads the step ring from now on
     Unlink(live_);
     built_ = live_;
     built_->trace = nullptr;
-    live_ = copy;
+    live_ = copy.release();
     live_->trace = output_;
+    // The live world goes on from the world as built as from any complete checkpoint.
+    replayBase_ = built_;
+    powerChanges_.reset();
 }
 
 SimWorld* SimScenario::TakeSnapshot() {
@@ -192,12 +196,12 @@ void SimScenario::ReplaceLiveWorld(SimWorld* checkpoint) {
     if (checkpoint == nullptr) return;
     SimWorld* copy = CopyOfCheckpoint(*checkpoint);
     // The live world continues from the checkpoint: from its base and power changes, or from
-    // itself (the world as built is no checkpoint: it stands before the first step's links).
+    // itself.
     if (checkpoint->replay != nullptr) {
         replayBase_ = checkpoint->replay->base;
         powerChanges_ = checkpoint->replay->changes;
     } else {
-        replayBase_ = checkpoint != built_ ? checkpoint : nullptr;
+        replayBase_ = checkpoint;
         powerChanges_.reset();
     }
     copy->owner = this;
@@ -292,9 +296,7 @@ SimWorld* SimScenario::FindSnapshotAt(int32_t time) const {
 }
 
 SimWorld* SimScenario::FindCheckpointAt(int32_t time) const {
-    // A time before the first checkpoint restarts from the first checkpoint, not from the
-    // world as built, whose link states and step counter are those before the first step.
-    if (checkpoints_.empty()) return built_;
+    if (checkpoints_.empty()) return nullptr;
     const size_t k = FirstAtOrAfter(checkpoints_, time);
     if (k < checkpoints_.size() && checkpoints_[k]->Clock() == time) return checkpoints_[k];
     return k == 0 ? checkpoints_.front() : checkpoints_[k - 1];

@@ -32,12 +32,16 @@ class SimScenario {
     static void operator delete(void* block);
 
     // --- building ---
-    // The live world as read from the drawing becomes the world as built (the head of the
-    // checkpoint ring) and a complete copy of it becomes the live world. Once per scenario.
+    // The live world as read from the drawing becomes the world as built, which is also the
+    // first checkpoint (the head of the checkpoint ring), and a complete copy of it becomes
+    // the live world. A build takes the first step on the world read just before, so that
+    // the first checkpoint stands where the first step does and no second copy is made.
+    // Once per scenario.
     void AdoptBuiltWorld();
 
     // The step ring (headed by the live world) and the checkpoint ring (headed by the world
-    // as built) are changed only by the operations below, which keep the index in step.
+    // as built, the first checkpoint) are changed only by the operations below, which keep
+    // the index in step.
 
     // --- steps and checkpoints ---
     // Step number + 1, then a step copy of the live world (taking over the BPDU records of
@@ -89,8 +93,8 @@ class SimScenario {
     SimWorld* FindNearestSnapshot(int32_t time) const;
     // The newest step at or before time; the first step for an earlier time.
     SimWorld* FindSnapshotAt(int32_t time) const;
-    // The newest checkpoint at or before time; the first checkpoint for an earlier time,
-    // never the world as built (unless there is no checkpoint at all).
+    // The newest checkpoint at or before time; the first checkpoint (the world as built) for
+    // an earlier time; none before the world as built exists.
     SimWorld* FindCheckpointAt(int32_t time) const;
     // The newest step with its role-changed flag set; the first step when none has it.
     SimWorld* FindLastRoleChange() const;
@@ -177,7 +181,8 @@ class SimScenario {
     bool liveWorldStale_ = false;
     SimSeg* segHead_ = nullptr;
     std::ostream* output_ = nullptr;
-    // World as built: head of the checkpoint ring; none until AdoptBuiltWorld.
+    // World as built: head of the checkpoint ring and its first checkpoint (deleted as one of
+    // checkpoints_); none until AdoptBuiltWorld.
     SimWorld* built_ = nullptr;
     CDisplayLineArray lines_;
     SimWorld* shown_ = nullptr;

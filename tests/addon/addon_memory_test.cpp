@@ -101,12 +101,13 @@ int FullStepCount() {
 }
 
 // The allocations the build of the demo drawing makes: the scenario first, then its world
-// with the bridges, ports, LANs, nodes, timers and tasks walked into it, the world as built
-// and its copy, the first step and the first checkpoint; some 250 in all for its three
-// bridges. The counts below lie inside the build. The first is the scenario itself; a later
-// one may be a bridge's own block, which the drawing reader reports as a bridge not created.
+// with the bridges, ports, LANs, nodes, timers and tasks walked into it, the first step, and
+// the copy of the world as built (the first checkpoint) that becomes the live world; some 175
+// in all for its three bridges. The counts below lie inside the build, the last in that copy.
+// The first is the scenario itself; a later one may be a bridge's own block, which the
+// drawing reader reports as a bridge not created.
 TEST(MemoryRunsOut, InTheBuildTheCalculateCommandFailsWithOneMessageAndNoScenario) {
-    const std::int64_t counts[] = {1, 2, 7, 30, 100, 200};
+    const std::int64_t counts[] = {1, 2, 7, 30, 100, 160};
     for (std::int64_t count : counts) {
         SCOPED_TRACE(count);
         MemoryUser user;

@@ -34,15 +34,19 @@ struct Times {
     std::set<int32_t> roleChanges;
 };
 
+// As a build does, the first step is taken on the world read, which then becomes the world as
+// built and the first checkpoint (t.checkpoints holds the first step's clock).
 std::unique_ptr<SimScenario> MakeScenario(const Times& t) {
     auto s = std::make_unique<SimScenario>(nullptr, "lookups");
-    s->AdoptBuiltWorld();
     for (int32_t clock : t.steps) {
         SimWorld* live = s->GetLiveWorld();
         live->timers->clock = clock;
         live->roleChanged = t.roleChanges.count(clock) ? 1 : 0;
         s->TakeSnapshot();
-        if (t.checkpoints.count(clock)) s->AddCheckpoint();
+        if (s->GetBuiltWorld() == nullptr)
+            s->AdoptBuiltWorld();
+        else if (t.checkpoints.count(clock))
+            s->AddCheckpoint();
     }
     s->SetDisplayPosition(s->GetFirstStep());
     s->SetShownPosition(s->GetFirstStep());
@@ -50,6 +54,16 @@ std::unique_ptr<SimScenario> MakeScenario(const Times& t) {
 }
 
 int32_t ClockOf(const SimWorld* w) { return w ? w->Clock() : -999; }
+
+// A world's dump without its links in the step or checkpoint ring it stands in.
+std::string WithoutRingLinks(SimWorld& world) {
+    std::string dump = WorldDump::Of(world);
+    const size_t from = dump.find(" next=");
+    const size_t to = dump.find(" timers.owner=");
+    if (from != std::string::npos && to != std::string::npos && from < to)
+        dump.erase(from, to - from);
+    return dump;
+}
 
 // Both rings walked in both directions agree with the indexed look-ups.
 void ExpectRingsConsistent(const SimScenario& s) {
@@ -63,14 +77,17 @@ void ExpectRingsConsistent(const SimScenario& s) {
     }
     EXPECT_EQ(n, s.GetSnapshotCount());
     EXPECT_EQ(live->prev, s.GetSnapshotCount() ? s.GetNewestStep() : live);
+    // The checkpoint ring starts at the world as built, the first checkpoint.
     const SimWorld* built = s.GetBuiltWorld();
     n = 0;
-    for (const SimWorld* w = built->next; w != built; w = w->next) {
+    const SimWorld* w = built;
+    do {
         ++n;
         ASSERT_LE(n, s.GetCheckpointCount());
         EXPECT_EQ(w, s.GetCheckpoint(n));
         EXPECT_EQ(w->next->prev, w);
-    }
+        w = w->next;
+    } while (w != built);
     EXPECT_EQ(n, s.GetCheckpointCount());
 }
 
@@ -108,7 +125,7 @@ TEST(ScenarioLookups, TableOfCases) {
         {&c, Checkpoint, 900, 500},
         {&c, Checkpoint, 0, 0},
         {&c, Checkpoint, 501, 500},
-        // before the first checkpoint: the checkpoint at 0, never the world as built
+        // before the first checkpoint: the first one (the world as built)
         {&c, Checkpoint, -1, 0},
     };
     for (const Case& k : cases) {
@@ -118,7 +135,9 @@ TEST(ScenarioLookups, TableOfCases) {
                                                   : s->FindCheckpointAt(k.time);
         EXPECT_EQ(ClockOf(found), k.expected) << "kind " << k.kind << " time " << k.time;
         EXPECT_NE(found, s->GetLiveWorld());
-        EXPECT_NE(found, s->GetBuiltWorld());
+        // Only the first checkpoint is the world as built; no step is.
+        EXPECT_EQ(found == s->GetBuiltWorld(), k.kind == Checkpoint && k.expected == 0)
+            << "kind " << k.kind << " time " << k.time;
     }
 }
 
@@ -218,19 +237,25 @@ TEST(ScenarioSteps, SnapshotsNumberStepsAndMoveTheFlags) {
     ExpectRingsConsistent(*s);
 }
 
-TEST(ScenarioSteps, AdoptBuiltWorldKeepsTheWorldReadAndGoesOnWithACopy) {
+TEST(ScenarioSteps, AdoptBuiltWorldKeepsTheWorldReadAsTheFirstCheckpointAndGoesOnWithACopy) {
     ScenarioNet sn("adopt");
     RstBridge* a = sn.net.AddBridge(0x111);
     sn.net.Link(a, sn.net.AddBridge(0x222));
     SimWorld* read = sn.scenario.GetLiveWorld();
+    SimWorld* first = sn.scenario.TakeSnapshot();
     sn.scenario.AdoptBuiltWorld();
     SimWorld* live = sn.scenario.GetLiveWorld();
     EXPECT_EQ(sn.scenario.GetBuiltWorld(), read);
+    ASSERT_EQ(sn.scenario.GetCheckpointCount(), 1);
+    EXPECT_EQ(sn.scenario.GetCheckpoint(1), read);
     EXPECT_NE(live, read);
     EXPECT_EQ(live->owner, &sn.scenario);
-    EXPECT_EQ(WorldDump::Of(*live), WorldDump::Of(*read));
-    EXPECT_EQ(read->next, read);  // alone: the checkpoint ring holds no checkpoint yet
-    EXPECT_EQ(live->next, live);
+    EXPECT_EQ(read->trace, nullptr);
+    EXPECT_EQ(WithoutRingLinks(*live), WithoutRingLinks(*read));
+    EXPECT_EQ(read->next, read);  // alone: the checkpoint ring holds only the world as built
+    EXPECT_EQ(live->next, first);  // the copy heads the step ring in the world read's place
+    EXPECT_EQ(first->next, live);
+    ExpectRingsConsistent(sn.scenario);
     sn.scenario.AdoptBuiltWorld();  // a second call changes nothing
     EXPECT_EQ(sn.scenario.GetBuiltWorld(), read);
     EXPECT_EQ(sn.scenario.GetLiveWorld(), live);
@@ -896,6 +921,52 @@ TEST(ReplayedCheckpoints, CadenceOnesHoldTheNetworkACompleteCopyHoldsAndRestartT
         sn.Calculate(kLongStableMs, kLongStableMs * 2, kInterval);
         ExpectSameRun(expected, s, "restart at " + std::to_string(time));
     }
+}
+
+// The build copies the world read once: its first step taken, the world read is the first
+// checkpoint as it stands, and the live world is its one complete copy.
+TEST(ScenarioBuild, TheWorldAsBuiltIsTheFirstCheckpoint) {
+    ScenarioNet sn("built");
+    RstBridge* a = sn.net.AddBridge(0x111);
+    sn.net.Link(a, sn.net.AddBridge(0x222));
+    SimScenario& s = sn.scenario;
+    SimWorld* read = s.GetLiveWorld();
+    const int64_t worlds = SimWorld::Pool().InUse();
+    sn.Build();
+    EXPECT_EQ(SimWorld::Pool().InUse(), worlds + 2);  // the first step and the live world
+    EXPECT_EQ(s.GetBuiltWorld(), read);
+    ASSERT_EQ(s.GetCheckpointCount(), 1);
+    EXPECT_EQ(s.GetCheckpoint(1), read);
+    EXPECT_EQ(s.FindCheckpointAt(-1), read);
+    EXPECT_EQ(read->Clock(), 0);
+    EXPECT_EQ(read->stepCounter, s.GetFirstStep()->stepCounter);
+    EXPECT_EQ(read->trace, nullptr);
+    // The world as built stands with the first step's port links, and the live world goes
+    // on from there.
+    for (RstBridge* b : read->LiveBridges())
+        for (RstPort* p : b->Ports()) EXPECT_EQ(p->portEnabled, 1) << b->number;
+    EXPECT_EQ(WithoutRingLinks(*s.GetLiveWorld()), WithoutRingLinks(*read));
+    ExpectRingsConsistent(s);
+}
+
+// A restart from the world as built goes on as the first run did, and the checkpoints it
+// keeps as ones to replay replay from the world as built.
+TEST(ScenarioBuild, ARestartFromTheWorldAsBuiltGivesTheSameRun) {
+    ScenarioNet sn("built");
+    BuildRestartNetwork(sn);
+    sn.Calculate(kStableMs, kLimitMs, kInterval);
+    SimScenario& s = sn.scenario;
+    const RunText first = TextOf(s);
+    SimWorld* built = s.GetBuiltWorld();
+    sn.RestartAt(0);
+    ASSERT_EQ(s.GetCheckpointCount(), 1);
+    EXPECT_EQ(s.GetCheckpoint(1), built);
+    sn.Calculate(kStableMs, kLimitMs, kInterval);
+    ExpectSameRun(first, s, "restart from the world as built");
+    ASSERT_GT(s.GetCheckpointCount(), 1);
+    ASSERT_NE(s.GetCheckpoint(2)->replay, nullptr);
+    EXPECT_EQ(s.GetCheckpoint(2)->replay->base, built);
+    ExpectRingsConsistent(s);
 }
 
 // Objects of every class that a scenario's worlds are made of, still in use.
