@@ -335,7 +335,7 @@ HRESULT ResetLooseSegment(Walk& walk, const CVisioShape& segment, const CString&
     cells.Get(SegmentCells::LineColor, display->lineColor);
     PutCellFormula(display->lineColor, "0");
     cells.Get(SegmentCells::LineWeight, display->lineWeight);
-    PutCellFormula(display->lineWeight, SegLineWeight(page.settings.lineEndSize));
+    PutCellFormula(display->lineWeight, SegLineWeight(page.settings.lineEndSize).wide);
     PutShapeText(segment, page.showSegmentNumbers ? SegmentNumberText(name) : CString());
     SimSeg* record = new SimSeg();
     record->owner = page.scenario;

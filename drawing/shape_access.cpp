@@ -47,7 +47,7 @@ CString ShapeName(const CVisioShape& shape) { return ReadText(shape, &CVisioShap
 
 CString ShapeText(const CVisioShape& shape) { return ReadText(shape, &CVisioShape::getText); }
 
-HRESULT PutShapeText(const CVisioShape& shape, const CString& text) {
+HRESULT PutShapeText(const CVisioShape& shape, std::string_view text) {
     return shape.putText(Wide(text));
 }
 
@@ -77,6 +77,10 @@ CString CellFormula(const CVisioCell& cell) { return ReadText(cell, &CVisioCell:
 
 HRESULT PutCellFormula(const CVisioCell& cell, std::string_view formula) {
     return cell.putFormula(Wide(formula));
+}
+
+HRESULT PutCellFormula(const CVisioCell& cell, const VBstr& formula) {
+    return cell.putFormula(formula);
 }
 
 HRESULT GetNamedCell(const CVisioShape& shape, const CString& name, CVisioCell& cell) {
