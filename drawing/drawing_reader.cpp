@@ -41,13 +41,14 @@ MarkField EntryField(int32_t lanNumber) {
 // but every hublet's name also begins as a hub's does.
 enum class ShapeKind { Other, Seg, Bridge, IBridge, Hub, Hublet, EndStation };
 
-ShapeKind KindOf(const CString& name) {
-    if (StartsWith(name, names::Seg)) return ShapeKind::Seg;
-    if (StartsWith(name, names::Bridge)) return ShapeKind::Bridge;
-    if (StartsWith(name, names::IBridge)) return ShapeKind::IBridge;
-    if (StartsWith(name, names::Hublet)) return ShapeKind::Hublet;
-    if (StartsWith(name, names::Hub)) return ShapeKind::Hub;
-    if (StartsWith(name, names::EndStation)) return ShapeKind::EndStation;
+// The name is compared in the wide form it arrives in.
+ShapeKind KindOf(const VBstr& name) {
+    if (BstrStartsWith(name, names::Seg)) return ShapeKind::Seg;
+    if (BstrStartsWith(name, names::Bridge)) return ShapeKind::Bridge;
+    if (BstrStartsWith(name, names::IBridge)) return ShapeKind::IBridge;
+    if (BstrStartsWith(name, names::Hublet)) return ShapeKind::Hublet;
+    if (BstrStartsWith(name, names::Hub)) return ShapeKind::Hub;
+    if (BstrStartsWith(name, names::EndStation)) return ShapeKind::EndStation;
     return ShapeKind::Other;
 }
 
@@ -237,7 +238,7 @@ class WalkMemo {
             VBstr wide;
             known.named = SUCCEEDED(shape.getName(wide));
             known.name = CString::FromWide(wide.Text());
-            known.kind = KindOf(known.name);
+            known.kind = KindOf(wide);
         }
         return known;
     }
@@ -408,15 +409,17 @@ HRESULT MakeGluedPort(Walk& walk, RstBridge& bridge, const CVisioShape& body,
     PageContext& page = walk.page;
     // Data1 is read back from the drawing, where anything may stand: only a LAN of this walk
     // is taken.
-    SimLan* lan = WalkedLan(page, LeadingHex(ShapeData1(segment).Str()));
+    SimLan* lan = WalkedLan(page, ShapeData1Hex(segment));
     if (lan == nullptr) return ERR_DRAW_LAN_NOT_ALLOCATED;
     CVisioCell toCell;
     HRESULT r = connect.getToCell(toCell);
     if (FAILED(r)) return r;
-    const CString toName = CellName(toCell);
-    if (!StartsWith(toName, names::ConnectionsX)) return ERR_DRAW_NOT_CONNECTION_POINT;
+    // The cell's name is read as it arrives, in wide text; one that cannot be read is empty.
+    VBstr toName;
+    toCell.getName(toName);
+    if (!BstrStartsWith(toName, names::ConnectionsX)) return ERR_DRAW_NOT_CONNECTION_POINT;
     const int32_t n =
-        DigitsAfter(toName.Str(), static_cast<size_t>(names::ConnectionsX.GetLength()));
+        DigitsAfter(toName.Text(), static_cast<size_t>(names::ConnectionsX.GetLength()));
     if (n < 1 || n > VisPortInfoAy::kPorts) return ERR_DRAW_CONNECTION_POINT_RANGE;
     VisPortInfo& entry = VisPortInfoAy::Of(bridge)->entries[static_cast<size_t>(n)];
     if (!entry.portBox.IsSet()) return ERR_DRAW_PORTNUMB_MISSING;
@@ -627,7 +630,7 @@ class SegmentFrame final : public WalkFrame {
                 PutShapeData1(segment_, HexText(static_cast<uint32_t>(n)));
                 return hr;
             }
-            lan_ = WalkedLan(page, LeadingHex(ShapeData1(segment_).Str()));
+            lan_ = WalkedLan(page, ShapeData1Hex(segment_));
             return lan_ == nullptr ? ERR_DRAW_LAN_NOT_ALLOCATED : hr;
         }
         const HRESULT hr = walk.memo.Enter(segment_, MarkField::Hub, entered);

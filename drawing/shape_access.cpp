@@ -1,6 +1,7 @@
 // Narrow-text access to shapes and cells; see shape_access.h.
 #include "drawing/shape_access.h"
 
+#include "drawing/number_text.h"
 #include "platform/visio/vis_const.h"
 #include "platform/visio/vvariant.h"
 #include "shared/names.h"
@@ -56,6 +57,18 @@ CString ShapeData1(const CVisioShape& shape) { return ReadText(shape, &CVisioSha
 CString ShapeData2(const CVisioShape& shape) { return ReadText(shape, &CVisioShape::getData2); }
 
 CString ShapeData3(const CVisioShape& shape) { return ReadText(shape, &CVisioShape::getData3); }
+
+std::int32_t ShapeData1Hex(const CVisioShape& shape) {
+    VBstr text;
+    shape.getData1(text);
+    return LeadingHex(text.Text());
+}
+
+std::int32_t ShapeData3Hex(const CVisioShape& shape) {
+    VBstr text;
+    shape.getData3(text);
+    return LeadingHex(text.Text());
+}
 
 HRESULT PutShapeData1(const CVisioShape& shape, const CString& text) {
     return shape.putData1(Wide(text));

@@ -23,6 +23,10 @@ inline HRESULT PutShapeText(const CVisioShape& shape, const char* text) {
 CString ShapeData1(const CVisioShape& shape);
 CString ShapeData2(const CVisioShape& shape);
 CString ShapeData3(const CVisioShape& shape);
+// The hexadecimal number at the start of the shape's Data1 or Data3 (see LeadingHex), read
+// from the wide text as it arrives; a failed read reads as the empty text.
+std::int32_t ShapeData1Hex(const CVisioShape& shape);
+std::int32_t ShapeData3Hex(const CVisioShape& shape);
 HRESULT PutShapeData1(const CVisioShape& shape, const CString& text);
 HRESULT PutShapeData3(const CVisioShape& shape, const CString& text);
 // The name of a cell (a connection's from-cell or to-cell); empty when it cannot be read.
