@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstddef>
 #include <memory>
 #include <memory_resource>
 #include <optional>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "drawing/bridge_builder.h"
@@ -126,7 +128,15 @@ class SegmentCells {
 class WalkMemo {
   public:
     explicit WalkMemo(const PageContext& page)
-        : visitMark_(page.visitMark.ToWide()), hubMark_(page.hubMark.ToWide()) {}
+        : visitMark_(page.visitMark.ToWide()), hubMark_(page.hubMark.ToWide()) {
+        Resize(kFirstSlots);
+    }
+    ~WalkMemo() {
+        for (const Slot& slot : slots_)
+            if (slot.known != nullptr) std::destroy_at(slot.known);
+    }
+    WalkMemo(const WalkMemo&) = delete;
+    WalkMemo& operator=(const WalkMemo&) = delete;
 
     // The shape's name; empty when it cannot be read.
     const CString& Name(const CVisioShape& shape) { return Named(shape).name; }
@@ -136,7 +146,9 @@ class WalkMemo {
     // Room for the shapes of a page of `count` shapes, so that the memory of them is not
     // rebuilt as they come.
     void Expect(std::int16_t count) {
-        known_.reserve(static_cast<std::size_t>(std::max<std::int16_t>(count, 0)));
+        const auto shapes = static_cast<std::size_t>(std::max<std::int16_t>(count, 0));
+        const std::size_t size = std::bit_ceil(2 * shapes + 1);
+        if (size > slots_.size()) Resize(size);
     }
 
     // Whether the shape's field holds this walk's mark; a failed read ends the walk with its
@@ -227,10 +239,49 @@ class WalkMemo {
         return hr;
     }
 
+    // The memory of the shapes is found by their objects in a table of slots kept less than
+    // half full, of a size that is a power of two: a look-up goes from the slot its object
+    // hashes to on, slot by slot, to the object's slot or to an empty one, where a shape not
+    // met before is entered.
+    struct Slot {
+        const IVShape* object = nullptr;
+        Known* known = nullptr;  // none in an empty slot
+    };
+    static constexpr std::size_t kFirstSlots = 64;
+
     Known& Of(const CVisioShape& shape) {
-        Known& known = known_[shape.GetInterface()];
-        if (!known.shape.IsSet()) known.shape = shape;
-        return known;
+        const IVShape* object = shape.GetInterface();
+        for (std::size_t i = SlotOf(object);; i = (i + 1) & (slots_.size() - 1)) {
+            Slot& slot = slots_[i];
+            if (slot.known == nullptr) return Enter(slot, shape);
+            if (slot.object == object) return *slot.known;
+        }
+    }
+    // The top bits of the object's address times 2^64 over the golden ratio, which spreads
+    // addresses that differ only in their low bits.
+    std::size_t SlotOf(const IVShape* object) const {
+        const auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(object));
+        return static_cast<std::size_t>((address * 0x9E3779B97F4A7C15ULL) >> shift_);
+    }
+    // Entering a shape and resizing the table are kept out of line: they are rare, and the
+    // look-up, inlined where the walk asks, stays small.
+    [[gnu::noinline]] Known& Enter(Slot& slot, const CVisioShape& shape) {
+        Known* known = std::pmr::polymorphic_allocator<>(&storage_).new_object<Known>();
+        known->shape = shape;
+        slot = {shape.GetInterface(), known};
+        if (2 * ++entered_ >= slots_.size()) Resize(2 * slots_.size());
+        return *known;
+    }
+    // A table of `size` slots (a power of two), with every shape entered so far.
+    [[gnu::noinline]] void Resize(std::size_t size) {
+        std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(size));
+        shift_ = 64 - std::countr_zero(size);
+        for (const Slot& entry : old) {
+            if (entry.known == nullptr) continue;
+            std::size_t i = SlotOf(entry.object);
+            while (slots_[i].known != nullptr) i = (i + 1) & (size - 1);
+            slots_[i] = entry;
+        }
     }
     Known& Named(const CVisioShape& shape) {
         Known& known = Of(shape);
@@ -250,7 +301,9 @@ class WalkMemo {
     // it is made in storage of the walk's own, given out in turn, rather than one allocation
     // per shape.
     std::pmr::monotonic_buffer_resource storage_;
-    std::pmr::unordered_map<const IVShape*, Known> known_{&storage_};
+    std::vector<Slot> slots_;
+    int shift_ = 0;            // 64 less the number of bits of a slot's index
+    std::size_t entered_ = 0;  // shapes in the table
     VBstr visitMark_;
     VBstr hubMark_;
 };
