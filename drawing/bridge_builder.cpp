@@ -121,7 +121,8 @@ HRESULT BuildBridge(PageContext& page, const CVisioShape& body, const CVisioShap
         display->idBox = idBox;
         display->linePattern = linePattern;
         GetVersionCell(body, display->lineColor);
-        GetNamedCell(body, "LineWeight", display->lineWeight);
+        static const VBstr kLineWeight(u"LineWeight");
+        GetNamedCell(body, kLineWeight, display->lineWeight);
         bridge->ForceProtocolVersion =
             ProtocolVersionFromLineColor(CellFormula(display->lineColor));
         bridge->display = display.release();

@@ -49,7 +49,10 @@ CString ShapeName(const CVisioShape& shape) { return ReadText(shape, &CVisioShap
 CString ShapeText(const CVisioShape& shape) { return ReadText(shape, &CVisioShape::getText); }
 
 HRESULT PutShapeText(const CVisioShape& shape, std::string_view text) {
-    return shape.putText(Wide(text));
+    // The empty text, which a first pass writes into every port box and the display into
+    // every box it shows nothing in, is kept wide.
+    static const VBstr kEmpty(u"");
+    return text.empty() ? shape.putText(kEmpty) : shape.putText(Wide(text));
 }
 
 CString ShapeData1(const CVisioShape& shape) { return ReadText(shape, &CVisioShape::getData1); }

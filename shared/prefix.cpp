@@ -18,10 +18,11 @@ bool BstrStartsWith(const VBstr& text, const CString& expected) {
     // character beyond ASCII among its first n is converted.
     const std::u16string_view wide = text.Text();
     const std::string& bytes = expected.Str();
+    if (wide.size() < bytes.size()) return false;  // converted, it is no longer
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (i == wide.size()) return false;
-        if (wide[i] >= 0x80) return StartsWith(CString::FromWide(wide), expected);
-        if (wide[i] != static_cast<unsigned char>(bytes[i])) return false;
+        const char16_t c = wide[i];
+        if (c != static_cast<unsigned char>(bytes[i]) || c >= 0x80)
+            return c >= 0x80 && StartsWith(CString::FromWide(wide), expected);
     }
     return true;
 }
