@@ -41,10 +41,12 @@ void ShowText(const CVisioShape& shape, std::string& cache, std::string_view tex
 
 // The same rule for a formula of the display tables, written in the wide form the table keeps
 // of it: a display object's cache is a view of the table text last written, a segment
-// record's a copy of it.
+// record's a copy of it. A view that is the table text itself, the usual case, is told by where
+// it points without comparing the characters.
 template <class Cache>
 void ShowFormula(const CVisioCell& cell, Cache& cache, const TableFormula& formula) {
-    if (cache == formula.text) return;
+    const std::string_view text = formula.text;
+    if (cache.size() == text.size() && (cache.data() == text.data() || cache == text)) return;
     PutCellFormula(cell, formula.wide);
     cache = formula.text;
 }
