@@ -181,26 +181,7 @@ class WalkMemo {
     HRESULT Ends(const CVisioShape& segment, GluedEnds*& ends) {
         Known& known = Of(segment);
         ends = &known.ends;
-        if (known.endsRead) return S_OK;
-        known.ends.clear();
-        CVisioConnects connects;
-        HRESULT hr = segment.getConnects(connects);
-        if (FAILED(hr)) return hr;
-        std::int16_t count = 0;
-        hr = connects.getCount(count);
-        if (FAILED(hr)) return hr;
-        known.ends.reserve(static_cast<std::size_t>(std::max<std::int16_t>(count, 0)));
-        for (std::int32_t i = 1; i <= count; ++i) {
-            GluedEnd end;
-            hr = connects.getItem(static_cast<std::int16_t>(i), end.connect);
-            if (FAILED(hr)) return hr;
-            hr = end.connect.getToSheet(end.to);
-            if (FAILED(hr)) return hr;
-            end.toKind = Kind(end.to);
-            known.ends.push_back(std::move(end));
-        }
-        known.endsRead = true;
-        return hr;
+        return known.endsRead ? S_OK : ReadEnds(segment, known);
     }
 
     // The segment's line cells.
@@ -228,6 +209,36 @@ class WalkMemo {
 
         bool& Marked(MarkField field) { return field == MarkField::Visit ? visitMark : hubMark; }
     };
+
+    // Reading a segment's ends and a shape's name, done once per shape, are kept out of line,
+    // so that asking again, the usual case, stays small where the walk asks.
+    [[gnu::noinline]] HRESULT ReadEnds(const CVisioShape& segment, Known& known) {
+        known.ends.clear();
+        CVisioConnects connects;
+        HRESULT hr = segment.getConnects(connects);
+        if (FAILED(hr)) return hr;
+        std::int16_t count = 0;
+        hr = connects.getCount(count);
+        if (FAILED(hr)) return hr;
+        known.ends.reserve(static_cast<std::size_t>(std::max<std::int16_t>(count, 0)));
+        for (std::int32_t i = 1; i <= count; ++i) {
+            GluedEnd end;
+            hr = connects.getItem(static_cast<std::int16_t>(i), end.connect);
+            if (FAILED(hr)) return hr;
+            hr = end.connect.getToSheet(end.to);
+            if (FAILED(hr)) return hr;
+            end.toKind = Kind(end.to);
+            known.ends.push_back(std::move(end));
+        }
+        known.endsRead = true;
+        return hr;
+    }
+    [[gnu::noinline]] void ReadName(const CVisioShape& shape, Known& known) {
+        VBstr wide;
+        known.named = SUCCEEDED(shape.getName(wide));
+        known.name = CString::FromWide(wide.Text());
+        known.kind = KindOf(wide);
+    }
 
     // Holds above, with the shape's memory of the mark.
     HRESULT Holds(const CVisioShape& shape, bool& marked, MarkField field, bool& holds) {
@@ -285,12 +296,7 @@ class WalkMemo {
     }
     Known& Named(const CVisioShape& shape) {
         Known& known = Of(shape);
-        if (!known.named) {
-            VBstr wide;
-            known.named = SUCCEEDED(shape.getName(wide));
-            known.name = CString::FromWide(wide.Text());
-            known.kind = KindOf(wide);
-        }
+        if (!known.named) ReadName(shape, known);
         return known;
     }
     const VBstr& Mark(MarkField field) const {
