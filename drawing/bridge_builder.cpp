@@ -25,6 +25,10 @@ namespace {
 // request would alias another bridge's address.
 constexpr int64_t kMaxRequestedBridge = 0xFFF;
 
+// The body's cell the display writes its line weight into, looked up for every bridge by its
+// name in wide form.
+const VBstr kLineWeight(u"LineWeight");
+
 // The group's port boxes into boxes, and its bridge-ID and root boxes.
 HRESULT ReadSubShapes(PageContext& page, const CVisioShape& group, VisPortInfoAy& boxes,
                       CVisioShape& idBox, CVisioShape& rootBox) {
@@ -121,7 +125,6 @@ HRESULT BuildBridge(PageContext& page, const CVisioShape& body, const CVisioShap
         display->idBox = idBox;
         display->linePattern = linePattern;
         GetVersionCell(body, display->lineColor);
-        static const VBstr kLineWeight(u"LineWeight");
         GetNamedCell(body, kLineWeight, display->lineWeight);
         bridge->ForceProtocolVersion =
             ProtocolVersionFromLineColor(CellFormula(display->lineColor));
