@@ -25,6 +25,10 @@ namespace {
 // request would alias another bridge's address.
 constexpr int64_t kMaxRequestedBridge = 0xFFF;
 
+// The body's cell the display writes its line weight into, looked up for every bridge by its
+// name in wide form.
+const VBstr kLineWeight(u"LineWeight");
+
 // The group's port boxes into boxes, and its bridge-ID and root boxes.
 HRESULT ReadSubShapes(PageContext& page, const CVisioShape& group, VisPortInfoAy& boxes,
                       CVisioShape& idBox, CVisioShape& rootBox) {
@@ -38,22 +42,22 @@ HRESULT ReadSubShapes(PageContext& page, const CVisioShape& group, VisPortInfoAy
         CVisioShape member;
         hr = members.getItem(VVariant::MakeI4(j), member);
         if (FAILED(hr)) return hr;
-        VBstr wide;
-        hr = member.getName(wide);
-        const CString name = CString::FromWide(wide.Text());
-        if (StartsWith(name, names::PortNumb)) {
+        // The name is compared in the wide form it arrives in.
+        VBstr name;
+        hr = member.getName(name);
+        if (BstrStartsWith(name, names::PortNumb)) {
             const int32_t n =
-                DigitsAfter(name.Str(), static_cast<size_t>(names::PortNumb.GetLength()));
+                DigitsAfter(name.Text(), static_cast<size_t>(names::PortNumb.GetLength()));
             if (n < 1 || n > VisPortInfoAy::kPorts) return ERR_DRAW_PORTNUMB_RANGE;
-            if (page.firstPass) PutShapeText(member, CString());
+            if (page.firstPass) PutShapeText(member, "");
             VisPortInfo& entry = boxes.entries[static_cast<size_t>(n)];
             entry.portBox = member;
-            const int64_t requested = LeadingHex(ShapeData1(member).Str());
+            const int64_t requested = ShapeData1Hex(member);
             entry.requestedNumber =
                 requested >= 0 && requested <= 255 ? static_cast<int32_t>(requested) : 0;
-        } else if (StartsWith(name, names::IdOfBridge)) {
+        } else if (BstrStartsWith(name, names::IdOfBridge)) {
             idBox = member;
-        } else if (StartsWith(name, names::RootId_PathCost)) {
+        } else if (BstrStartsWith(name, names::RootId_PathCost)) {
             rootBox = member;
         }
     }
@@ -65,10 +69,10 @@ HRESULT ReadSubShapes(PageContext& page, const CVisioShape& group, VisPortInfoAy
 int32_t BridgeNumber(PageContext& page, const CVisioShape& idBox) {
     SimWorld* live = page.scenario->GetLiveWorld();
     if (!page.firstPass) {
-        const int64_t v = LeadingHex(ShapeData3(idBox).Str());
+        const int64_t v = ShapeData3Hex(idBox);
         return v < 1 ? ERR_DRAW_BRIDGE_NOT_IN_DATA3 : static_cast<int32_t>(v);
     }
-    int64_t requested = LeadingHex(ShapeData1(idBox).Str());
+    int64_t requested = ShapeData1Hex(idBox);
     // A negative request names no bridge number; one above what an address holds would alias
     // another bridge's address, so it asks for an automatic number instead.
     if (requested < 0) return ERR_DRAW_BRIDGE_NOT_ALLOCATED;
@@ -121,8 +125,9 @@ HRESULT BuildBridge(PageContext& page, const CVisioShape& body, const CVisioShap
         display->idBox = idBox;
         display->linePattern = linePattern;
         GetVersionCell(body, display->lineColor);
-        GetNamedCell(body, "LineWeight", display->lineWeight);
-        bridge->ForceProtocolVersion = ProtocolVersionFromLineColor(CellFormula(display->lineColor));
+        GetNamedCell(body, kLineWeight, display->lineWeight);
+        bridge->ForceProtocolVersion =
+            ProtocolVersionFromLineColor(CellFormula(display->lineColor));
         bridge->display = display.release();
     }
     bridge->portInfo = boxes.release();

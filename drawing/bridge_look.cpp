@@ -7,8 +7,10 @@
 
 namespace {
 
-const CString kLinePattern("LinePattern");
-const CString kLineColor("LineColor");
+// The cells' names, kept in the wide form they are looked up by, as every bridge read looks
+// them up.
+const VBstr kLinePattern(u"LinePattern");
+const VBstr kLineColor(u"LineColor");
 const CString kRstpColor("0");
 
 CVisioShape BodyOf(const CVisioShape& group) {

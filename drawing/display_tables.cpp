@@ -11,7 +11,7 @@ namespace {
 
 int32_t SizeIndex(int32_t lineEndSize) { return std::clamp(lineEndSize, 1, 6) - 1; }
 
-using SizeRow = const std::string_view[6];
+using SizeRow = const TableFormula[6];
 SizeRow kBridgeLineWeights = {"0.5pt", "0.5pt", "0.72pt", "0.9pt", "1.2pt", "3pt"};
 SizeRow kSegLineWeights = {"0.5pt", "0.5pt", "0.6pt", "0.72pt", "1.0pt", "2pt"};
 SizeRow kSizesPlain = {"0", "1", "2", "3", "4", "5"};
@@ -22,8 +22,8 @@ SizeRow kSizesNotEnabled = {"0", "0", "0", "0", "0", "2"};
 SizeRow kSizesFarEnd = {"0", "1", "1", "2", "3", "4"};
 
 struct ArrowRow {
-    std::string_view arrow;
-    const std::string_view* sizes;
+    TableFormula arrow;
+    const TableFormula* sizes;
 };
 
 // Row 4 x role + state; roles Unknown, Disabled, Root, Designated, Alternate, Backup, and
@@ -49,8 +49,13 @@ const ArrowRow kFarEndArrowTable[6] = {
 
 constexpr int32_t kNotEnabledRole = 6;
 
-// Rows of the four colour modes; the first three modes use rows 0..7 only.
-const LanLook kLanLookTable[4][15] = {
+struct LanRow {
+    TableFormula pattern;
+    TableFormula color;
+};
+
+// Rows of the colour modes none, patterns and colours, 8 each; then of both, 15.
+const LanRow kLanRows[3][8] = {
     {{"1", "0"},
      {"1", "0"},
      {"1", "0"},
@@ -75,31 +80,20 @@ const LanLook kLanLookTable[4][15] = {
      {"1", "9"},
      {"1", "10"},
      {"1", "12"}},
-    {{"1", "3"},
-     {"1", "4"},
-     {"1", "6"},
-     {"1", "9"},
-     {"1", "2"},
-     {"2", "3"},
-     {"2", "4"},
-     {"2", "6"},
-     {"2", "9"},
-     {"2", "2"},
-     {"9", "3"},
-     {"9", "4"},
-     {"9", "6"},
-     {"9", "9"},
-     {"9", "2"}},
+};
+const LanRow kLanRowsBoth[15] = {
+    {"1", "3"}, {"1", "4"}, {"1", "6"}, {"1", "9"}, {"1", "2"}, {"2", "3"}, {"2", "4"}, {"2", "6"},
+    {"2", "9"}, {"2", "2"}, {"9", "3"}, {"9", "4"}, {"9", "6"}, {"9", "9"}, {"9", "2"},
 };
 constexpr int32_t kColourModeBoth = 3;
 
 }  // namespace
 
-std::string_view BridgeLineWeight(int32_t lineEndSize) {
+const TableFormula& BridgeLineWeight(int32_t lineEndSize) {
     return kBridgeLineWeights[SizeIndex(lineEndSize)];
 }
 
-std::string_view SegLineWeight(int32_t lineEndSize) {
+const TableFormula& SegLineWeight(int32_t lineEndSize) {
     return kSegLineWeights[SizeIndex(lineEndSize)];
 }
 
@@ -135,6 +129,7 @@ ArrowLook LookupKeyedRow(int32_t code, int32_t lineEndSize) {
 
 LanLook LanLookFor(int32_t lanId, int32_t colourMode) {
     const int32_t mode = colourMode >= 0 && colourMode <= kColourModeBoth ? colourMode : 0;
-    const int32_t rows = mode == kColourModeBoth ? 15 : 8;
-    return kLanLookTable[mode][std::max(lanId, 0) % rows];
+    const int32_t id = std::max(lanId, 0);
+    const LanRow& row = mode == kColourModeBoth ? kLanRowsBoth[id % 15] : kLanRows[mode][id % 8];
+    return {row.pattern, row.color};
 }

@@ -5,22 +5,35 @@
 //
 // Every value is the formula text written into the host's cell, so that a display cache can
 // compare what it last wrote with what it would write now by content; each comes with its
-// length, as the display compares and writes thousands of them per step.
+// length, and with the same text as the host takes it, as the display compares and writes
+// thousands of them per step.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
+#include "platform/visio/vbstr.h"
+
 struct Pdu;
 class RstPort;
 
+// One formula of the tables: its text, and that text in wide form, widened once when the
+// program starts instead of on every write.
+struct TableFormula {
+    TableFormula(const char* formula)  // NOLINT: the tables list their texts
+        : text(formula), wide(VBstr::FromAnsi(text)) {}
+
+    std::string_view text;
+    VBstr wide;
+};
+
 // A line-end size outside 1..6 is read as the nearest end of that range.
-std::string_view BridgeLineWeight(int32_t lineEndSize);
-std::string_view SegLineWeight(int32_t lineEndSize);
+const TableFormula& BridgeLineWeight(int32_t lineEndSize);
+const TableFormula& SegLineWeight(int32_t lineEndSize);
 
 struct ArrowLook {
-    std::string_view arrow;  // the arrow-head number
-    std::string_view size;   // the arrow size, "0" to "5"
+    const TableFormula& arrow;  // the arrow-head number
+    const TableFormula& size;   // the arrow size, "0" to "5"
 };
 
 // Row of the port-end table: 4 x role + state. The role is the port's selectedRole, or 6
@@ -37,8 +50,8 @@ int32_t PortStateCode(const Pdu& bpdu);
 ArrowLook LookupKeyedRow(int32_t code, int32_t lineEndSize);
 
 struct LanLook {
-    std::string_view pattern;  // "LinePattern"
-    std::string_view color;    // "LineColor"
+    const TableFormula& pattern;  // "LinePattern"
+    const TableFormula& color;    // "LineColor"
 };
 
 // Colour modes of the page: 0 none, 1 patterns, 2 colours, 3 both (others read as none).

@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstddef>
 #include <memory>
 #include <memory_resource>
 #include <optional>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "drawing/bridge_builder.h"
@@ -41,13 +43,14 @@ MarkField EntryField(int32_t lanNumber) {
 // but every hublet's name also begins as a hub's does.
 enum class ShapeKind { Other, Seg, Bridge, IBridge, Hub, Hublet, EndStation };
 
-ShapeKind KindOf(const CString& name) {
-    if (StartsWith(name, names::Seg)) return ShapeKind::Seg;
-    if (StartsWith(name, names::Bridge)) return ShapeKind::Bridge;
-    if (StartsWith(name, names::IBridge)) return ShapeKind::IBridge;
-    if (StartsWith(name, names::Hublet)) return ShapeKind::Hublet;
-    if (StartsWith(name, names::Hub)) return ShapeKind::Hub;
-    if (StartsWith(name, names::EndStation)) return ShapeKind::EndStation;
+// The name is compared in the wide form it arrives in.
+ShapeKind KindOf(const VBstr& name) {
+    if (BstrStartsWith(name, names::Seg)) return ShapeKind::Seg;
+    if (BstrStartsWith(name, names::Bridge)) return ShapeKind::Bridge;
+    if (BstrStartsWith(name, names::IBridge)) return ShapeKind::IBridge;
+    if (BstrStartsWith(name, names::Hublet)) return ShapeKind::Hublet;
+    if (BstrStartsWith(name, names::Hub)) return ShapeKind::Hub;
+    if (BstrStartsWith(name, names::EndStation)) return ShapeKind::EndStation;
     return ShapeKind::Other;
 }
 
@@ -125,7 +128,15 @@ class SegmentCells {
 class WalkMemo {
   public:
     explicit WalkMemo(const PageContext& page)
-        : visitMark_(page.visitMark.ToWide()), hubMark_(page.hubMark.ToWide()) {}
+        : visitMark_(page.visitMark.ToWide()), hubMark_(page.hubMark.ToWide()) {
+        Resize(kFirstSlots);
+    }
+    ~WalkMemo() {
+        for (const Slot& slot : slots_)
+            if (slot.known != nullptr) std::destroy_at(slot.known);
+    }
+    WalkMemo(const WalkMemo&) = delete;
+    WalkMemo& operator=(const WalkMemo&) = delete;
 
     // The shape's name; empty when it cannot be read.
     const CString& Name(const CVisioShape& shape) { return Named(shape).name; }
@@ -135,7 +146,9 @@ class WalkMemo {
     // Room for the shapes of a page of `count` shapes, so that the memory of them is not
     // rebuilt as they come.
     void Expect(std::int16_t count) {
-        known_.reserve(static_cast<std::size_t>(std::max<std::int16_t>(count, 0)));
+        const auto shapes = static_cast<std::size_t>(std::max<std::int16_t>(count, 0));
+        const std::size_t size = std::bit_ceil(2 * shapes + 1);
+        if (size > slots_.size()) Resize(size);
     }
 
     // Whether the shape's field holds this walk's mark; a failed read ends the walk with its
@@ -168,26 +181,7 @@ class WalkMemo {
     HRESULT Ends(const CVisioShape& segment, GluedEnds*& ends) {
         Known& known = Of(segment);
         ends = &known.ends;
-        if (known.endsRead) return S_OK;
-        known.ends.clear();
-        CVisioConnects connects;
-        HRESULT hr = segment.getConnects(connects);
-        if (FAILED(hr)) return hr;
-        std::int16_t count = 0;
-        hr = connects.getCount(count);
-        if (FAILED(hr)) return hr;
-        known.ends.reserve(static_cast<std::size_t>(std::max<std::int16_t>(count, 0)));
-        for (std::int32_t i = 1; i <= count; ++i) {
-            GluedEnd end;
-            hr = connects.getItem(static_cast<std::int16_t>(i), end.connect);
-            if (FAILED(hr)) return hr;
-            hr = end.connect.getToSheet(end.to);
-            if (FAILED(hr)) return hr;
-            end.toKind = Kind(end.to);
-            known.ends.push_back(std::move(end));
-        }
-        known.endsRead = true;
-        return hr;
+        return known.endsRead ? S_OK : ReadEnds(segment, known);
     }
 
     // The segment's line cells.
@@ -216,6 +210,36 @@ class WalkMemo {
         bool& Marked(MarkField field) { return field == MarkField::Visit ? visitMark : hubMark; }
     };
 
+    // Reading a segment's ends and a shape's name, done once per shape, are kept out of line,
+    // so that asking again, the usual case, stays small where the walk asks.
+    [[gnu::noinline]] HRESULT ReadEnds(const CVisioShape& segment, Known& known) {
+        known.ends.clear();
+        CVisioConnects connects;
+        HRESULT hr = segment.getConnects(connects);
+        if (FAILED(hr)) return hr;
+        std::int16_t count = 0;
+        hr = connects.getCount(count);
+        if (FAILED(hr)) return hr;
+        known.ends.reserve(static_cast<std::size_t>(std::max<std::int16_t>(count, 0)));
+        for (std::int32_t i = 1; i <= count; ++i) {
+            GluedEnd end;
+            hr = connects.getItem(static_cast<std::int16_t>(i), end.connect);
+            if (FAILED(hr)) return hr;
+            hr = end.connect.getToSheet(end.to);
+            if (FAILED(hr)) return hr;
+            end.toKind = Kind(end.to);
+            known.ends.push_back(std::move(end));
+        }
+        known.endsRead = true;
+        return hr;
+    }
+    [[gnu::noinline]] void ReadName(const CVisioShape& shape, Known& known) {
+        VBstr wide;
+        known.named = SUCCEEDED(shape.getName(wide));
+        known.name = CString::FromWide(wide.Text());
+        known.kind = KindOf(wide);
+    }
+
     // Holds above, with the shape's memory of the mark.
     HRESULT Holds(const CVisioShape& shape, bool& marked, MarkField field, bool& holds) {
         holds = marked;
@@ -226,19 +250,53 @@ class WalkMemo {
         return hr;
     }
 
+    // The memory of the shapes is found by their objects in a table of slots kept less than
+    // half full, of a size that is a power of two: a look-up goes from the slot its object
+    // hashes to on, slot by slot, to the object's slot or to an empty one, where a shape not
+    // met before is entered.
+    struct Slot {
+        const IVShape* object = nullptr;
+        Known* known = nullptr;  // none in an empty slot
+    };
+    static constexpr std::size_t kFirstSlots = 64;
+
     Known& Of(const CVisioShape& shape) {
-        Known& known = known_[shape.GetInterface()];
-        if (!known.shape.IsSet()) known.shape = shape;
-        return known;
+        const IVShape* object = shape.GetInterface();
+        for (std::size_t i = SlotOf(object);; i = (i + 1) & (slots_.size() - 1)) {
+            Slot& slot = slots_[i];
+            if (slot.known == nullptr) return Enter(slot, shape);
+            if (slot.object == object) return *slot.known;
+        }
+    }
+    // The top bits of the object's address times 2^64 over the golden ratio, which spreads
+    // addresses that differ only in their low bits.
+    std::size_t SlotOf(const IVShape* object) const {
+        const auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(object));
+        return static_cast<std::size_t>((address * 0x9E3779B97F4A7C15ULL) >> shift_);
+    }
+    // Entering a shape and resizing the table are kept out of line: they are rare, and the
+    // look-up, inlined where the walk asks, stays small.
+    [[gnu::noinline]] Known& Enter(Slot& slot, const CVisioShape& shape) {
+        Known* known = std::pmr::polymorphic_allocator<>(&storage_).new_object<Known>();
+        known->shape = shape;
+        slot = {shape.GetInterface(), known};
+        if (2 * ++entered_ >= slots_.size()) Resize(2 * slots_.size());
+        return *known;
+    }
+    // A table of `size` slots (a power of two), with every shape entered so far.
+    [[gnu::noinline]] void Resize(std::size_t size) {
+        std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(size));
+        shift_ = 64 - std::countr_zero(size);
+        for (const Slot& entry : old) {
+            if (entry.known == nullptr) continue;
+            std::size_t i = SlotOf(entry.object);
+            while (slots_[i].known != nullptr) i = (i + 1) & (size - 1);
+            slots_[i] = entry;
+        }
     }
     Known& Named(const CVisioShape& shape) {
         Known& known = Of(shape);
-        if (!known.named) {
-            VBstr wide;
-            known.named = SUCCEEDED(shape.getName(wide));
-            known.name = CString::FromWide(wide.Text());
-            known.kind = KindOf(known.name);
-        }
+        if (!known.named) ReadName(shape, known);
         return known;
     }
     const VBstr& Mark(MarkField field) const {
@@ -249,7 +307,9 @@ class WalkMemo {
     // it is made in storage of the walk's own, given out in turn, rather than one allocation
     // per shape.
     std::pmr::monotonic_buffer_resource storage_;
-    std::pmr::unordered_map<const IVShape*, Known> known_{&storage_};
+    std::vector<Slot> slots_;
+    int shift_ = 0;            // 64 less the number of bits of a slot's index
+    std::size_t entered_ = 0;  // shapes in the table
     VBstr visitMark_;
     VBstr hubMark_;
 };
@@ -335,7 +395,7 @@ HRESULT ResetLooseSegment(Walk& walk, const CVisioShape& segment, const CString&
     cells.Get(SegmentCells::LineColor, display->lineColor);
     PutCellFormula(display->lineColor, "0");
     cells.Get(SegmentCells::LineWeight, display->lineWeight);
-    PutCellFormula(display->lineWeight, SegLineWeight(page.settings.lineEndSize));
+    PutCellFormula(display->lineWeight, SegLineWeight(page.settings.lineEndSize).wide);
     PutShapeText(segment, page.showSegmentNumbers ? SegmentNumberText(name) : CString());
     SimSeg* record = new SimSeg();
     record->owner = page.scenario;
@@ -408,15 +468,17 @@ HRESULT MakeGluedPort(Walk& walk, RstBridge& bridge, const CVisioShape& body,
     PageContext& page = walk.page;
     // Data1 is read back from the drawing, where anything may stand: only a LAN of this walk
     // is taken.
-    SimLan* lan = WalkedLan(page, LeadingHex(ShapeData1(segment).Str()));
+    SimLan* lan = WalkedLan(page, ShapeData1Hex(segment));
     if (lan == nullptr) return ERR_DRAW_LAN_NOT_ALLOCATED;
     CVisioCell toCell;
     HRESULT r = connect.getToCell(toCell);
     if (FAILED(r)) return r;
-    const CString toName = CellName(toCell);
-    if (!StartsWith(toName, names::ConnectionsX)) return ERR_DRAW_NOT_CONNECTION_POINT;
+    // The cell's name is read as it arrives, in wide text; one that cannot be read is empty.
+    VBstr toName;
+    toCell.getName(toName);
+    if (!BstrStartsWith(toName, names::ConnectionsX)) return ERR_DRAW_NOT_CONNECTION_POINT;
     const int32_t n =
-        DigitsAfter(toName.Str(), static_cast<size_t>(names::ConnectionsX.GetLength()));
+        DigitsAfter(toName.Text(), static_cast<size_t>(names::ConnectionsX.GetLength()));
     if (n < 1 || n > VisPortInfoAy::kPorts) return ERR_DRAW_CONNECTION_POINT_RANGE;
     VisPortInfo& entry = VisPortInfoAy::Of(bridge)->entries[static_cast<size_t>(n)];
     if (!entry.portBox.IsSet()) return ERR_DRAW_PORTNUMB_MISSING;
@@ -627,7 +689,7 @@ class SegmentFrame final : public WalkFrame {
                 PutShapeData1(segment_, HexText(static_cast<uint32_t>(n)));
                 return hr;
             }
-            lan_ = WalkedLan(page, LeadingHex(ShapeData1(segment_).Str()));
+            lan_ = WalkedLan(page, ShapeData1Hex(segment_));
             return lan_ == nullptr ? ERR_DRAW_LAN_NOT_ALLOCATED : hr;
         }
         const HRESULT hr = walk.memo.Enter(segment_, MarkField::Hub, entered);

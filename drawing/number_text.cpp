@@ -13,13 +13,21 @@ constexpr std::int64_t kInt32Max = std::numeric_limits<std::int32_t>::max();
 // Digits beyond this value cannot change a saturated 32-bit result, even times 1000.
 constexpr std::int64_t kDigitsCap = std::int64_t{1} << 40;
 
-bool IsSpace(char c) {
+// The character tests take narrow and wide characters alike: every character they accept is
+// plain ASCII, and a wide character beyond ASCII is as little a digit, space or sign as its
+// byte (or '?') in the code page is, so either form of a text reads as the same number.
+template <class C>
+bool IsSpace(C c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+template <class C>
+bool IsDigit(C c) {
+    return c >= '0' && c <= '9';
+}
 
 // Reads digits from text[*at], capped at kDigitsCap; returns the count of digits read.
-std::size_t ReadDigits(std::string_view text, std::size_t* at, std::int64_t* value) {
+template <class C>
+std::size_t ReadDigits(std::basic_string_view<C> text, std::size_t* at, std::int64_t* value) {
     std::size_t start = *at;
     *value = 0;
     while (*at < text.size() && IsDigit(text[*at])) {
@@ -30,7 +38,8 @@ std::size_t ReadDigits(std::string_view text, std::size_t* at, std::int64_t* val
 }
 
 // Leading white space and one sign; returns -1 or +1.
-int ReadSign(std::string_view text, std::size_t* at) {
+template <class C>
+int ReadSign(std::basic_string_view<C> text, std::size_t* at) {
     while (*at < text.size() && IsSpace(text[*at])) ++*at;
     if (*at < text.size() && (text[*at] == '+' || text[*at] == '-'))
         return text[(*at)++] == '-' ? -1 : 1;
@@ -43,23 +52,14 @@ std::int32_t Saturate(std::int64_t value) {
     return static_cast<std::int32_t>(value);
 }
 
-}  // namespace
-
-std::int32_t LeadingInteger(std::string_view text) {
-    std::size_t at = 0;
-    int sign = ReadSign(text, &at);
-    std::int64_t value = 0;
-    if (ReadDigits(text, &at, &value) == 0) return 0;
-    return Saturate(sign * value);
-}
-
-std::int32_t LeadingHex(std::string_view text, bool* found) {
+template <class C>
+std::int32_t ReadLeadingHex(std::basic_string_view<C> text, bool* found) {
     std::size_t at = 0;
     const int sign = ReadSign(text, &at);
     const std::size_t start = at;
     std::int64_t value = 0;
     for (; at < text.size(); ++at) {
-        const char c = text[at];
+        const C c = text[at];
         int digit = -1;
         if (IsDigit(c)) digit = c - '0';
         if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
@@ -71,12 +71,37 @@ std::int32_t LeadingHex(std::string_view text, bool* found) {
     return Saturate(sign * value);
 }
 
-std::int32_t DigitsAfter(std::string_view text, std::size_t prefixLength) {
+template <class C>
+std::int32_t ReadDigitsAfter(std::basic_string_view<C> text, std::size_t prefixLength) {
     if (prefixLength > text.size()) return -1;
     std::size_t at = prefixLength;
     std::int64_t value = 0;
     if (ReadDigits(text, &at, &value) == 0) return -1;
     return Saturate(value);
+}
+
+}  // namespace
+
+std::int32_t LeadingInteger(std::string_view text) {
+    std::size_t at = 0;
+    int sign = ReadSign(text, &at);
+    std::int64_t value = 0;
+    if (ReadDigits(text, &at, &value) == 0) return 0;
+    return Saturate(sign * value);
+}
+
+std::int32_t LeadingHex(std::string_view text, bool* found) { return ReadLeadingHex(text, found); }
+
+std::int32_t LeadingHex(std::u16string_view text, bool* found) {
+    return ReadLeadingHex(text, found);
+}
+
+std::int32_t DigitsAfter(std::string_view text, std::size_t prefixLength) {
+    return ReadDigitsAfter(text, prefixLength);
+}
+
+std::int32_t DigitsAfter(std::u16string_view text, std::size_t prefixLength) {
+    return ReadDigitsAfter(text, prefixLength);
 }
 
 std::string HexText(std::uint32_t value) {

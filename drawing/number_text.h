@@ -18,11 +18,18 @@ std::int32_t LeadingInteger(std::string_view text);
 // reading stops at the first character that is not a hexadecimal digit; 0 when there is
 // none, and `found` (when given) tells whether there was. Saturated to 32 bits.
 std::int32_t LeadingHex(std::string_view text, bool* found = nullptr);
+// The same over a wide text, as a data field arrives from the host: it gives what the text
+// converted to the ANSI code page would give, as a character beyond ASCII is no digit, space
+// or sign in either form.
+std::int32_t LeadingHex(std::u16string_view text, bool* found = nullptr);
 
 // The decimal digits right after the first `prefixLength` characters of `text`, up to the
 // first other character ("Connections.X10" after "Connections.X" gives 10); -1 when no digit
 // follows. Saturated to 32 bits.
 std::int32_t DigitsAfter(std::string_view text, std::size_t prefixLength);
+// The same over a wide name whose first `prefixLength` characters are ASCII (a name that
+// begins with a name constant), as it arrives from the host.
+std::int32_t DigitsAfter(std::u16string_view text, std::size_t prefixLength);
 
 // "%x" of value: lower-case hexadecimal without leading zeros, as the drawing holds numbers.
 std::string HexText(std::uint32_t value);

@@ -1,6 +1,7 @@
 // Narrow-text access to shapes and cells; see shape_access.h.
 #include "drawing/shape_access.h"
 
+#include "drawing/number_text.h"
 #include "platform/visio/vis_const.h"
 #include "platform/visio/vvariant.h"
 #include "shared/names.h"
@@ -47,8 +48,11 @@ CString ShapeName(const CVisioShape& shape) { return ReadText(shape, &CVisioShap
 
 CString ShapeText(const CVisioShape& shape) { return ReadText(shape, &CVisioShape::getText); }
 
-HRESULT PutShapeText(const CVisioShape& shape, const CString& text) {
-    return shape.putText(Wide(text));
+HRESULT PutShapeText(const CVisioShape& shape, std::string_view text) {
+    // The empty text, which a first pass writes into every port box and the display into
+    // every box it shows nothing in, is kept wide.
+    static const VBstr kEmpty(u"");
+    return text.empty() ? shape.putText(kEmpty) : shape.putText(Wide(text));
 }
 
 CString ShapeData1(const CVisioShape& shape) { return ReadText(shape, &CVisioShape::getData1); }
@@ -56,6 +60,18 @@ CString ShapeData1(const CVisioShape& shape) { return ReadText(shape, &CVisioSha
 CString ShapeData2(const CVisioShape& shape) { return ReadText(shape, &CVisioShape::getData2); }
 
 CString ShapeData3(const CVisioShape& shape) { return ReadText(shape, &CVisioShape::getData3); }
+
+std::int32_t ShapeData1Hex(const CVisioShape& shape) {
+    VBstr text;
+    shape.getData1(text);
+    return LeadingHex(text.Text());
+}
+
+std::int32_t ShapeData3Hex(const CVisioShape& shape) {
+    VBstr text;
+    shape.getData3(text);
+    return LeadingHex(text.Text());
+}
 
 HRESULT PutShapeData1(const CVisioShape& shape, const CString& text) {
     return shape.putData1(Wide(text));
@@ -77,6 +93,10 @@ CString CellFormula(const CVisioCell& cell) { return ReadText(cell, &CVisioCell:
 
 HRESULT PutCellFormula(const CVisioCell& cell, std::string_view formula) {
     return cell.putFormula(Wide(formula));
+}
+
+HRESULT PutCellFormula(const CVisioCell& cell, const VBstr& formula) {
+    return cell.putFormula(formula);
 }
 
 HRESULT GetNamedCell(const CVisioShape& shape, const CString& name, CVisioCell& cell) {

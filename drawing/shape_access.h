@@ -13,10 +13,20 @@
 
 CString ShapeName(const CVisioShape& shape);
 CString ShapeText(const CVisioShape& shape);
-HRESULT PutShapeText(const CVisioShape& shape, const CString& text);
+HRESULT PutShapeText(const CVisioShape& shape, std::string_view text);
+inline HRESULT PutShapeText(const CVisioShape& shape, const CString& text) {
+    return PutShapeText(shape, std::string_view(text.Str()));
+}
+inline HRESULT PutShapeText(const CVisioShape& shape, const char* text) {
+    return PutShapeText(shape, std::string_view(text != nullptr ? text : ""));
+}
 CString ShapeData1(const CVisioShape& shape);
 CString ShapeData2(const CVisioShape& shape);
 CString ShapeData3(const CVisioShape& shape);
+// The hexadecimal number at the start of the shape's Data1 or Data3 (see LeadingHex), read
+// from the wide text as it arrives; a failed read reads as the empty text.
+std::int32_t ShapeData1Hex(const CVisioShape& shape);
+std::int32_t ShapeData3Hex(const CVisioShape& shape);
 HRESULT PutShapeData1(const CVisioShape& shape, const CString& text);
 HRESULT PutShapeData3(const CVisioShape& shape, const CString& text);
 // The name of a cell (a connection's from-cell or to-cell); empty when it cannot be read.
@@ -31,6 +41,9 @@ inline HRESULT PutCellFormula(const CVisioCell& cell, const CString& formula) {
 inline HRESULT PutCellFormula(const CVisioCell& cell, const char* formula) {
     return PutCellFormula(cell, std::string_view(formula != nullptr ? formula : ""));
 }
+// The same with a formula already in wide text, for the display's formulas, written thousands
+// of times per step from a few constant texts.
+HRESULT PutCellFormula(const CVisioCell& cell, const VBstr& formula);
 HRESULT GetNamedCell(const CVisioShape& shape, const CString& name, CVisioCell& cell);
 // The same look-up by a name already in wide text, for callers that look the same names up
 // again and again.

@@ -33,19 +33,22 @@ std::string Format(const char* format, long long a, long long b) {
 
 // The write-if-different rule: the cache takes the new value even when the write fails, so a
 // failed write is tried again only when the value changes.
-void ShowText(const CVisioShape& shape, std::string& cache, const std::string& text) {
+void ShowText(const CVisioShape& shape, std::string& cache, std::string_view text) {
     if (cache == text) return;
-    PutShapeText(shape, CString(text));
+    PutShapeText(shape, text);
     cache = text;
 }
 
-// The same rule for a formula of the display tables: a display object's cache is a view of the
-// table text last written, a segment record's a copy of it.
+// The same rule for a formula of the display tables, written in the wide form the table keeps
+// of it: a display object's cache is a view of the table text last written, a segment
+// record's a copy of it. A view that is the table text itself, the usual case, is told by where
+// it points without comparing the characters.
 template <class Cache>
-void ShowFormula(const CVisioCell& cell, Cache& cache, std::string_view formula) {
-    if (cache == formula) return;
-    PutCellFormula(cell, formula);
-    cache = formula;
+void ShowFormula(const CVisioCell& cell, Cache& cache, const TableFormula& formula) {
+    const std::string_view text = formula.text;
+    if (cache.size() == text.size() && (cache.data() == text.data() || cache == text)) return;
+    PutCellFormula(cell, formula.wide);
+    cache = formula.text;
 }
 
 std::string RootText(const PageContext& page, const RstBridge& bridge) {

@@ -38,18 +38,9 @@ VVariant& VVariant::operator=(VVariant&& other) noexcept {
     return *this;
 }
 
-VVariant::~VVariant() { Clear(); }
-
 VVariant VVariant::MakeI2(std::int16_t value) {
     VVariant v;
     v.type_ = VVarType::I2;
-    v.int_ = value;
-    return v;
-}
-
-VVariant VVariant::MakeI4(std::int32_t value) {
-    VVariant v;
-    v.type_ = VVarType::I4;
     v.int_ = value;
     return v;
 }
@@ -87,13 +78,4 @@ bool VVariant::GetInteger(std::int32_t* out) const {
 const VBstr& VVariant::AsBstr() const {
     static const VBstr kNull;
     return type_ == VVarType::Bstr ? text_ : kNull;
-}
-
-void VVariant::Clear() {
-    IUnknown* old = unknown_;
-    type_ = VVarType::Empty;
-    int_ = 0;
-    text_.Clear();
-    unknown_ = nullptr;
-    if (old) old->Release();
 }

@@ -22,10 +22,17 @@ class VVariant {
     VVariant(VVariant&& other) noexcept;
     VVariant& operator=(const VVariant& other);
     VVariant& operator=(VVariant&& other) noexcept;
-    ~VVariant();
+    // Inline, as are the index kinds: a variant is made and dropped for every item asked of a
+    // collection.
+    ~VVariant() { Clear(); }
 
     static VVariant MakeI2(std::int16_t value);
-    static VVariant MakeI4(std::int32_t value);
+    static VVariant MakeI4(std::int32_t value) {
+        VVariant v;
+        v.type_ = VVarType::I4;
+        v.int_ = value;
+        return v;
+    }
     static VVariant MakeBool(bool value);
     static VVariant MakeBstr(VBstr text);
     // Holds its own reference to the object (null gives an empty variant).
@@ -45,7 +52,14 @@ class VVariant {
     // The object of an Unknown variant (not AddRef'ed); null for every other kind.
     IUnknown* AsUnknown() const { return type_ == VVarType::Unknown ? unknown_ : nullptr; }
 
-    void Clear();
+    void Clear() {
+        IUnknown* old = unknown_;
+        type_ = VVarType::Empty;
+        int_ = 0;
+        text_.Clear();
+        unknown_ = nullptr;
+        if (old) old->Release();
+    }
 
   private:
     VVarType type_ = VVarType::Empty;

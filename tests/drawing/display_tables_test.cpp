@@ -57,8 +57,9 @@ TEST(DisplayTables, PortEndArrowByRoleStateAndSize) {
         port->forwarding = c.forwarding;
         port->operEdge = c.edge;
         const ArrowLook look = PortEndArrow(PortEndRow(*port), c.lineEndSize);
-        EXPECT_EQ(look.arrow, c.arrow) << "role " << c.selectedRole << " size " << c.lineEndSize;
-        EXPECT_EQ(look.size, c.size) << "role " << c.selectedRole << " size " << c.lineEndSize;
+        EXPECT_EQ(look.arrow.text, c.arrow)
+            << "role " << c.selectedRole << " size " << c.lineEndSize;
+        EXPECT_EQ(look.size.text, c.size) << "role " << c.selectedRole << " size " << c.lineEndSize;
     }
 }
 
@@ -83,14 +84,14 @@ TEST(DisplayTables, FarEndArrowFromTheSentBpdu) {
         bpdu.flags = c.flags;
         bpdu.SetRole(c.role);
         EXPECT_EQ(PortStateCode(bpdu), c.code);
-        EXPECT_EQ(LookupKeyedRow(c.code, 6).arrow, c.arrow);
-        EXPECT_EQ(LookupKeyedRow(c.code, 6).size, c.size6);
+        EXPECT_EQ(LookupKeyedRow(c.code, 6).arrow.text, c.arrow);
+        EXPECT_EQ(LookupKeyedRow(c.code, 6).size.text, c.size6);
     }
     // Code 0: nothing sent; its sizes run 0 to 5, the others 0 1 1 2 3 4.
-    EXPECT_EQ(LookupKeyedRow(0, 6).arrow, "0");
-    EXPECT_EQ(LookupKeyedRow(0, 6).size, "5");
-    EXPECT_EQ(LookupKeyedRow(2, 3).size, "1");
-    EXPECT_EQ(LookupKeyedRow(0, 3).size, "2");
+    EXPECT_EQ(LookupKeyedRow(0, 6).arrow.text, "0");
+    EXPECT_EQ(LookupKeyedRow(0, 6).size.text, "5");
+    EXPECT_EQ(LookupKeyedRow(2, 3).size.text, "1");
+    EXPECT_EQ(LookupKeyedRow(0, 3).size.text, "2");
 }
 
 TEST(DisplayTables, LanLooksRepeatByMode) {
@@ -108,8 +109,8 @@ TEST(DisplayTables, LanLooksRepeatByMode) {
     };
     for (const Case& c : cases) {
         const LanLook look = LanLookFor(c.lanId, c.mode);
-        EXPECT_EQ(look.pattern, c.pattern) << c.lanId << " mode " << c.mode;
-        EXPECT_EQ(look.color, c.color) << c.lanId << " mode " << c.mode;
+        EXPECT_EQ(look.pattern.text, c.pattern) << c.lanId << " mode " << c.mode;
+        EXPECT_EQ(look.color.text, c.color) << c.lanId << " mode " << c.mode;
     }
 }
 
@@ -117,8 +118,35 @@ TEST(DisplayTables, LineWeightsBySize) {
     const char* bridge[] = {"0.5pt", "0.5pt", "0.72pt", "0.9pt", "1.2pt", "3pt"};
     const char* seg[] = {"0.5pt", "0.5pt", "0.6pt", "0.72pt", "1.0pt", "2pt"};
     for (int32_t size = 1; size <= 6; ++size) {
-        EXPECT_EQ(BridgeLineWeight(size), bridge[size - 1]);
-        EXPECT_EQ(SegLineWeight(size), seg[size - 1]);
+        EXPECT_EQ(BridgeLineWeight(size).text, bridge[size - 1]);
+        EXPECT_EQ(SegLineWeight(size).text, seg[size - 1]);
+    }
+}
+
+// The display writes a formula in the wide form the table keeps beside its text: the two must
+// be the same formula in every row of every table.
+TEST(DisplayTables, WideFormOfEveryFormulaIsItsText) {
+    const auto expectSame = [](const TableFormula& f) {
+        EXPECT_FALSE(f.text.empty());
+        EXPECT_EQ(f.wide, VBstr::FromAnsi(f.text)) << f.text;
+    };
+    for (int32_t size = 1; size <= 6; ++size) {
+        expectSame(BridgeLineWeight(size));
+        expectSame(SegLineWeight(size));
+        for (int32_t row = 0; row < 28; ++row) {
+            expectSame(PortEndArrow(row, size).arrow);
+            expectSame(PortEndArrow(row, size).size);
+        }
+        for (int32_t code = 0; code <= 5; ++code) {
+            expectSame(LookupKeyedRow(code, size).arrow);
+            expectSame(LookupKeyedRow(code, size).size);
+        }
+    }
+    for (int32_t mode = 0; mode <= 3; ++mode) {
+        for (int32_t lanId = 0; lanId < 15; ++lanId) {
+            expectSame(LanLookFor(lanId, mode).pattern);
+            expectSame(LanLookFor(lanId, mode).color);
+        }
     }
 }
 

@@ -3,6 +3,11 @@
 
 #include "drawing/number_text.h"
 
+#include <string>
+#include <string_view>
+
+#include "platform/mfc/mfc_string.h"
+
 namespace {
 
 // Written times read back as the same times, negative ones included (the sign once, before
@@ -107,6 +112,32 @@ TEST(NumberText, LeadingHex) {
         EXPECT_EQ(LeadingHex(c.text, &found), c.value) << c.text;
         EXPECT_EQ(found, c.found) << c.text;
     }
+}
+
+// A data field or name read in the wide form it arrives in gives the number its text in the
+// ANSI code page gives: characters beyond ASCII (a non-breaking space, an accented letter, a
+// full-width digit, a surrogate pair, a code page character) end a number or stand before none.
+TEST(NumberText, WideTextsReadAsTheirAnsiText) {
+    const std::u16string_view texts[] = {
+        u"ff",          u" \t-1ff",     u"1\u00e9",  u"\u00a05", u"\uff11",
+        u"2\U0001F600", u"\U0001F6003", u"a\u20acb", u"",        u"-",
+        u"12 ab",       u"fffffffffff", u"\u00b2",   u"+\u0660",
+    };
+    for (const std::u16string_view text : texts) {
+        const std::string ansi = CString::FromWide(text).Str();
+        bool wideFound = false;
+        bool ansiFound = false;
+        EXPECT_EQ(LeadingHex(text, &wideFound), LeadingHex(ansi, &ansiFound)) << ansi;
+        EXPECT_EQ(wideFound, ansiFound) << ansi;
+    }
+    const std::u16string_view names[] = {u"PortNumb3", u"PortNumb12x",     u"PortNumb\u0663",
+                                         u"PortNumb",  u"PortNumb7\u00e9", u"Port"};
+    for (const std::u16string_view name : names) {
+        const std::string ansi = CString::FromWide(name).Str();
+        EXPECT_EQ(DigitsAfter(name, 8), DigitsAfter(ansi, 8)) << ansi;
+    }
+    EXPECT_EQ(LeadingHex(u"1f\u00e9"), 0x1f);
+    EXPECT_EQ(DigitsAfter(u"Connections.X10", 13), 10);
 }
 
 TEST(NumberText, DigitsAfterAPrefixAndHexText) {

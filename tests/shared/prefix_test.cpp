@@ -59,6 +59,11 @@ TEST(Prefix, BstrStartsWithConvertsToTheAnsiCodePage) {
         {VBstr(u"x"), none, true},
         {VBstr(u"\u2018Seg.1"), quoted, true},  // U+2018 is the byte 0x91
         {VBstr(u"\u4E2DSeg"), names::Seg, false},
+        {VBstr(u"\u4E2DSeg"), CString("?Seg"), true},      // a character the code page lacks is '?'
+        {VBstr(u"\U0001F600Seg"), CString("?Seg"), true},  // a surrogate pair is one '?'
+        {VBstr(u"\U0001F600Seg"), CString("??Seg"), false},
+        {VBstr(u"Seg\u4E2D"), names::Seg, true},  // beyond the expected name: not looked at
+        {VBstr(u"Se\u00e9"), CString("Se\xe9"), true},
     };
     for (const Case& c : cases) EXPECT_EQ(BstrStartsWith(c.text, c.expected), c.want) << c.expected;
 }
