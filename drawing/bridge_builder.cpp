@@ -131,8 +131,9 @@ HRESULT BuildBridge(PageContext& page, const CVisioShape& body, const CVisioShap
 
 RstPort& MakePort(PageContext& page, RstBridge& bridge, int32_t n, SimLan& lan) {
     VisPortInfo& entry = VisPortInfoAy::Of(bridge)->entries[static_cast<size_t>(n)];
-    RstPort* port = new RstPort(&bridge, entry.assignedNumber, nullptr,
-                                page.settings.autoEdge != 0 ? 1 : 0, 0, Auto);
+    // Started with every other port once the drawing is read (see RstPort::NotStarted).
+    RstPort* port = new RstPort(&bridge, entry.assignedNumber, page.settings.autoEdge != 0 ? 1 : 0,
+                                0, Auto, RstPort::NotStarted{});
     if (page.firstPass) {
         auto display = std::make_unique<RstPortDisplay>();
         display->numberBox = entry.portBox;

@@ -25,6 +25,13 @@ constexpr uint16_t kUnknownTime = 0x6300;  // 99 s: "nothing received yet"
 
 RstPort::RstPort(RstBridge* owner, int portNumber, SimLan* lan, int autoEdge, int adminEdge,
                  int adminPointToPointMAC)
+    : RstPort(owner, portNumber, autoEdge, adminEdge, adminPointToPointMAC, NotStarted{}) {
+    Begin();
+    if (lan != nullptr) AttachToLan(lan, false);
+}
+
+RstPort::RstPort(RstBridge* owner, int portNumber, int autoEdge, int adminEdge,
+                 int adminPointToPointMAC, NotStarted)
     : next(this), bridge(owner), live(NewUncleared<RstPortLive>()) {
     ResetVariables();
     designatedPriority = bridge->sentinelPort->designatedPriority;
@@ -38,7 +45,6 @@ RstPort::RstPort(RstBridge* owner, int portNumber, SimLan* lan, int autoEdge, in
     AdminEdge = adminEdge != 0;
     AdminPointToPointMAC = adminPointToPointMAC;
     bridge->InsertPort(this);
-    Begin();
     try {
         SysTmrsrv* timers = bridge->world->timers;
         live->machineTask.Init(timers, RstBridge::kTaskMaxRuns, RstBridge::kTaskWindow,
@@ -51,7 +57,6 @@ RstPort::RstPort(RstBridge* owner, int portNumber, SimLan* lan, int autoEdge, in
         delete node;
         throw;
     }
-    if (lan != nullptr) AttachToLan(lan, false);
 }
 
 RstPort::RstPort(RstBridge* owner) : next(this), bridge(owner) {
@@ -114,9 +119,7 @@ void RstPort::ResetVariables() {
     rcvdBpduBuf.msgTimes.MessageAge = rcvdBpduBuf.msgTimes.MaxAge = kUnknownTime;
     rcvdBpduBuf.msgTimes.HelloTime = rcvdBpduBuf.msgTimes.ForwardDelay = kUnknownTime;
     rcvdBpduBuf.msgPriority.SetWorst();
-    designatedPriority.SetWorst();
-    portPriority.SetWorst();
-    rootPriority.SetWorst();
+    designatedPriority = portPriority = rootPriority = rcvdBpduBuf.msgPriority;
 }
 
 // --- getters ---
