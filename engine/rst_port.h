@@ -443,7 +443,9 @@ class RstPort : public RstPortVars {
     void txTcn(Pdu* record) const;
 
   private:
-    void ResetVariables();
+    // The values a port just made takes beyond the initial values of its members: the
+    // constructors call it first.
+    void SetStartValues();
     // INIT_PORT of Port Role Transitions.
     void InitPort();
 
