@@ -9,6 +9,7 @@
 #include "drawing/number_text.h"
 #include "drawing/port_boxes.h"
 #include "drawing/shape_access.h"
+#include "engine/class_pool.h"
 #include "engine/rst_bridge.h"
 #include "engine/rst_port.h"
 #include "engine/sim_lan.h"
@@ -136,8 +137,11 @@ HRESULT BuildBridge(PageContext& page, const CVisioShape& body, const CVisioShap
 
 RstPort& MakePort(PageContext& page, RstBridge& bridge, int32_t n, SimLan& lan) {
     VisPortInfo& entry = VisPortInfoAy::Of(bridge)->entries[static_cast<size_t>(n)];
-    RstPort* port = new RstPort(&bridge, entry.assignedNumber, nullptr,
-                                page.settings.autoEdge != 0 ? 1 : 0, 0, Auto);
+    // Started with every other port once the drawing is read (see RstPort::NotStarted). The
+    // constructor sets every member: the block need not be cleared first.
+    RstPort* port = NewUncleared<RstPort>(&bridge, entry.assignedNumber,
+                                          page.settings.autoEdge != 0 ? 1 : 0, 0, Auto,
+                                          RstPort::NotStarted{});
     if (page.firstPass) {
         auto display = std::make_unique<RstPortDisplay>();
         display->numberBox = entry.portBox;

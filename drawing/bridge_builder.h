@@ -21,7 +21,8 @@ HRESULT BuildBridge(PageContext& page, const CVisioShape& body, const CVisioShap
                     RstBridge*& bridge);
 
 // Makes the port of port box n of a bridge being read, attaches it quietly to the LAN and
-// counts it there (attached, and powered when its bridge is on).
+// counts it there (attached, and powered when its bridge is on). The port is not started:
+// SimWorld::StartBridges starts every port of the world once the drawing is read.
 RstPort& MakePort(PageContext& page, RstBridge& bridge, int32_t n, SimLan& lan);
 
 // The LAN a port's node is attached to, or none.

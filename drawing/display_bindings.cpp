@@ -1,24 +1,37 @@
 #include "drawing/display_bindings.h"
 
+#include <string>
+#include <string_view>
+
 #include "engine/rst_bridge.h"
 #include "engine/rst_port.h"
 #include "engine/sim_world.h"
 
+namespace {
+
+// The text that forces a write into a shown text, unless it holds it already, as a display
+// made since the last one shown does: assigning it would cost more than the comparison.
+void ForgetText(std::string& shown) {
+    if (shown != std::string_view(kDisplayUnknownText)) shown = kDisplayUnknownText;
+}
+
+}  // namespace
+
 void RstBridgeDisplay::InvalidateDisplay() {
-    shownId = kDisplayUnknownText;
-    shownRoot = kDisplayUnknownText;
+    ForgetText(shownId);
+    ForgetText(shownRoot);
     shownWeight = {};
 }
 
 void PortSegmentDisplay::InvalidateDisplay() {
-    shownText = kDisplayUnknownText;
+    ForgetText(shownText);
     shownPattern = {};
     shownColor = {};
     shownWeight = {};
 }
 
 void RstPortDisplay::InvalidateDisplay() {
-    shownNumber = kDisplayUnknownText;
+    ForgetText(shownNumber);
     shownNearArrow = {};
     shownNearArrowSize = {};
     shownFarArrow = {};

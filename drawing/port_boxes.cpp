@@ -1,6 +1,7 @@
 #include "drawing/port_boxes.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <string>
 
@@ -13,17 +14,33 @@ namespace {
 // The candidate after j: 1..256 in a circle.
 int32_t StepNumber(int32_t j) { return j >= 256 ? 1 : j + 1; }
 
-bool Taken(const VisPortInfoAy& a, int32_t j) {
-    for (int32_t i = 1; i <= VisPortInfoAy::kPorts; ++i) {
-        if (a.entries[static_cast<size_t>(i)].assignedNumber == j) return true;
+// How many entries hold each number 1..256, kept as entries are numbered, so that a number
+// is found taken without looking at every entry. Place 0 counts the entries holding no such
+// number, which no candidate asks about.
+class NumbersHeld {
+  public:
+    explicit NumbersHeld(const VisPortInfoAy& a) {
+        for (int32_t i = 1; i <= VisPortInfoAy::kPorts; ++i)
+            ++held_[Place(a.entries[static_cast<size_t>(i)].assignedNumber)];
     }
-    return false;
-}
+    // The first number from j on that no entry holds (the entry being numbered included).
+    int32_t FirstFree(int32_t j) const {
+        while (held_[Place(j)] != 0) j = StepNumber(j);
+        return j;
+    }
+    // The entry gives up its number and takes `number`.
+    void Renumber(VisPortInfo& e, int32_t number) {
+        --held_[Place(e.assignedNumber)];
+        e.assignedNumber = number;
+        ++held_[Place(number)];
+    }
 
-int32_t FirstFree(const VisPortInfoAy& a, int32_t j) {
-    while (Taken(a, j)) j = StepNumber(j);
-    return j;
-}
+  private:
+    static size_t Place(int32_t number) {
+        return number >= 1 && number <= 256 ? static_cast<size_t>(number) : 0;
+    }
+    std::array<uint8_t, 257> held_{};  // at most kPorts each
+};
 
 struct OptionWord {
     std::string_view word;
@@ -59,14 +76,15 @@ VisPortInfoAy* VisPortInfoAy::Of(const RstBridge& bridge) {
 }
 
 void VisPortInfoAy::MakeUniquePortNumbers() {
+    NumbersHeld held(*this);
     for (int32_t i = 1; i <= kPorts; ++i) {
         VisPortInfo& e = entries[static_cast<size_t>(i)];
         e.requestedNumber &= 0xFF;
-        if (e.requestedNumber != 0) e.assignedNumber = FirstFree(*this, e.requestedNumber);
+        if (e.requestedNumber != 0) held.Renumber(e, held.FirstFree(e.requestedNumber));
     }
     for (int32_t i = 1; i <= kPorts; ++i) {
         VisPortInfo& e = entries[static_cast<size_t>(i)];
-        if (e.requestedNumber == 0) e.assignedNumber = FirstFree(*this, i);
+        if (e.requestedNumber == 0) held.Renumber(e, held.FirstFree(i));
     }
 }
 

@@ -49,14 +49,6 @@ void RstPriVect::SetWorst() {
     *this = worst;
 }
 
-uint16_t RstTimes::FromMs(int64_t ms) {
-    if (ms <= 0) return 0;
-    if (ms >= 256000) return 0xFFFF;
-    const int64_t seconds = ms / 1000;
-    const int64_t fraction = ((ms % 1000) * 256) / 1000;
-    return static_cast<uint16_t>((seconds << 8) | fraction);
-}
-
 uint32_t RstTimes::MessageAgeIncrementMs(uint32_t maxAgeMs) {
     uint32_t increment = (((maxAgeMs >> 4) + 500) / 1000) * 1000;
     return increment < 1000 ? 1000 : increment;

@@ -157,7 +157,14 @@ struct RstTimes {
     uint16_t ForwardDelay = 0;
 
     // Milliseconds to 8.8, truncating; below 0 gives 0, 256 s and above give 0xFFFF.
-    static uint16_t FromMs(int64_t ms);
+    // Inline: every port's reset converts its bridge's three times.
+    static uint16_t FromMs(int64_t ms) {
+        if (ms <= 0) return 0;
+        if (ms >= 256000) return 0xFFFF;
+        const int64_t seconds = ms / 1000;
+        const int64_t fraction = ((ms % 1000) * 256) / 1000;
+        return static_cast<uint16_t>((seconds << 8) | fraction);
+    }
     // 8.8 to milliseconds, truncating. Inline: the machines read their times this way in
     // every evaluation.
     static int32_t ToMs(uint16_t time) {

@@ -25,8 +25,15 @@ constexpr uint16_t kUnknownTime = 0x6300;  // 99 s: "nothing received yet"
 
 RstPort::RstPort(RstBridge* owner, int portNumber, SimLan* lan, int autoEdge, int adminEdge,
                  int adminPointToPointMAC)
+    : RstPort(owner, portNumber, autoEdge, adminEdge, adminPointToPointMAC, NotStarted{}) {
+    Begin();
+    if (lan != nullptr) AttachToLan(lan, false);
+}
+
+RstPort::RstPort(RstBridge* owner, int portNumber, int autoEdge, int adminEdge,
+                 int adminPointToPointMAC, NotStarted)
     : next(this), bridge(owner), live(NewUncleared<RstPortLive>()) {
-    ResetVariables();
+    SetStartValues();
     designatedPriority = bridge->sentinelPort->designatedPriority;
     node = NewUncleared<Node>();
     node->owner = this;
@@ -38,7 +45,6 @@ RstPort::RstPort(RstBridge* owner, int portNumber, SimLan* lan, int autoEdge, in
     AdminEdge = adminEdge != 0;
     AdminPointToPointMAC = adminPointToPointMAC;
     bridge->InsertPort(this);
-    Begin();
     try {
         SysTmrsrv* timers = bridge->world->timers;
         live->machineTask.Init(timers, RstBridge::kTaskMaxRuns, RstBridge::kTaskWindow,
@@ -51,12 +57,11 @@ RstPort::RstPort(RstBridge* owner, int portNumber, SimLan* lan, int autoEdge, in
         delete node;
         throw;
     }
-    if (lan != nullptr) AttachToLan(lan, false);
 }
 
 RstPort::RstPort(RstBridge* owner) : next(this), bridge(owner) {
     bridge->sentinelPort = this;
-    ResetVariables();
+    SetStartValues();
     PortPathCost = 0;
     portId = RstPortId{};
     designatedPriority.SetBridgeVector(bridge->number);
@@ -76,37 +81,17 @@ RstPort::~RstPort() {
     // The tasks delete their timers, and the four lists return their records, as members.
 }
 
-void RstPort::ResetVariables() {
-    role = selectedRole = lastSelectedRole = DisabledPort;
-    infoIs = Disabled;
-    prxState = PRX_DISCARD;
-    ppmState = PPM_CHECKING_RSTP;
-    prtState = PRT_NONE;
-    tcmState = TCM_NONE;
+void RstPort::SetStartValues() {
+    // The initial values of the members are the others: roles disabled, each machine in its
+    // first state, Auto point to point, every other flag, timer and count 0.
     synced = 1;
     sendRSTP = 1;
-    AdminPointToPointMAC = Auto;
-    // Every other byte, timer and count 0; tick is left alone.
-    portEnabled = updtInfo = 0;
-    rcvdInfo = NoInfo;
-    rcvdMsg = rcvdBpdu = rcvdRSTP = rcvdSTP = reselect = selected = 0;
-    agreed = agree = disputed = proposed = proposing = newInfo = 0;
-    helloWhen = txCount = 0;
-    tcWhile = fdWhile = rrWhile = rbWhile = mdelayWhile = edgeDelayWhile = rcvdInfoWhile = 0;
-    fdbFlush = 0;
-    fdbFlushes_NS = 0;
-    tcAck = tcProp = rcvdTc = rcvdTcAck = rcvdTcn = 0;
-    sync = reRoot = AutoEdge = AdminEdge = operEdge = 0;
-    operPointToPointMAC = learn = forward = forwarding = learning = BEGIN = mcheck = 0;
-    txPending = 0;
-    lanId = 0;
     PortPathCost = DefaultPortPathCost;
     portId.priority = RstPortId::kDefaultPriority;
     // The bridge's times as the port holds them: in 8.8 fixed point, as a BPDU carries them,
     // taken once here. The port's timers and the times it sends run on these copies, so a
     // bridge time changed later reaches a port only at its next reset, and a time that 8.8
     // cannot hold exactly is truncated the same way in every BPDU the port sends.
-    bridgeTimes.MessageAge = 0;
     bridgeTimes.MaxAge = RstTimes::FromMs(bridge->MaxAge);
     bridgeTimes.HelloTime = RstTimes::FromMs(bridge->HelloTime);
     bridgeTimes.ForwardDelay = RstTimes::FromMs(bridge->FwdDelay);
@@ -114,9 +99,7 @@ void RstPort::ResetVariables() {
     rcvdBpduBuf.msgTimes.MessageAge = rcvdBpduBuf.msgTimes.MaxAge = kUnknownTime;
     rcvdBpduBuf.msgTimes.HelloTime = rcvdBpduBuf.msgTimes.ForwardDelay = kUnknownTime;
     rcvdBpduBuf.msgPriority.SetWorst();
-    designatedPriority.SetWorst();
-    portPriority.SetWorst();
-    rootPriority.SetWorst();
+    designatedPriority = portPriority = rootPriority = rcvdBpduBuf.msgPriority;
 }
 
 // --- getters ---

@@ -274,9 +274,16 @@ struct RstPortLive {
 
 class RstPort : public RstPortVars {
   public:
-    // The real port. lan may be null (the drawing reader attaches ports itself).
+    // The real port, through BEGIN. lan may be null (the port is then on no LAN).
     RstPort(RstBridge* bridge, int number, SimLan* lan, int autoEdge, int adminEdge,
             int adminPointToPointMAC);
+    // The same port before BEGIN and on no LAN, for the drawing reader: its world starts
+    // every port once the whole drawing is read (SimWorld::StartBridges), and that BEGIN,
+    // made with the values the drawing gave the port by then, writes everything an earlier
+    // one would have written. Its machines may not run before that.
+    struct NotStarted {};
+    RstPort(RstBridge* bridge, int number, int autoEdge, int adminEdge, int adminPointToPointMAC,
+            NotStarted);
     // The sentinel port of a bridge; stores itself as the bridge's sentinel. It only holds
     // the bridge vector and never runs: no running part.
     explicit RstPort(RstBridge* bridge);
@@ -436,7 +443,9 @@ class RstPort : public RstPortVars {
     void txTcn(Pdu* record) const;
 
   private:
-    void ResetVariables();
+    // The values a port just made takes beyond the initial values of its members: the
+    // constructors call it first.
+    void SetStartValues();
     // INIT_PORT of Port Role Transitions.
     void InitPort();
 

@@ -71,8 +71,11 @@ class NetHarness {
     RstPort* AddPort(RstBridge* b, SimLan* lan, PortOptions o) {
         ++b->portCount;
         const int number = o.number > 0 ? o.number : b->portCount;
-        RstPort* p =
-            new RstPort(b, number, nullptr, o.autoEdge, o.adminEdge, o.adminPointToPointMAC);
+        RstPort* p = portsNotStarted
+                         ? new RstPort(b, number, o.autoEdge, o.adminEdge, o.adminPointToPointMAC,
+                                       RstPort::NotStarted{})
+                         : new RstPort(b, number, nullptr, o.autoEdge, o.adminEdge,
+                                       o.adminPointToPointMAC);
         if (o.pathCost >= 0) p->PortPathCost = o.pathCost;
         p->portId.priority = o.priority;
         p->connectionIndex = number;
@@ -177,6 +180,9 @@ class NetHarness {
     }
 
     SimWorld* world;
+    // Ports are made as the drawing reader makes them, through BEGIN only when Start starts
+    // them; otherwise each goes through BEGIN when made, and again in Start.
+    bool portsNotStarted = false;
     bool ownsWorld = true;
     int32_t nextLanId = 1;
     int32_t lastRoleChange = 0;

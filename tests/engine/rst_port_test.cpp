@@ -102,6 +102,53 @@ TEST(PortBegin, ASecondBeginChangesNothing) {
     }
 }
 
+// The drawing reader makes its ports without BEGIN, and sets their options and its bridges'
+// protocol versions afterwards; the world's start then takes every port through BEGIN. Each
+// port must come out of it as one that also went through BEGIN when it was made: the same
+// values, tasks and timers at the start and all through a run, a bridge powered up late
+// included.
+TEST(PortBegin, APortStartedOnlyByItsWorldRunsAsOneBegunWhenMade) {
+    auto build = [](NetHarness& net) {
+        RstBridge* a = net.AddBridge(0x111);
+        RstBridge* b = net.AddBridge(0x222);
+        RstBridge* c = net.AddBridge(0x333);
+        RstBridge* late = net.AddBridge(0x444);
+        net.Link(a, b);
+        net.Link(b, c, {.pathCost = 40});
+        net.Link(c, a, {.autoEdge = 1});
+        net.Link(late, b);
+        RstPort* alone = net.AddPort(a, net.AddLan(), {.adminEdge = 1});  // down
+        SimLan* shared = net.AddLan(true);
+        for (RstBridge* x : {a, b, c})
+            net.AddPort(x, shared, {.adminPointToPointMAC = ForceTrue});
+        // What the reader sets once the ports are made.
+        alone->AdminEdge = 0;
+        alone->AutoEdge = 1;
+        c->ForceProtocolVersion = 0;  // configuration BPDUs only
+        late->power = pow_Starting;
+        return late;
+    };
+    NetHarness begun;
+    NetHarness notStarted;
+    notStarted.portsNotStarted = true;
+    RstBridge* lateBegun = build(begun);
+    RstBridge* lateNotStarted = build(notStarted);
+    begun.Start();
+    notStarted.Start();
+    int32_t clock = 0;
+    for (int32_t at : {0, 1, 1001, 3500, 3501, 16000, 31000, 45000}) {
+        begun.RunFor(at - clock);
+        notStarted.RunFor(at - clock);
+        clock = at;
+        SCOPED_TRACE(testing::Message() << "at " << at);
+        ASSERT_EQ(WorldDump::Of(*notStarted.world), WorldDump::Of(*begun.world));
+        if (at == 3500) {
+            begun.PowerOn(lateBegun);
+            notStarted.PowerOn(lateNotStarted);
+        }
+    }
+}
+
 TEST_F(OnePort, ForwardDelayIsHelloTimeWhileSendingRstp) {
     port->sendRSTP = 1;
     EXPECT_EQ(port->forwardDelay(), 2000);
