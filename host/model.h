@@ -19,10 +19,11 @@
 #include "host/events.h"
 #include "host/toolbars.h"
 
+class IVShape;
+
 namespace vhost {
 
 class Application;
-class ComIdentity;
 class Document;
 class Page;
 class Shape;
@@ -94,7 +95,7 @@ class Shape {
     bool deleted = false;
     // The shape's one interface object, made by the host on first use and owned by it: the
     // add-on asks for shapes on nearly every call, and this spares a search for the object.
-    ComIdentity* identity = nullptr;
+    IVShape* object = nullptr;
 
     bool IsOneD() const { return kind == ShapeKind::OneD; }
     bool IsGroup() const { return kind == ShapeKind::Group; }
@@ -105,6 +106,11 @@ class Shape {
     std::optional<std::string> Formula(std::string_view cell) const;
     std::string StoredFormula(std::string_view cell) const;  // ignores glue
     static bool IsIntrinsic(std::string_view cell, bool oneD);
+    // The name of the intrinsic cell `cell` names, as the program keeps it (it lives as long
+    // as the program does), or empty when it names none. The wide form is for a name as the
+    // interfaces pass it, looked up without a conversion.
+    static std::string_view IntrinsicName(std::string_view cell, bool oneD);
+    static std::string_view IntrinsicName(std::u16string_view cell, bool oneD);
     static std::string DefaultFormula(std::string_view cell);
 
     // Sections and rows
@@ -277,6 +283,9 @@ class Application {
                 size_t at = SIZE_MAX);
     bool Unglue(Shape* from, std::string_view endCell);  // true when it was glued
     Status PutFormula(Shape* s, std::string_view cell, std::string_view formula);
+    // The same for an intrinsic cell of s (as Shape::IntrinsicName names it), which is there
+    // for as long as s is: its name needs no parse and no look.
+    Status PutIntrinsicFormula(Shape* s, std::string_view cell, std::string_view formula);
     Status PutRowFormula(const RowPtr& row, int32_t col, const std::string& formula);
     void SetSelection(Window* w, std::vector<Shape*> sel);
     Shape* AddShape(Page* page, std::unique_ptr<Shape> s, size_t index);
@@ -290,6 +299,10 @@ class Application {
     std::unique_ptr<Shape> Unbury(Shape* s);
 
   private:
+    // A formula into a cell s has (`ref`: its name parsed).
+    Status WriteFormula(Shape* s, std::string_view cell, const CellRef& ref,
+                        std::string_view formula);
+
     std::vector<std::unique_ptr<Shape>> graveShapes_;
     std::vector<std::unique_ptr<Page>> gravePages_;
     std::vector<std::unique_ptr<Document>> graveDocs_;

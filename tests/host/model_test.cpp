@@ -2,6 +2,9 @@
 // sections and rows, unique ids, parents, deleted shapes, injected failures.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <vector>
+
 #include "host/com_objects.h"
 #include "host/geometry.h"
 #include "host_test_util.h"
@@ -356,6 +359,7 @@ TEST_F(ModelTest, SectionsRowsAndNamedRows) {
     EXPECT_EQ(icon->DeleteSection(VIS_SECTION_USER), S_OK);  // missing section is harmless
     VBstr f;
     EXPECT_EQ(cell->get_Formula(&f), VIS_E_NOCELL);  // the cell's row went with the section
+    EXPECT_EQ(cell->put_Formula(VBstr(u"1")), VIS_E_NOCELL);
     Ref<IVCell> gone;
     EXPECT_EQ(icon->get_Cells(VBstr(u"User.Pavlen"), gone.Out()), VIS_E_NOCELL);
 
@@ -372,6 +376,9 @@ TEST_F(ModelTest, SectionsRowsAndNamedRows) {
     Ref<IVCell> byName;
     ASSERT_EQ(icon->get_Cells(VBstr(u"User.Pavlen"), byName.Out()), S_OK);
     ASSERT_EQ(byName->get_Formula(&f), S_OK);
+    EXPECT_EQ(f.ToUtf8(), "RUNADDONWARGS( \"Quorin\",\"CmdAction_TickFired\" )");
+    // The cell taken by name before the section went names the new row as well.
+    ASSERT_EQ(cell->get_Formula(&f), S_OK);
     EXPECT_EQ(f.ToUtf8(), "RUNADDONWARGS( \"Quorin\",\"CmdAction_TickFired\" )");
     EXPECT_EQ(last->put_Formula(VBstr(u"\"unclosed")), VIS_E_BADFORMULA);
     // The row's prompt is a cell of its own beside the value.
@@ -441,23 +448,50 @@ TEST_F(ModelTest, UniqueIdsAreMadeOnDemandAndFindTheShape) {
     EXPECT_NE(doc_->MakeUniqueId(), next);
 }
 
+// A deleted shape answers deleted, and so do the cells taken from it before, whatever they
+// name; put back (as undo does), the same shape and its kept cells work again.
 TEST_F(ModelTest, DeletedShapeAnswersDeleted) {
     IVShape* hub = ByText(u"Hub.3");
-    Ref<IVCell> pin;
-    ASSERT_EQ(hub->get_Cells(VBstr(u"PinX"), pin.Out()), S_OK);
+    const char16_t* names[] = {u"PinX", u"LineColor", u"Connections.X8"};
+    std::vector<Ref<IVCell>> kept(std::size(names));
+    for (size_t i = 0; i < kept.size(); ++i)
+        ASSERT_EQ(hub->get_Cells(VBstr(names[i]), kept[i].Out()), S_OK);
     vhost::Shape* s = host_.ShapeOf(hub);
     ASSERT_NE(s, nullptr);
-    host_.app.Bury(host_.app.RemoveShape(s, nullptr, nullptr));
+    const auto cellsBefore = s->cells;
+    const std::string pointBefore = s->points[7].x;
+    size_t place = 0;
+    host_.app.Bury(host_.app.RemoveShape(s, nullptr, &place));
     VBstr name;
     EXPECT_EQ(hub->get_Name(&name), VIS_E_DELETED);
     EXPECT_TRUE(name.IsNull());
-    VBstr f;
-    EXPECT_EQ(pin->get_Formula(&f), VIS_E_DELETED);
+    for (size_t i = 0; i < kept.size(); ++i) {
+        SCOPED_TRACE(VBstr(names[i]).ToUtf8());
+        VBstr f;
+        EXPECT_EQ(kept[i]->get_Formula(&f), VIS_E_DELETED);
+        EXPECT_EQ(kept[i]->put_Formula(VBstr(u"2 in")), VIS_E_DELETED);
+        Ref<IVCell> again;
+        EXPECT_EQ(hub->get_Cells(VBstr(names[i]), again.Out()), VIS_E_DELETED);
+        EXPECT_FALSE(again);
+    }
+    // The writes refused changed nothing.
+    EXPECT_EQ(s->cells, cellsBefore);
+    EXPECT_EQ(s->points[7].x, pointBefore);
     int16_t count = 0;
     shapes_->get_Count(&count);
     EXPECT_EQ(count, 5);
     // The segment glued to the hub lost that glue and keeps its end in place.
     EXPECT_EQ(doc_->pages[0]->connects.size(), 1u);
+
+    host_.app.AddShape(doc_->pages[0].get(), host_.app.Unbury(s), place);
+    host_.Deliver();
+    for (size_t i = 0; i < kept.size(); ++i) {
+        SCOPED_TRACE(VBstr(names[i]).ToUtf8());
+        ASSERT_EQ(kept[i]->put_Formula(VBstr(u"2 in")), S_OK);
+        VBstr f;
+        ASSERT_EQ(kept[i]->get_Formula(&f), S_OK);
+        EXPECT_EQ(f, VBstr(u"2 in"));
+    }
 }
 
 // A connection's place in the page's list, and gluing an end at a place: GlueTo puts the new
