@@ -39,23 +39,29 @@ int16_t ClampCount(size_t n) { return static_cast<int16_t>(std::min<size_t>(n, 3
 
 // A cell by name, or a cell of a section row by column.
 //
-// A named cell remembers whether it is an intrinsic cell of its shape (PinX, LineColor, ...),
-// which is there for as long as the shape is: a write to it needs no parse and no look at the
-// name, and its name is a view of the program's own, not a copy.
+// A named cell remembers which intrinsic cell of its shape it is (PinX, LineColor, ...), if
+// any: such a cell is there for as long as the shape is, so that a write to it needs no parse
+// and no look at the name, and its name is a view of the program's own, not a copy.
 class CellObject final : public RefCounted<IVCell, VIid::Cell>, public Recycled<CellObject> {
   public:
-    // By the name an intrinsic cell of the shape has, as Shape::IntrinsicName gives it.
+    // An intrinsic cell of the shape, as IntrinsicCell gives it.
     struct Intrinsic {
-        std::string_view name;
+        int cell;
     };
     CellObject(Host& host, Shape* shape, Intrinsic cell)
-        : RefCounted(false), host_(host), shape_(shape), name_(cell.name), intrinsic_(true) {}
+        : RefCounted(false),
+          host_(host),
+          shape_(shape),
+          name_(IntrinsicCellName(cell.cell)),
+          intrinsic_(cell.cell) {}
     // By any name, UTF-8 or wide as the interfaces pass it: the shape may not have the cell.
     CellObject(Host& host, Shape* shape, std::string_view name)
         : RefCounted(false), host_(host), shape_(shape) {
-        name_ = Shape::IntrinsicName(name, shape->IsOneD());
-        intrinsic_ = !name_.empty();
-        if (intrinsic_) return;
+        intrinsic_ = IntrinsicCell(name, shape->IsOneD());
+        if (intrinsic_ >= 0) {
+            name_ = IntrinsicCellName(intrinsic_);
+            return;
+        }
         own_.assign(name);
         name_ = own_;
     }
@@ -75,7 +81,7 @@ class CellObject final : public RefCounted<IVCell, VIid::Cell>, public Recycled<
     bool IsRowCell() const { return row_ != nullptr; }
     // Whether the shape has the named cell: a user row, a point or a formula of its own may
     // not be there.
-    bool Exists() const { return intrinsic_ || shape_->HasCell(name_); }
+    bool Exists() const { return intrinsic_ >= 0 || shape_->HasCell(name_); }
 
     HRESULT get_Formula(VBstr* out) override {
         if (!out) return E_POINTER;
@@ -98,9 +104,10 @@ class CellObject final : public RefCounted<IVCell, VIid::Cell>, public Recycled<
         HRESULT hr = Check("Cell.put_Formula");
         if (FAILED(hr)) return hr;
         const uint64_t mark = host_.app.events.NextSeq();
-        const Status s = IsRowCell()  ? host_.app.PutRowFormula(row_, col_, Utf8(formula))
-                         : intrinsic_ ? host_.app.PutIntrinsicFormula(shape_, name_, Utf8(formula))
-                                      : host_.app.PutFormula(shape_, name_, Utf8(formula));
+        const Status s = IsRowCell() ? host_.app.PutRowFormula(row_, col_, Utf8(formula))
+                         : intrinsic_ >= 0
+                             ? host_.app.PutIntrinsicFormula(shape_, intrinsic_, Utf8(formula))
+                             : host_.app.PutFormula(shape_, name_, Utf8(formula));
         host_.Deliver(mark);  // an unglue raised here reaches the sinks inside this call
         return StatusToHr(s);
     }
@@ -166,7 +173,7 @@ class CellObject final : public RefCounted<IVCell, VIid::Cell>, public Recycled<
     Shape* shape_;
     std::string own_;        // the name, when it is not an intrinsic cell's
     std::string_view name_;  // own_, or the intrinsic cell's name as the program keeps it
-    bool intrinsic_ = false;
+    int intrinsic_ = -1;     // the intrinsic cell it is, or -1
     int32_t section_ = 0;
     RowPtr row_;
     int32_t col_ = 0;
@@ -362,8 +369,8 @@ class ShapeObject final : public RefCounted<IVShape, VIid::Shape>, public ComIde
         if (FAILED(hr)) return hr;
         // Nearly every name asked for is an intrinsic cell's (PinX, LineColor, ...): it is
         // found by the wide name, without a conversion, and never has to be looked for again.
-        const std::string_view intrinsic = Shape::IntrinsicName(name.Text(), s_->IsOneD());
-        if (!intrinsic.empty()) {
+        const int intrinsic = IntrinsicCell(name.Text(), s_->IsOneD());
+        if (intrinsic >= 0) {
             *out = new CellObject(host_, s_, CellObject::Intrinsic{intrinsic});
             return S_OK;
         }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <stdexcept>
 #include <string_view>
 #include <utility>
 
@@ -31,6 +32,7 @@ constexpr DefaultCell kDefaults[] = {
     {"BeginY", "0 in", true},         {"EndX", "0 in", true},       {"EndY", "0 in", true},
 };
 constexpr int kDefaultCount = static_cast<int>(std::size(kDefaults));
+static_assert(kDefaultCount == kIntrinsicCells, "the intrinsic cells are the default cells");
 
 // Every cell read or write asks whether its name is one of the defaults, so the answer is one
 // slot of a table: a slot by the name's size and its first and last letters holds the only
@@ -78,7 +80,7 @@ constexpr bool DefaultNamesParseAsOwn() {
         if (d.name.starts_with("Connections.") || d.name.starts_with("User.")) return false;
     return true;
 }
-static_assert(DefaultNamesParseAsOwn(), "PutIntrinsicFormula takes a default cell for an own cell");
+static_assert(DefaultNamesParseAsOwn(), "an intrinsic cell is a cell of the shape's own");
 
 // The default cells' names as the interfaces pass them (wide), for a compare without a
 // conversion.
@@ -233,24 +235,37 @@ const DefaultCell* FindDefault(std::basic_string_view<Char> cell) {
 }
 
 template <class Char>
-std::string_view IntrinsicNameOf(std::basic_string_view<Char> cell, bool oneD) {
+int IntrinsicCellOf(std::basic_string_view<Char> cell, bool oneD) {
     const DefaultCell* d = FindDefault(cell);
-    return d != nullptr && (oneD || !d->oneDOnly) ? d->name : std::string_view();
+    return d != nullptr && (oneD || !d->oneDOnly) ? static_cast<int>(d - kDefaults) : -1;
 }
 
 }  // namespace
 
+int IntrinsicCell(std::string_view cell, bool oneD) { return IntrinsicCellOf(cell, oneD); }
+
+int IntrinsicCell(std::u16string_view cell, bool oneD) { return IntrinsicCellOf(cell, oneD); }
+
+std::string_view IntrinsicCellName(int cell) { return kDefaults[cell].name; }
+
+const std::string& CellFormulas::at(std::string_view cell) const {
+    auto it = find(cell);
+    if (it == end())
+        throw std::out_of_range("no formula for the cell \"" + std::string(cell) + "\"");
+    return it->second;
+}
+
+std::string& CellFormulas::operator[](std::string_view cell) {
+    // One search finds the formula (its storage is reused) or the place of a new one.
+    auto it = map_.lower_bound(cell);
+    if (it == map_.end() || it->first != cell)
+        it = map_.emplace_hint(it, std::string(cell), std::string());
+    return it->second;
+}
+
 bool Shape::IsIntrinsic(std::string_view cell, bool oneD) {
     const DefaultCell* d = FindDefault(cell);
     return d != nullptr && (oneD || !d->oneDOnly);
-}
-
-std::string_view Shape::IntrinsicName(std::string_view cell, bool oneD) {
-    return IntrinsicNameOf(cell, oneD);
-}
-
-std::string_view Shape::IntrinsicName(std::u16string_view cell, bool oneD) {
-    return IntrinsicNameOf(cell, oneD);
 }
 
 std::string Shape::DefaultFormula(std::string_view cell) {
@@ -570,20 +585,8 @@ Status Application::PutFormula(Shape* s, std::string_view cell, std::string_view
     if (s->deleted) return Status::Deleted;
     const CellRef ref = ParseCellName(cell);
     if (!s->HasCell(cell, ref)) return Status::NoCell;
-    return WriteFormula(s, cell, ref, formula);
-}
-
-Status Application::PutIntrinsicFormula(Shape* s, std::string_view cell, std::string_view formula) {
-    if (s->deleted) return Status::Deleted;
-    // No intrinsic cell's name starts as a point's or a user row's does: it parses as an own cell.
-    return WriteFormula(s, cell, CellRef(), formula);
-}
-
-Status Application::WriteFormula(Shape* s, std::string_view cell, const CellRef& ref,
-                                 std::string_view formula) {
-    if (!FormulaQuotesBalanced(formula)) return Status::BadFormula;
-    // A cell or point the drawing file keeps must load again.
-    if (!cell.starts_with("User.") && !FormulaNumberFits(formula)) return Status::BadNumber;
+    const Status st = CheckFormula(cell, formula);
+    if (st != Status::Ok) return st;
     switch (ref.kind) {
         case CellRef::Kind::PointX:
             s->points[ref.point - 1].x = formula;
@@ -597,16 +600,32 @@ Status Application::WriteFormula(Shape* s, std::string_view cell, const CellRef&
         case CellRef::Kind::Own:
             break;
     }
-    if (s->IsOneD()) {
-        const std::string_view end = EndOfCell(cell);
-        if (!end.empty()) Unglue(s, end);  // writing a glued end's position unglues it
-    }
-    // One search finds the formula to replace (its storage is reused) or the place of a new one.
-    auto it = s->cells.lower_bound(cell);
-    if (it == s->cells.end() || it->first != cell)
-        it = s->cells.emplace_hint(it, std::string(cell), std::string());
-    it->second.assign(formula);
+    UnglueWrittenEnd(s, cell);
+    s->cells[cell].assign(formula);
     return Status::Ok;
+}
+
+Status Application::PutIntrinsicFormula(Shape* s, int cell, std::string_view formula) {
+    if (s->deleted) return Status::Deleted;
+    const std::string_view name = IntrinsicCellName(cell);
+    const Status st = CheckFormula(name, formula);
+    if (st != Status::Ok) return st;
+    UnglueWrittenEnd(s, name);
+    s->cells.Intrinsic(cell).assign(formula);
+    return Status::Ok;
+}
+
+Status Application::CheckFormula(std::string_view cell, std::string_view formula) {
+    if (!FormulaQuotesBalanced(formula)) return Status::BadFormula;
+    // A cell or point the drawing file keeps must load again.
+    if (!cell.starts_with("User.") && !FormulaNumberFits(formula)) return Status::BadNumber;
+    return Status::Ok;
+}
+
+void Application::UnglueWrittenEnd(Shape* s, std::string_view cell) {
+    if (!s->IsOneD()) return;
+    const std::string_view end = EndOfCell(cell);
+    if (!end.empty()) Unglue(s, end);
 }
 
 Status Application::PutRowFormula(const RowPtr& row, int32_t col, const std::string& formula) {

@@ -2,7 +2,10 @@
 // sections and rows, unique ids, parents, deleted shapes, injected failures.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iterator>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "host/com_objects.h"
@@ -233,6 +236,49 @@ TEST_F(ModelTest, RewrittenCellsKeepTheLastFormula) {
     EXPECT_LT(order.find("LineColor="), order.find("LineWeight="));
 }
 
+// However a cell is written (through a cell object kept or fresh, by the model's own write, or
+// straight into the shape's formulas as the drawing's edits do), the last write is the cell's
+// one formula, in the drawing and through the interfaces.
+TEST_F(ModelTest, EveryWayOfWritingACellReachesItsOneFormula) {
+    IVShape* hub = ByText(u"Hub.3");
+    vhost::Shape* s = host_.ShapeOf(hub);
+    Ref<IVCell> kept;
+    ASSERT_EQ(hub->get_Cells(VBstr(u"LineWeight"), kept.Out()), S_OK);
+    auto throughCell = [&](IVCell* cell, const char* formula) {
+        ASSERT_EQ(cell->put_Formula(VBstr::FromUtf8(formula)), S_OK);
+    };
+    auto throughFresh = [&](const char* formula) {
+        Ref<IVCell> cell;
+        ASSERT_EQ(hub->get_Cells(VBstr(u"LineWeight"), cell.Out()), S_OK);
+        throughCell(cell.get(), formula);
+    };
+    const std::pair<const char*, std::function<void(const char*)>> writes[] = {
+        {"1 pt", [&](const char* f) { throughCell(kept.get(), f); }},
+        {"2 pt",
+         [&](const char* f) {
+             ASSERT_EQ(host_.app.PutFormula(s, "LineWeight", f), vhost::Status::Ok);
+         }},
+        {"3 pt", [&](const char* f) { s->cells["LineWeight"] = f; }},
+        {"4 pt", throughFresh},
+        {"5 pt", [&](const char* f) { throughCell(kept.get(), f); }},
+        {"6 pt", [&](const char* f) { s->cells["LineWeight"] = f; }},
+        {"7 pt", [&](const char* f) { throughCell(kept.get(), f); }},
+    };
+    for (const auto& [formula, write] : writes) {
+        SCOPED_TRACE(formula);
+        write(formula);
+        int entries = 0;
+        for (const auto& [name, stored] : s->cells) entries += name == "LineWeight";
+        EXPECT_EQ(entries, 1);
+        EXPECT_EQ(s->cells.at("LineWeight"), formula);
+        Ref<IVCell> read;
+        ASSERT_EQ(hub->get_Cells(VBstr(u"LineWeight"), read.Out()), S_OK);
+        VBstr f;
+        ASSERT_EQ(read->get_Formula(&f), S_OK);
+        EXPECT_EQ(f.ToUtf8(), formula);
+    }
+}
+
 // Text crosses the interfaces wide and is kept as UTF-8: whatever the text, the host keeps what
 // the general conversion makes of it and gives back what that makes of the kept text. The
 // cases put a character above 0x7F at the start, inside the first eight bytes, after them and
@@ -458,7 +504,8 @@ TEST_F(ModelTest, DeletedShapeAnswersDeleted) {
         ASSERT_EQ(hub->get_Cells(VBstr(names[i]), kept[i].Out()), S_OK);
     vhost::Shape* s = host_.ShapeOf(hub);
     ASSERT_NE(s, nullptr);
-    const auto cellsBefore = s->cells;
+    using Formulas = std::map<std::string, std::string>;
+    const Formulas cellsBefore(s->cells.begin(), s->cells.end());
     const std::string pointBefore = s->points[7].x;
     size_t place = 0;
     host_.app.Bury(host_.app.RemoveShape(s, nullptr, &place));
@@ -475,7 +522,7 @@ TEST_F(ModelTest, DeletedShapeAnswersDeleted) {
         EXPECT_FALSE(again);
     }
     // The writes refused changed nothing.
-    EXPECT_EQ(s->cells, cellsBefore);
+    EXPECT_EQ(Formulas(s->cells.begin(), s->cells.end()), cellsBefore);
     EXPECT_EQ(s->points[7].x, pointBefore);
     int16_t count = 0;
     shapes_->get_Count(&count);
