@@ -38,10 +38,38 @@ int16_t ClampCount(size_t n) { return static_cast<int16_t>(std::min<size_t>(n, 3
 // ---- Cell --------------------------------------------------------------------
 
 // A cell by name, or a cell of a section row by column.
+//
+// A named cell remembers which intrinsic cell of its shape it is (PinX, LineColor, ...), if
+// any: such a cell is there for as long as the shape is, so that a write to it needs no parse
+// and no look at the name, and its name is a view of the program's own, not a copy.
 class CellObject final : public RefCounted<IVCell, VIid::Cell>, public Recycled<CellObject> {
   public:
+    // An intrinsic cell of the shape, as IntrinsicCell gives it.
+    struct Intrinsic {
+        int cell;
+    };
+    CellObject(Host& host, Shape* shape, Intrinsic cell)
+        : RefCounted(false),
+          host_(host),
+          shape_(shape),
+          name_(IntrinsicCellName(cell.cell)),
+          intrinsic_(cell.cell) {}
+    // By any name, UTF-8 or wide as the interfaces pass it: the shape may not have the cell.
     CellObject(Host& host, Shape* shape, std::string_view name)
-        : RefCounted(false), host_(host), shape_(shape), name_(name) {}
+        : RefCounted(false), host_(host), shape_(shape) {
+        intrinsic_ = IntrinsicCell(name, shape->IsOneD());
+        if (intrinsic_ >= 0) {
+            name_ = IntrinsicCellName(intrinsic_);
+            return;
+        }
+        own_.assign(name);
+        name_ = own_;
+    }
+    CellObject(Host& host, Shape* shape, const VBstr& name)
+        : RefCounted(false), host_(host), shape_(shape) {
+        AssignUtf8(name, &own_);
+        name_ = own_;
+    }
     CellObject(Host& host, Shape* shape, int32_t section, RowPtr row, int32_t col)
         : RefCounted(false),
           host_(host),
@@ -50,9 +78,10 @@ class CellObject final : public RefCounted<IVCell, VIid::Cell>, public Recycled<
           row_(std::move(row)),
           col_(col) {}
 
-    Shape* shape() const { return shape_; }
-    const std::string& name() const { return name_; }
     bool IsRowCell() const { return row_ != nullptr; }
+    // Whether the shape has the named cell: a user row, a point or a formula of its own may
+    // not be there.
+    bool Exists() const { return intrinsic_ >= 0 || shape_->HasCell(name_); }
 
     HRESULT get_Formula(VBstr* out) override {
         if (!out) return E_POINTER;
@@ -76,7 +105,9 @@ class CellObject final : public RefCounted<IVCell, VIid::Cell>, public Recycled<
         if (FAILED(hr)) return hr;
         const uint64_t mark = host_.app.events.NextSeq();
         const Status s = IsRowCell() ? host_.app.PutRowFormula(row_, col_, Utf8(formula))
-                                     : host_.app.PutFormula(shape_, name_, Utf8(formula));
+                         : intrinsic_ >= 0
+                             ? host_.app.PutIntrinsicFormula(shape_, intrinsic_, Utf8(formula))
+                             : host_.app.PutFormula(shape_, name_, Utf8(formula));
         host_.Deliver(mark);  // an unglue raised here reaches the sinks inside this call
         return StatusToHr(s);
     }
@@ -120,7 +151,7 @@ class CellObject final : public RefCounted<IVCell, VIid::Cell>, public Recycled<
         if (!to || to->IsRowCell() || IsRowCell()) return E_INVALIDARG;
         if (to->shape_->deleted) return VIS_E_DELETED;
         const std::string end(EndOfCell(name_));
-        std::string toCell = to->name_;
+        std::string toCell(to->name_);
         int32_t n = 0;
         if (ParsePointCell(toCell, 'Y', &n)) toCell = "Connections.X" + std::to_string(n);
         if (toCell == "PinY") toCell = "PinX";
@@ -140,7 +171,9 @@ class CellObject final : public RefCounted<IVCell, VIid::Cell>, public Recycled<
 
     Host& host_;
     Shape* shape_;
-    std::string name_;
+    std::string own_;        // the name, when it is not an intrinsic cell's
+    std::string_view name_;  // own_, or the intrinsic cell's name as the program keeps it
+    int intrinsic_ = -1;     // the intrinsic cell it is, or -1
     int32_t section_ = 0;
     RowPtr row_;
     int32_t col_ = 0;
@@ -334,9 +367,19 @@ class ShapeObject final : public RefCounted<IVShape, VIid::Shape>, public ComIde
         *out = nullptr;
         HRESULT hr = Check("Shape.Cells");
         if (FAILED(hr)) return hr;
-        const std::string cell = Utf8(name);
-        if (!s_->HasCell(cell)) return VIS_E_NOCELL;
-        *out = new CellObject(host_, s_, cell);
+        // Nearly every name asked for is an intrinsic cell's (PinX, LineColor, ...): it is
+        // found by the wide name, without a conversion, and never has to be looked for again.
+        const int intrinsic = IntrinsicCell(name.Text(), s_->IsOneD());
+        if (intrinsic >= 0) {
+            *out = new CellObject(host_, s_, CellObject::Intrinsic{intrinsic});
+            return S_OK;
+        }
+        auto* cell = new CellObject(host_, s_, name);
+        if (!cell->Exists()) {
+            cell->Release();
+            return VIS_E_NOCELL;
+        }
+        *out = cell;
         return S_OK;
     }
 

@@ -40,12 +40,10 @@ IVPage* Host::PageObject(Page* p) {
         Identity(identities_, p, [&] { return MakePageObject(*this, p); })->Unknown());
 }
 
-IVShape* Host::ShapeObject(Shape* s) {
-    if (s->identity == nullptr) {
-        shapeObjects_.push_back(MakeShapeObject(*this, s));
-        s->identity = shapeObjects_.back().get();
-    }
-    return static_cast<IVShape*>(s->identity->Unknown());
+IVShape* Host::NewShapeObject(Shape* s) {
+    shapeObjects_.push_back(MakeShapeObject(*this, s));
+    s->object = static_cast<IVShape*>(shapeObjects_.back()->Unknown());
+    return s->object;
 }
 
 IVWindow* Host::WindowObject(Window* w) {

@@ -53,7 +53,7 @@ class Host {
     IVApplication* AppObject();
     IVDocument* DocObject(Document* d);
     IVPage* PageObject(Page* p);
-    IVShape* ShapeObject(Shape* s);
+    IVShape* ShapeObject(Shape* s) { return s->object != nullptr ? s->object : NewShapeObject(s); }
     IVWindow* WindowObject(Window* w);
 
     // Model objects behind interface pointers the host made (null otherwise).
@@ -92,6 +92,7 @@ class Host {
     std::shared_ptr<UIObject> builtInUI;
 
   private:
+    IVShape* NewShapeObject(Shape* s);
     void DeliverQueued(uint64_t since);
     bool CountedOrInjected(const char* method, HRESULT* hr);
     IUnknown* SubjectOf(const PendingEvent& e, IUnknown** owned);

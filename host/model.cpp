@@ -1,11 +1,13 @@
 #include "host/model.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <stdexcept>
 #include <string_view>
 #include <utility>
 
@@ -30,16 +32,20 @@ constexpr DefaultCell kDefaults[] = {
     {"BeginY", "0 in", true},         {"EndX", "0 in", true},       {"EndY", "0 in", true},
 };
 constexpr int kDefaultCount = static_cast<int>(std::size(kDefaults));
+static_assert(kDefaultCount == kIntrinsicCells, "the intrinsic cells are the default cells");
 
 // Every cell read or write asks whether its name is one of the defaults, so the answer is one
 // slot of a table: a slot by the name's size and its first and last letters holds the only
 // default that can be there, and one compare settles it.
 constexpr size_t kDefaultSlots = 32;
 
-constexpr size_t DefaultSlot(std::string_view name) {
-    return (name.size() * 4 + static_cast<unsigned char>(name.front()) * 8 +
-            static_cast<unsigned char>(name.back())) %
-           kDefaultSlots;
+// The code of a character, the same in a name's narrow and wide forms.
+constexpr size_t Code(char c) { return static_cast<unsigned char>(c); }
+constexpr size_t Code(char16_t c) { return c; }
+
+template <class Char>
+constexpr size_t DefaultSlot(std::basic_string_view<Char> name) {
+    return (name.size() * 4 + Code(name.front()) * 8 + Code(name.back())) % kDefaultSlots;
 }
 
 struct DefaultSlots {
@@ -62,12 +68,35 @@ constexpr DefaultSlots MakeDefaultSlots() {
 constexpr DefaultSlots kDefaultSlotTable = MakeDefaultSlots();
 static_assert(kDefaultSlotTable.oneEach, "two default cells share a slot: change DefaultSlot");
 
-constexpr bool DefaultNamesFitTwoWords() {
+constexpr bool DefaultNamesAreFourToSixteenLong() {
     for (const auto& d : kDefaults)
         if (d.name.size() < 4 || d.name.size() > 16) return false;
     return true;
 }
-static_assert(DefaultNamesFitTwoWords(), "SameName compares names of 4 to 16 bytes");
+static_assert(DefaultNamesAreFourToSixteenLong(), "SameBytes compares names of 4 to 16 characters");
+
+constexpr bool DefaultNamesParseAsOwn() {
+    for (const auto& d : kDefaults)
+        if (d.name.starts_with("Connections.") || d.name.starts_with("User.")) return false;
+    return true;
+}
+static_assert(DefaultNamesParseAsOwn(), "an intrinsic cell is a cell of the shape's own");
+
+// The default cells' names as the interfaces pass them (wide), for a compare without a
+// conversion.
+struct WideName {
+    char16_t text[16];
+};
+
+constexpr std::array<WideName, kDefaultCount> MakeWideNames() {
+    std::array<WideName, kDefaultCount> names{};
+    for (int i = 0; i < kDefaultCount; ++i)
+        for (size_t k = 0; k < kDefaults[i].name.size(); ++k)
+            names[i].text[k] = static_cast<char16_t>(Code(kDefaults[i].name[k]));
+    return names;
+}
+
+constexpr std::array<WideName, kDefaultCount> kWideNames = MakeWideNames();
 
 template <class Word>
 Word Load(const char* p) {
@@ -76,15 +105,24 @@ Word Load(const char* p) {
     return w;
 }
 
-// Whether two names of the same size, 4 to 16 bytes, are equal: each is read as two words
-// that overlap when the name is shorter than both, without a call to compare memory.
-bool SameName(std::string_view a, std::string_view b) {
-    const size_t n = a.size();
+// Whether two runs of 4 to 32 bytes are equal: each is read as words that overlap when the
+// run is not a whole number of them, without a call to compare memory.
+bool SameBytes(const char* a, const char* b, size_t n) {
+    if (n > 16) return SameBytes(a, b, 16) && SameBytes(a + n - 16, b + n - 16, 16);
     if (n >= 8)
-        return Load<uint64_t>(a.data()) == Load<uint64_t>(b.data()) &&
-               Load<uint64_t>(a.data() + n - 8) == Load<uint64_t>(b.data() + n - 8);
-    return Load<uint32_t>(a.data()) == Load<uint32_t>(b.data()) &&
-           Load<uint32_t>(a.data() + n - 4) == Load<uint32_t>(b.data() + n - 4);
+        return Load<uint64_t>(a) == Load<uint64_t>(b) &&
+               Load<uint64_t>(a + n - 8) == Load<uint64_t>(b + n - 8);
+    return Load<uint32_t>(a) == Load<uint32_t>(b) &&
+           Load<uint32_t>(a + n - 4) == Load<uint32_t>(b + n - 4);
+}
+
+// Whether default cell i has the name `cell`, of the same size, narrow or wide.
+bool SameName(int i, std::string_view cell) {
+    return SameBytes(kDefaults[i].name.data(), cell.data(), cell.size());
+}
+bool SameName(int i, std::u16string_view cell) {
+    return SameBytes(reinterpret_cast<const char*>(kWideNames[i].text),
+                     reinterpret_cast<const char*>(cell.data()), cell.size() * sizeof(char16_t));
 }
 
 bool EqualNoCase(const std::string& a, const std::string& b) {
@@ -187,15 +225,43 @@ void UnmarkDeleted(Shape* s) {
 
 namespace {
 
-const DefaultCell* FindDefault(std::string_view cell) {
+template <class Char>
+const DefaultCell* FindDefault(std::basic_string_view<Char> cell) {
     if (cell.empty()) return nullptr;
     const int8_t i = kDefaultSlotTable.index[DefaultSlot(cell)];
     if (i < 0) return nullptr;
     const DefaultCell& d = kDefaults[i];
-    return d.name.size() == cell.size() && SameName(d.name, cell) ? &d : nullptr;
+    return d.name.size() == cell.size() && SameName(i, cell) ? &d : nullptr;
+}
+
+template <class Char>
+int IntrinsicCellOf(std::basic_string_view<Char> cell, bool oneD) {
+    const DefaultCell* d = FindDefault(cell);
+    return d != nullptr && (oneD || !d->oneDOnly) ? static_cast<int>(d - kDefaults) : -1;
 }
 
 }  // namespace
+
+int IntrinsicCell(std::string_view cell, bool oneD) { return IntrinsicCellOf(cell, oneD); }
+
+int IntrinsicCell(std::u16string_view cell, bool oneD) { return IntrinsicCellOf(cell, oneD); }
+
+std::string_view IntrinsicCellName(int cell) { return kDefaults[cell].name; }
+
+const std::string& CellFormulas::at(std::string_view cell) const {
+    auto it = find(cell);
+    if (it == end())
+        throw std::out_of_range("no formula for the cell \"" + std::string(cell) + "\"");
+    return it->second;
+}
+
+std::string& CellFormulas::operator[](std::string_view cell) {
+    // One search finds the formula (its storage is reused) or the place of a new one.
+    auto it = map_.lower_bound(cell);
+    if (it == map_.end() || it->first != cell)
+        it = map_.emplace_hint(it, std::string(cell), std::string());
+    return it->second;
+}
 
 bool Shape::IsIntrinsic(std::string_view cell, bool oneD) {
     const DefaultCell* d = FindDefault(cell);
@@ -519,9 +585,8 @@ Status Application::PutFormula(Shape* s, std::string_view cell, std::string_view
     if (s->deleted) return Status::Deleted;
     const CellRef ref = ParseCellName(cell);
     if (!s->HasCell(cell, ref)) return Status::NoCell;
-    if (!FormulaQuotesBalanced(formula)) return Status::BadFormula;
-    // A cell or point the drawing file keeps must load again.
-    if (!cell.starts_with("User.") && !FormulaNumberFits(formula)) return Status::BadNumber;
+    const Status st = CheckFormula(cell, formula);
+    if (st != Status::Ok) return st;
     switch (ref.kind) {
         case CellRef::Kind::PointX:
             s->points[ref.point - 1].x = formula;
@@ -535,16 +600,32 @@ Status Application::PutFormula(Shape* s, std::string_view cell, std::string_view
         case CellRef::Kind::Own:
             break;
     }
-    if (s->IsOneD()) {
-        const std::string_view end = EndOfCell(cell);
-        if (!end.empty()) Unglue(s, end);  // writing a glued end's position unglues it
-    }
-    // One search finds the formula to replace (its storage is reused) or the place of a new one.
-    auto it = s->cells.lower_bound(cell);
-    if (it == s->cells.end() || it->first != cell)
-        it = s->cells.emplace_hint(it, std::string(cell), std::string());
-    it->second.assign(formula);
+    UnglueWrittenEnd(s, cell);
+    s->cells[cell].assign(formula);
     return Status::Ok;
+}
+
+Status Application::PutIntrinsicFormula(Shape* s, int cell, std::string_view formula) {
+    if (s->deleted) return Status::Deleted;
+    const std::string_view name = IntrinsicCellName(cell);
+    const Status st = CheckFormula(name, formula);
+    if (st != Status::Ok) return st;
+    UnglueWrittenEnd(s, name);
+    s->cells.Intrinsic(cell).assign(formula);
+    return Status::Ok;
+}
+
+Status Application::CheckFormula(std::string_view cell, std::string_view formula) {
+    if (!FormulaQuotesBalanced(formula)) return Status::BadFormula;
+    // A cell or point the drawing file keeps must load again.
+    if (!cell.starts_with("User.") && !FormulaNumberFits(formula)) return Status::BadNumber;
+    return Status::Ok;
+}
+
+void Application::UnglueWrittenEnd(Shape* s, std::string_view cell) {
+    if (!s->IsOneD()) return;
+    const std::string_view end = EndOfCell(cell);
+    if (!end.empty()) Unglue(s, end);
 }
 
 Status Application::PutRowFormula(const RowPtr& row, int32_t col, const std::string& formula) {

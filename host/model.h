@@ -7,6 +7,7 @@
 // Texts are UTF-8 here; the interface layer converts them to wide strings.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -19,10 +20,11 @@
 #include "host/events.h"
 #include "host/toolbars.h"
 
+class IVShape;
+
 namespace vhost {
 
 class Application;
-class ComIdentity;
 class Document;
 class Page;
 class Shape;
@@ -75,6 +77,52 @@ struct CellNameLess {
     }
 };
 
+// The intrinsic cells: those every shape of a kind has (PinX, LineColor, BeginX of a 1-D
+// shape), by their place among them, 0 to kIntrinsicCells - 1.
+constexpr int kIntrinsicCells = 15;
+// The intrinsic cell `cell` names on a shape of the kind (1-D or not), or -1 when it names
+// none. The wide form is for a name as the interfaces pass it, looked up without a conversion.
+int IntrinsicCell(std::string_view cell, bool oneD);
+int IntrinsicCell(std::u16string_view cell, bool oneD);
+// Its name, which lives as long as the program does.
+std::string_view IntrinsicCellName(int cell);
+
+// A shape's formulas that differ from the defaults, by cell name, in the order of the names
+// (a drawing saves them in it). Searched by a name's view: the interfaces look cells up by the
+// name they were given, without a copy of it.
+//
+// A formula once kept is never dropped (this class offers no way to), so that where an
+// intrinsic cell's formula is can be kept as well, once a write has looked for it: the add-on
+// writes line cells by the thousand, and each search compares the name with several.
+class CellFormulas {
+  public:
+    using Map = std::map<std::string, std::string, CellNameLess>;
+
+    CellFormulas() = default;
+    // Not copied: the places kept are of this object's own formulas.
+    CellFormulas(const CellFormulas&) = delete;
+    CellFormulas& operator=(const CellFormulas&) = delete;
+
+    bool empty() const { return map_.empty(); }
+    Map::const_iterator begin() const { return map_.begin(); }
+    Map::const_iterator end() const { return map_.end(); }
+    Map::const_iterator find(std::string_view cell) const { return map_.find(cell); }
+    const std::string& at(std::string_view cell) const;  // throws std::out_of_range when none
+
+    // The formula of `cell`, empty when new.
+    std::string& operator[](std::string_view cell);
+    // The same for an intrinsic cell.
+    std::string& Intrinsic(int cell) {
+        std::string*& place = intrinsic_[static_cast<size_t>(cell)];
+        if (place == nullptr) place = &(*this)[IntrinsicCellName(cell)];
+        return *place;
+    }
+
+  private:
+    Map map_;
+    std::array<std::string*, kIntrinsicCells> intrinsic_{};
+};
+
 class Shape {
   public:
     int32_t id = 0;
@@ -86,15 +134,13 @@ class Shape {
     std::string text;
     std::string data[3];
     std::string uniqueId;  // empty until made or loaded
-    // Formulas that differ from the defaults, by cell name. Searched by a name's view (the
-    // interfaces look cells up by the name they were given, without a copy of it).
-    std::map<std::string, std::string, CellNameLess> cells;
+    CellFormulas cells;
     std::vector<ConnPoint> points;
     std::map<int32_t, Section> sections;
     bool deleted = false;
     // The shape's one interface object, made by the host on first use and owned by it: the
     // add-on asks for shapes on nearly every call, and this spares a search for the object.
-    ComIdentity* identity = nullptr;
+    IVShape* object = nullptr;
 
     bool IsOneD() const { return kind == ShapeKind::OneD; }
     bool IsGroup() const { return kind == ShapeKind::Group; }
@@ -277,6 +323,9 @@ class Application {
                 size_t at = SIZE_MAX);
     bool Unglue(Shape* from, std::string_view endCell);  // true when it was glued
     Status PutFormula(Shape* s, std::string_view cell, std::string_view formula);
+    // The same for an intrinsic cell of s (as IntrinsicCell gives it), which is there for as
+    // long as s is: its name needs no parse and no look.
+    Status PutIntrinsicFormula(Shape* s, int cell, std::string_view formula);
     Status PutRowFormula(const RowPtr& row, int32_t col, const std::string& formula);
     void SetSelection(Window* w, std::vector<Shape*> sel);
     Shape* AddShape(Page* page, std::unique_ptr<Shape> s, size_t index);
@@ -290,6 +339,11 @@ class Application {
     std::unique_ptr<Shape> Unbury(Shape* s);
 
   private:
+    // Whether `formula` may go into `cell`.
+    static Status CheckFormula(std::string_view cell, std::string_view formula);
+    // Before a write to a cell of s of its own: a glued end's position unglues it.
+    void UnglueWrittenEnd(Shape* s, std::string_view cell);
+
     std::vector<std::unique_ptr<Shape>> graveShapes_;
     std::vector<std::unique_ptr<Page>> gravePages_;
     std::vector<std::unique_ptr<Document>> graveDocs_;

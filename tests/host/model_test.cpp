@@ -2,6 +2,12 @@
 // sections and rows, unique ids, parents, deleted shapes, injected failures.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
 #include "host/com_objects.h"
 #include "host/geometry.h"
 #include "host_test_util.h"
@@ -230,6 +236,49 @@ TEST_F(ModelTest, RewrittenCellsKeepTheLastFormula) {
     EXPECT_LT(order.find("LineColor="), order.find("LineWeight="));
 }
 
+// However a cell is written (through a cell object kept or fresh, by the model's own write, or
+// straight into the shape's formulas as the drawing's edits do), the last write is the cell's
+// one formula, in the drawing and through the interfaces.
+TEST_F(ModelTest, EveryWayOfWritingACellReachesItsOneFormula) {
+    IVShape* hub = ByText(u"Hub.3");
+    vhost::Shape* s = host_.ShapeOf(hub);
+    Ref<IVCell> kept;
+    ASSERT_EQ(hub->get_Cells(VBstr(u"LineWeight"), kept.Out()), S_OK);
+    auto throughCell = [&](IVCell* cell, const char* formula) {
+        ASSERT_EQ(cell->put_Formula(VBstr::FromUtf8(formula)), S_OK);
+    };
+    auto throughFresh = [&](const char* formula) {
+        Ref<IVCell> cell;
+        ASSERT_EQ(hub->get_Cells(VBstr(u"LineWeight"), cell.Out()), S_OK);
+        throughCell(cell.get(), formula);
+    };
+    const std::pair<const char*, std::function<void(const char*)>> writes[] = {
+        {"1 pt", [&](const char* f) { throughCell(kept.get(), f); }},
+        {"2 pt",
+         [&](const char* f) {
+             ASSERT_EQ(host_.app.PutFormula(s, "LineWeight", f), vhost::Status::Ok);
+         }},
+        {"3 pt", [&](const char* f) { s->cells["LineWeight"] = f; }},
+        {"4 pt", throughFresh},
+        {"5 pt", [&](const char* f) { throughCell(kept.get(), f); }},
+        {"6 pt", [&](const char* f) { s->cells["LineWeight"] = f; }},
+        {"7 pt", [&](const char* f) { throughCell(kept.get(), f); }},
+    };
+    for (const auto& [formula, write] : writes) {
+        SCOPED_TRACE(formula);
+        write(formula);
+        int entries = 0;
+        for (const auto& [name, stored] : s->cells) entries += name == "LineWeight";
+        EXPECT_EQ(entries, 1);
+        EXPECT_EQ(s->cells.at("LineWeight"), formula);
+        Ref<IVCell> read;
+        ASSERT_EQ(hub->get_Cells(VBstr(u"LineWeight"), read.Out()), S_OK);
+        VBstr f;
+        ASSERT_EQ(read->get_Formula(&f), S_OK);
+        EXPECT_EQ(f.ToUtf8(), formula);
+    }
+}
+
 // Text crosses the interfaces wide and is kept as UTF-8: whatever the text, the host keeps what
 // the general conversion makes of it and gives back what that makes of the kept text. The
 // cases put a character above 0x7F at the start, inside the first eight bytes, after them and
@@ -356,6 +405,7 @@ TEST_F(ModelTest, SectionsRowsAndNamedRows) {
     EXPECT_EQ(icon->DeleteSection(VIS_SECTION_USER), S_OK);  // missing section is harmless
     VBstr f;
     EXPECT_EQ(cell->get_Formula(&f), VIS_E_NOCELL);  // the cell's row went with the section
+    EXPECT_EQ(cell->put_Formula(VBstr(u"1")), VIS_E_NOCELL);
     Ref<IVCell> gone;
     EXPECT_EQ(icon->get_Cells(VBstr(u"User.Pavlen"), gone.Out()), VIS_E_NOCELL);
 
@@ -372,6 +422,9 @@ TEST_F(ModelTest, SectionsRowsAndNamedRows) {
     Ref<IVCell> byName;
     ASSERT_EQ(icon->get_Cells(VBstr(u"User.Pavlen"), byName.Out()), S_OK);
     ASSERT_EQ(byName->get_Formula(&f), S_OK);
+    EXPECT_EQ(f.ToUtf8(), "RUNADDONWARGS( \"Quorin\",\"CmdAction_TickFired\" )");
+    // The cell taken by name before the section went names the new row as well.
+    ASSERT_EQ(cell->get_Formula(&f), S_OK);
     EXPECT_EQ(f.ToUtf8(), "RUNADDONWARGS( \"Quorin\",\"CmdAction_TickFired\" )");
     EXPECT_EQ(last->put_Formula(VBstr(u"\"unclosed")), VIS_E_BADFORMULA);
     // The row's prompt is a cell of its own beside the value.
@@ -441,23 +494,51 @@ TEST_F(ModelTest, UniqueIdsAreMadeOnDemandAndFindTheShape) {
     EXPECT_NE(doc_->MakeUniqueId(), next);
 }
 
+// A deleted shape answers deleted, and so do the cells taken from it before, whatever they
+// name; put back (as undo does), the same shape and its kept cells work again.
 TEST_F(ModelTest, DeletedShapeAnswersDeleted) {
     IVShape* hub = ByText(u"Hub.3");
-    Ref<IVCell> pin;
-    ASSERT_EQ(hub->get_Cells(VBstr(u"PinX"), pin.Out()), S_OK);
+    const char16_t* names[] = {u"PinX", u"LineColor", u"Connections.X8"};
+    std::vector<Ref<IVCell>> kept(std::size(names));
+    for (size_t i = 0; i < kept.size(); ++i)
+        ASSERT_EQ(hub->get_Cells(VBstr(names[i]), kept[i].Out()), S_OK);
     vhost::Shape* s = host_.ShapeOf(hub);
     ASSERT_NE(s, nullptr);
-    host_.app.Bury(host_.app.RemoveShape(s, nullptr, nullptr));
+    using Formulas = std::map<std::string, std::string>;
+    const Formulas cellsBefore(s->cells.begin(), s->cells.end());
+    const std::string pointBefore = s->points[7].x;
+    size_t place = 0;
+    host_.app.Bury(host_.app.RemoveShape(s, nullptr, &place));
     VBstr name;
     EXPECT_EQ(hub->get_Name(&name), VIS_E_DELETED);
     EXPECT_TRUE(name.IsNull());
-    VBstr f;
-    EXPECT_EQ(pin->get_Formula(&f), VIS_E_DELETED);
+    for (size_t i = 0; i < kept.size(); ++i) {
+        SCOPED_TRACE(VBstr(names[i]).ToUtf8());
+        VBstr f;
+        EXPECT_EQ(kept[i]->get_Formula(&f), VIS_E_DELETED);
+        EXPECT_EQ(kept[i]->put_Formula(VBstr(u"2 in")), VIS_E_DELETED);
+        Ref<IVCell> again;
+        EXPECT_EQ(hub->get_Cells(VBstr(names[i]), again.Out()), VIS_E_DELETED);
+        EXPECT_FALSE(again);
+    }
+    // The writes refused changed nothing.
+    EXPECT_EQ(Formulas(s->cells.begin(), s->cells.end()), cellsBefore);
+    EXPECT_EQ(s->points[7].x, pointBefore);
     int16_t count = 0;
     shapes_->get_Count(&count);
     EXPECT_EQ(count, 5);
     // The segment glued to the hub lost that glue and keeps its end in place.
     EXPECT_EQ(doc_->pages[0]->connects.size(), 1u);
+
+    host_.app.AddShape(doc_->pages[0].get(), host_.app.Unbury(s), place);
+    host_.Deliver();
+    for (size_t i = 0; i < kept.size(); ++i) {
+        SCOPED_TRACE(VBstr(names[i]).ToUtf8());
+        ASSERT_EQ(kept[i]->put_Formula(VBstr(u"2 in")), S_OK);
+        VBstr f;
+        ASSERT_EQ(kept[i]->get_Formula(&f), S_OK);
+        EXPECT_EQ(f, VBstr(u"2 in"));
+    }
 }
 
 // A connection's place in the page's list, and gluing an end at a place: GlueTo puts the new
