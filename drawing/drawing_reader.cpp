@@ -64,7 +64,7 @@ struct GluedEnd {
     CVisioConnect connect;
     CVisioShape to;
     ShapeKind toKind = ShapeKind::Other;
-    CString fromCell;
+    VBstr fromCell;  // kept wide: it is only compared, with another end's and with "BeginX"
     bool fromCellRead = false;
 };
 
@@ -327,9 +327,7 @@ HRESULT FromCellOf(GluedEnd& end) {
     CVisioCell from;
     const HRESULT hr = end.connect.getFromCell(from);
     if (FAILED(hr)) return hr;
-    VBstr name;
-    end.fromCellRead = SUCCEEDED(from.getName(name));
-    end.fromCell = CString::FromWide(name.Text());
+    end.fromCellRead = SUCCEEDED(from.getName(end.fromCell));
     return hr;
 }
 
@@ -337,7 +335,7 @@ HRESULT FromCellOf(GluedEnd& end) {
 // hold it when only one of them is glued to the body, and it is read with them, once; the
 // two ends of a segment glued to the body at both are told apart by the port's connection.
 HRESULT OwnEndCell(GluedEnds& ends, const CVisioShape& body, const CVisioConnect& connect,
-                   CString& cell) {
+                   VBstr& cell) {
     HRESULT hr = S_OK;
     GluedEnd* own = nullptr;
     int32_t onBody = 0;
@@ -354,19 +352,19 @@ HRESULT OwnEndCell(GluedEnds& ends, const CVisioShape& body, const CVisioConnect
     CVisioCell from;
     hr = connect.getFromCell(from);
     if (FAILED(hr)) return hr;
-    cell = CellName(from);
+    from.getName(cell);  // one that cannot be read is empty
     return hr;
 }
 
 // The segment's first glued end whose cell is not `exceptCell` (none when the segment has no
 // other glued end).
-HRESULT FarEnd(GluedEnds& ends, const CString& exceptCell, const GluedEnd*& far) {
+HRESULT FarEnd(GluedEnds& ends, const VBstr& exceptCell, const GluedEnd*& far) {
     far = nullptr;
     HRESULT hr = S_OK;
     for (GluedEnd& end : ends) {
         hr = FromCellOf(end);
         if (FAILED(hr)) return hr;
-        if (end.fromCell == exceptCell) continue;
+        if (end.fromCell.Text() == exceptCell.Text()) continue;  // an unread name is empty
         far = &end;
         return hr;
     }
@@ -491,7 +489,7 @@ HRESULT MakeGluedPort(Walk& walk, RstBridge& bridge, const CVisioShape& body,
     GluedEnds* ends = nullptr;
     r = walk.memo.Ends(segment, ends);
     if (FAILED(r)) return r;
-    CString fromName;
+    VBstr fromName;
     r = OwnEndCell(*ends, body, connect, fromName);
     if (FAILED(r)) return r;
     const GluedEnd* far = nullptr;
@@ -501,7 +499,7 @@ HRESULT MakeGluedPort(Walk& walk, RstBridge& bridge, const CVisioShape& body,
     const ShapeKind farKind = farSet ? far->toKind : ShapeKind::Other;
     const bool farOnBridge = farKind == ShapeKind::IBridge;
     if (page.firstPass)
-        BindPortSegment(port, walk.memo.Cells(segment), fromName == "BeginX", farOnBridge);
+        BindPortSegment(port, walk.memo.Cells(segment), fromName.Text() == u"BeginX", farOnBridge);
     port.farEndFree = !farSet || IsHub(farKind) || farKind == ShapeKind::EndStation;
     return r;
 }
