@@ -215,6 +215,12 @@ void SysTmrsrv::AddCopiesOf(const SysTmrsrv& source, F&& copied) {
     }
 }
 
+// Inline: every task of a port being built makes two timers.
+inline SysTimer::SysTimer(SysTmrsrv* timerServer, Callback timerCallback, void* data)
+    : server(timerServer), callback(timerCallback), userData(data) {
+    if (server != nullptr) server->AddTimer(this);
+}
+
 inline void SysTimer::Start(int32_t n) {
     if (server == nullptr) return;
     // Wide sum, held inside the 32-bit range: a timer armed near the end of the range fires
