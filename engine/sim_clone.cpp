@@ -164,7 +164,8 @@ class WorldCopier {
     void CopyLans() {
         RstCopyFields(*dst_->lanRing, *src_.lanRing);
         for (SimLan* lan : src_.Lans()) {
-            SimLan* copy = new SimLan();
+            // Every member is set by the constructor: the block need not be cleared.
+            SimLan* copy = NewUncleared<SimLan>();
             RstCopyFields(*copy, *lan);
             copy->segments = lan->segments;
             AppendToRing(dst_->lastLan, copy, dst_->lanRing);
