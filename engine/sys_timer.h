@@ -2,6 +2,7 @@
 // which the clock reaches their expiry, in ring order, which is the order of creation.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -98,12 +99,7 @@ class SysTmrsrv {
     // Appends at the tail of the ring (just before the sentinel), filed by its expiry.
     // Inline: a copy of a world adds thousands of timers.
     void AddTimer(SysTimer* timer) {
-        timer->server = this;
-        timer->next = head;
-        timer->prev = head->prev;
-        head->prev->next = timer;
-        head->prev = timer;
-        timer->seq = ++lastSeq_;
+        LinkAtTail(timer);
         // The wheel is made with the first timer: a step copy's service never holds one.
         if (wheel_.empty()) wheel_.assign(kSlots, nullptr);
         File(timer);  // a copied timer arrives armed
@@ -138,6 +134,15 @@ class SysTmrsrv {
     // Wheel slots; an expiry further ahead than this stays in its slot for later laps.
     static constexpr uint32_t kSlots = 1024;
 
+    // The ring links and the sequence number of a timer joining at the tail.
+    void LinkAtTail(SysTimer* timer) {
+        timer->server = this;
+        timer->next = head;
+        timer->prev = head->prev;
+        head->prev->next = timer;
+        head->prev = timer;
+        timer->seq = ++lastSeq_;
+    }
     static bool IsTime(int32_t t) { return t != SysTimer::kStopped && t != SysTimer::kFired; }
     SysTimer** SlotOf(int32_t expiry) {
         return &wheel_[static_cast<uint32_t>(expiry) & (kSlots - 1)];
@@ -205,12 +210,18 @@ inline void SysTimer::operator delete(void* block) { Pool().Free(block); }
 
 template <class F>
 void SysTmrsrv::AddCopiesOf(const SysTmrsrv& source, F&& copied) {
+    assert(!ticking_);
+    if (source.head->next == source.head) return;
+    if (wheel_.empty()) wheel_.assign(kSlots, nullptr);
     for (const SysTimer* from = source.head->next; from != source.head; from = from->next) {
         // The constructor sets every member: the block need not be cleared.
         SysTimer* copy = NewUncleared<SysTimer>();
         copy->expiry = from->expiry;
         copy->callback = from->callback;
-        AddTimer(copy);
+        LinkAtTail(copy);
+        // What File would do for a new timer (on no list yet) while no tick runs, as none
+        // does on a service being filled in: file it under its expiry when it is armed.
+        if (IsTime(copy->expiry)) Link(SlotOf(copy->expiry), copy);
         copied(from, copy);
     }
 }
