@@ -99,10 +99,15 @@ class SysTmrsrv {
     // Appends at the tail of the ring (just before the sentinel), filed by its expiry.
     // Inline: a copy of a world adds thousands of timers.
     void AddTimer(SysTimer* timer) {
+        AddStoppedTimer(timer);
+        File(timer);  // a copied timer arrives armed
+    }
+    // The same for a timer that is stopped and on no list, as a new one is: it is filed
+    // nowhere.
+    void AddStoppedTimer(SysTimer* timer) {
         LinkAtTail(timer);
         // The wheel is made with the first timer: a step copy's service never holds one.
         if (wheel_.empty()) wheel_.assign(kSlots, nullptr);
-        File(timer);  // a copied timer arrives armed
     }
     // For the checkpoint copy: appends to this ring a copy of every timer of source's ring,
     // in ring order, with its expiry and callback, armed as it is, and no user data; calls
@@ -229,7 +234,7 @@ void SysTmrsrv::AddCopiesOf(const SysTmrsrv& source, F&& copied) {
 // Inline: every task of a port being built makes two timers.
 inline SysTimer::SysTimer(SysTmrsrv* timerServer, Callback timerCallback, void* data)
     : server(timerServer), callback(timerCallback), userData(data) {
-    if (server != nullptr) server->AddTimer(this);
+    if (server != nullptr) server->AddStoppedTimer(this);
 }
 
 inline void SysTimer::Start(int32_t n) {
