@@ -164,7 +164,8 @@ class WorldCopier {
     void CopyLans() {
         RstCopyFields(*dst_->lanRing, *src_.lanRing);
         for (SimLan* lan : src_.Lans()) {
-            SimLan* copy = new SimLan();
+            // Every member is set by the constructor: the block need not be cleared.
+            SimLan* copy = NewUncleared<SimLan>();
             RstCopyFields(*copy, *lan);
             copy->segments = lan->segments;
             AppendToRing(dst_->lastLan, copy, dst_->lanRing);
@@ -183,8 +184,16 @@ class WorldCopier {
         return copy;
     }
 
+    // The values one by one rather than through RstCopyFields, which the compiler keeps out
+    // of line: a copy sets thousands of tasks. The copy's test compares every value listed.
     void CopyTask(Task& dst, const Task& source, void* owner) const {
-        RstCopyFields(dst, source);
+        dst.runs = source.runs;
+        dst.max = source.max;
+        dst.pending = source.pending;
+        dst.scheduled = source.scheduled;
+        dst.runRequested = source.runRequested;
+        dst.running = source.running;
+        dst.window = source.window;
         dst.windowTimer = timerMap_.Get(source.windowTimer);
         dst.runTimer = timerMap_.Get(source.runTimer);
         dst.callback = source.callback;

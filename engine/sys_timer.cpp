@@ -11,11 +11,6 @@
 
 // --- SysTimer ---
 
-SysTimer::SysTimer(SysTmrsrv* timerServer, Callback timerCallback, void* data)
-    : server(timerServer), callback(timerCallback), userData(data) {
-    if (server != nullptr) server->AddTimer(this);
-}
-
 SysTimer::SysTimer(SysTmrsrv* timerServer, SentinelTag)
     : server(timerServer), next(this), prev(this) {}
 

@@ -2,6 +2,7 @@
 // which the clock reaches their expiry, in ring order, which is the order of creation.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -98,15 +99,15 @@ class SysTmrsrv {
     // Appends at the tail of the ring (just before the sentinel), filed by its expiry.
     // Inline: a copy of a world adds thousands of timers.
     void AddTimer(SysTimer* timer) {
-        timer->server = this;
-        timer->next = head;
-        timer->prev = head->prev;
-        head->prev->next = timer;
-        head->prev = timer;
-        timer->seq = ++lastSeq_;
+        AddStoppedTimer(timer);
+        File(timer);  // a copied timer arrives armed
+    }
+    // The same for a timer that is stopped and on no list, as a new one is: it is filed
+    // nowhere.
+    void AddStoppedTimer(SysTimer* timer) {
+        LinkAtTail(timer);
         // The wheel is made with the first timer: a step copy's service never holds one.
         if (wheel_.empty()) wheel_.assign(kSlots, nullptr);
-        File(timer);  // a copied timer arrives armed
     }
     // For the checkpoint copy: appends to this ring a copy of every timer of source's ring,
     // in ring order, with its expiry and callback, armed as it is, and no user data; calls
@@ -138,6 +139,15 @@ class SysTmrsrv {
     // Wheel slots; an expiry further ahead than this stays in its slot for later laps.
     static constexpr uint32_t kSlots = 1024;
 
+    // The ring links and the sequence number of a timer joining at the tail.
+    void LinkAtTail(SysTimer* timer) {
+        timer->server = this;
+        timer->next = head;
+        timer->prev = head->prev;
+        head->prev->next = timer;
+        head->prev = timer;
+        timer->seq = ++lastSeq_;
+    }
     static bool IsTime(int32_t t) { return t != SysTimer::kStopped && t != SysTimer::kFired; }
     SysTimer** SlotOf(int32_t expiry) {
         return &wheel_[static_cast<uint32_t>(expiry) & (kSlots - 1)];
@@ -205,14 +215,26 @@ inline void SysTimer::operator delete(void* block) { Pool().Free(block); }
 
 template <class F>
 void SysTmrsrv::AddCopiesOf(const SysTmrsrv& source, F&& copied) {
+    assert(!ticking_);
+    if (source.head->next == source.head) return;
+    if (wheel_.empty()) wheel_.assign(kSlots, nullptr);
     for (const SysTimer* from = source.head->next; from != source.head; from = from->next) {
         // The constructor sets every member: the block need not be cleared.
         SysTimer* copy = NewUncleared<SysTimer>();
         copy->expiry = from->expiry;
         copy->callback = from->callback;
-        AddTimer(copy);
+        LinkAtTail(copy);
+        // What File would do for a new timer (on no list yet) while no tick runs, as none
+        // does on a service being filled in: file it under its expiry when it is armed.
+        if (IsTime(copy->expiry)) Link(SlotOf(copy->expiry), copy);
         copied(from, copy);
     }
+}
+
+// Inline: every task of a port being built makes two timers.
+inline SysTimer::SysTimer(SysTmrsrv* timerServer, Callback timerCallback, void* data)
+    : server(timerServer), callback(timerCallback), userData(data) {
+    if (server != nullptr) server->AddStoppedTimer(this);
 }
 
 inline void SysTimer::Start(int32_t n) {
