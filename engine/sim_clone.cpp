@@ -184,16 +184,8 @@ class WorldCopier {
         return copy;
     }
 
-    // The values one by one rather than through RstCopyFields, which the compiler keeps out
-    // of line: a copy sets thousands of tasks. The copy's test compares every value listed.
     void CopyTask(Task& dst, const Task& source, void* owner) const {
-        dst.runs = source.runs;
-        dst.max = source.max;
-        dst.pending = source.pending;
-        dst.scheduled = source.scheduled;
-        dst.runRequested = source.runRequested;
-        dst.running = source.running;
-        dst.window = source.window;
+        RstCopyFields(dst, source);
         dst.windowTimer = timerMap_.Get(source.windowTimer);
         dst.runTimer = timerMap_.Get(source.runTimer);
         dst.callback = source.callback;
