@@ -2,7 +2,6 @@
 // which the clock reaches their expiry, in ring order, which is the order of creation.
 #pragma once
 
-#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -215,18 +214,12 @@ inline void SysTimer::operator delete(void* block) { Pool().Free(block); }
 
 template <class F>
 void SysTmrsrv::AddCopiesOf(const SysTmrsrv& source, F&& copied) {
-    assert(!ticking_);
-    if (source.head->next == source.head) return;
-    if (wheel_.empty()) wheel_.assign(kSlots, nullptr);
     for (const SysTimer* from = source.head->next; from != source.head; from = from->next) {
         // The constructor sets every member: the block need not be cleared.
         SysTimer* copy = NewUncleared<SysTimer>();
         copy->expiry = from->expiry;
         copy->callback = from->callback;
-        LinkAtTail(copy);
-        // What File would do for a new timer (on no list yet) while no tick runs, as none
-        // does on a service being filled in: file it under its expiry when it is armed.
-        if (IsTime(copy->expiry)) Link(SlotOf(copy->expiry), copy);
+        AddTimer(copy);
         copied(from, copy);
     }
 }
