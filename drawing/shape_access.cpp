@@ -21,6 +21,13 @@ CString ReadText(const Wrapper& object, HRESULT (Wrapper::*read)(VBstr&) const) 
     return Narrow(text);
 }
 
+// The hexadecimal number at the start of a text read, from the wide text as it arrives.
+std::int32_t ReadHex(const CVisioShape& shape, HRESULT (CVisioShape::*read)(VBstr&) const) {
+    VBstr text;
+    (shape.*read)(text);
+    return LeadingHex(text.Text());
+}
+
 HRESULT FindSubShapeByPrefix(const CVisioShape& group, const CString& prefix, CVisioShape& shape) {
     shape.Clear();
     CVisioShapes members;
@@ -62,15 +69,11 @@ CString ShapeData2(const CVisioShape& shape) { return ReadText(shape, &CVisioSha
 CString ShapeData3(const CVisioShape& shape) { return ReadText(shape, &CVisioShape::getData3); }
 
 std::int32_t ShapeData1Hex(const CVisioShape& shape) {
-    VBstr text;
-    shape.getData1(text);
-    return LeadingHex(text.Text());
+    return ReadHex(shape, &CVisioShape::getData1);
 }
 
 std::int32_t ShapeData3Hex(const CVisioShape& shape) {
-    VBstr text;
-    shape.getData3(text);
-    return LeadingHex(text.Text());
+    return ReadHex(shape, &CVisioShape::getData3);
 }
 
 HRESULT PutShapeData1(const CVisioShape& shape, const CString& text) {
