@@ -4,6 +4,7 @@
 // A toggle changes the selected bridge's look, which is where the drawing keeps its power and
 // protocol version (drawing/bridge_look.h). The scenario then no longer matches the drawing and
 // is discarded, except for a power change in record mode, which becomes a change-list line.
+#include "addon/host_services.h"
 #include "addon/page.h"
 #include "drawing/bridge_look.h"
 #include "drawing/record_mode.h"
@@ -71,11 +72,9 @@ void CMoxPage::OnBrTogPowRecording() {
         return;
     }
     std::int32_t next = power == pow_ON ? pow_OFF : pow_ON;
-    if (!RecordPowerChange(*this, bridge, power, next)) {
-        // A change the list cannot hold is not made: the drawing keeps telling the list's story.
-        ShowMessage(CString(kPowerNotRecordedText));
-        return;
-    }
+    // A change the list cannot hold is not made (and the user is told why): the drawing keeps
+    // telling the list's story.
+    if (!RecordPowerChange(*this, bridge, power, next, AddonName)) return;
     SaveChangeList();
     SetBridgePower(bridge, next);
 }

@@ -35,7 +35,10 @@ void CMoxPage::OnConnectionChangeRecording() {
     switch (ClassifySelection(selected)) {
         case SelSeg: {
             SnapshotSegmentEnds(selected, afterBegin, afterEnd);
+            // Each line is stored before the next end is compared, which asks for room in the
+            // stored rows.
             RecordOutcome begin = RecordSegmentEndChange(*this, beforeBegin, afterBegin, AddonName);
+            SaveChangeList();
             RecordOutcome end = RecordSegmentEndChange(*this, beforeEnd, afterEnd, AddonName);
             SaveChangeList();
             // An edit left in the drawing that the change list does not hold would make the

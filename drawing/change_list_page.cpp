@@ -2,11 +2,14 @@
 // times; see change_list_page.h.
 #include "drawing/change_list_page.h"
 
+#include <algorithm>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "drawing/number_text.h"
+#include "drawing/page_services.h"
 #include "drawing/shape_access.h"
 #include "platform/visio/vbstr.h"
 #include "platform/visio/vis_const.h"
@@ -82,49 +85,135 @@ bool RelinkLine(ShapeFinder& shapes, CLine& line, bool visio60) {
 
 enum class StoredRow { Missing, Unreadable, Read };
 
-// The formula of row `row` of the stored rows: Missing past the last row, Unreadable when the
-// row is there but its cell or formula cannot be fetched.
-StoredRow ReadStoredRow(const CVisioShape& shape, std::int16_t row, CString* formula) {
+// The last row that a row number reaches.
+constexpr std::int16_t kLastReachedRow = kStoredRowLimit - 1;
+
+bool RowExists(const CVisioShape& shape, std::int32_t row) {
     std::int16_t exists = VIS_FALSE;
-    if (FAILED(shape.getCellsSRCExists(VIS_SECTION_USER, row, VIS_USER_VALUE, VIS_FALSE, exists)) ||
-        exists == VIS_FALSE) {
-        return StoredRow::Missing;
-    }
+    return SUCCEEDED(shape.getCellsSRCExists(VIS_SECTION_USER, static_cast<std::int16_t>(row),
+                                             VIS_USER_VALUE, VIS_FALSE, exists)) &&
+           exists != VIS_FALSE;
+}
+
+// The formula of row `row` (below kStoredRowLimit) of the stored rows, in the host's wide text:
+// Missing past the last row, Unreadable when the row is there but its cell or formula cannot be
+// fetched.
+StoredRow ReadStoredRow(const CVisioShape& shape, std::int32_t row, VBstr* formula) {
+    if (!RowExists(shape, row)) return StoredRow::Missing;
     CVisioCell cell;
-    VBstr text;
-    if (FAILED(shape.getCellsSRC(VIS_SECTION_USER, row, VIS_USER_VALUE, cell)) ||
-        FAILED(cell.getFormula(text))) {
+    if (FAILED(shape.getCellsSRC(VIS_SECTION_USER, static_cast<std::int16_t>(row), VIS_USER_VALUE,
+                                 cell)) ||
+        FAILED(cell.getFormula(*formula))) {
         return StoredRow::Unreadable;
     }
-    *formula = CString::FromWide(text.Text());
     return StoredRow::Read;
 }
 
-// A stored row that holds something but gives no line (an unknown type or a refused form).
-struct UnreadRow {
-    std::int16_t row;
-    CString formula;
-};
-
-// The unread rows in row order; false when a row cannot be fetched, so that whether it is one
-// is not known.
-bool FindUnreadRows(const CVisioShape& shape, std::vector<UnreadRow>* rows) {
-    for (std::int16_t row = 0; row >= 0; ++row) {
-        CString formula;
-        const StoredRow read = ReadStoredRow(shape, row, &formula);
-        if (read == StoredRow::Missing) return true;
-        if (read == StoredRow::Unreadable) return false;
-        if (!IsBlankStoredRow(formula) && LineFromStoredRow(formula) == nullptr)
-            rows->push_back({row, formula});
-    }
-    return true;
+// The line a stored row gives; null for a row that gives none. Lines are read from the row's
+// text in the ANSI code page; a row holding a character that the code page cannot hold gives
+// none, since the line's own row, written back, would not be the row.
+std::unique_ptr<CLine> LineFromRow(const VBstr& formula) {
+    const CString narrow = CString::FromWide(formula.Text());
+    if (VBstr::FromAnsi(narrow.Str()).Text() != formula.Text()) return nullptr;
+    return LineFromStoredRow(narrow);
 }
 
-void AddStoredRow(const CVisioShape& shape, const CString& formula) {
+bool IsBlankRow(const VBstr& formula) {
+    return IsBlankStoredRow(CString::FromWide(formula.Text()));
+}
+
+// A stored row that holds something but gives no line (an unknown type, a refused form, a
+// character the ANSI code page cannot hold), with its formula as the host gave it, to be
+// written back unchanged.
+struct UnreadRow {
+    std::int32_t row;
+    VBstr formula;
+};
+
+enum class RowScan {
+    Complete,     // every row was read
+    Unfetchable,  // a row cannot be fetched, so whether it is an unread one is not known
+    PastReach,    // the section holds rows after those a row number reaches
+};
+
+// Whether the section holds rows after those a row number reaches, once kLastReachedRow is
+// there: the host reaches a section's last row by itself too, and row cells are told apart by
+// name, which is unique in a section ("User.Row_<n>" for a row without one).
+RowScan ScanPastReach(const CVisioShape& shape) {
+    CVisioCell lastReached;
+    CVisioCell last;
+    VBstr lastReachedName;
+    VBstr lastName;
+    if (FAILED(shape.getCellsSRC(VIS_SECTION_USER, kLastReachedRow, VIS_USER_VALUE, lastReached)) ||
+        FAILED(shape.getCellsSRC(VIS_SECTION_USER, VIS_ROW_LAST, VIS_USER_VALUE, last)) ||
+        FAILED(lastReached.getName(lastReachedName)) || FAILED(last.getName(lastName))) {
+        return RowScan::Unfetchable;
+    }
+    return lastReachedName != lastName ? RowScan::PastReach : RowScan::Complete;
+}
+
+// The unread rows in row order.
+RowScan FindUnreadRows(const CVisioShape& shape, std::vector<UnreadRow>* rows) {
+    for (std::int32_t row = 0; row < kStoredRowLimit; ++row) {
+        VBstr formula;
+        const StoredRow read = ReadStoredRow(shape, row, &formula);
+        if (read == StoredRow::Missing) return RowScan::Complete;
+        if (read == StoredRow::Unreadable) return RowScan::Unfetchable;
+        if (!IsBlankRow(formula) && LineFromRow(formula) == nullptr)
+            rows->push_back({row, std::move(formula)});
+    }
+    return ScanPastReach(shape);
+}
+
+// The value cell of a row added at the end of the stored rows.
+CVisioCell AddStoredRow(const CVisioShape& shape) {
     shape.AddRow(VIS_SECTION_USER, VIS_ROW_LAST, VIS_TAG_DEFAULT);
     CVisioCell cell;
     shape.getCellsSRC(VIS_SECTION_USER, VIS_ROW_LAST, VIS_USER_VALUE, cell);
-    PutCellFormula(cell, formula);
+    return cell;
+}
+
+std::size_t StoredLineCount(const CLinePtrArray& list) {
+    return static_cast<std::size_t>(std::count_if(
+        list.begin(), list.end(), [](const CLine* line) { return !line->autoGenerated; }));
+}
+
+void Tell(const PageContext& page, const char* text) {
+    if (page.services != nullptr) page.services->ShowMessage(CString(text));
+}
+
+// Writes the stored rows anew: the rows no line came from first, as they are, since a drawing
+// keeps what this system cannot read, then one row a line. False, every row left as it is and
+// the list still dirty, when the rows in the drawing cannot all be known (a row that cannot be
+// fetched now might be an unread one: a later store catches up) or the rows would pass the
+// last one a row number reaches.
+bool StoreRows(PageContext& page) {
+    CLinePtrArray& list = page.changeList;
+    const CVisioShape& shape = ChangeListShape(page);
+    std::vector<UnreadRow> unread;
+    switch (FindUnreadRows(shape, &unread)) {
+        case RowScan::Unfetchable:
+            return false;
+        case RowScan::PastReach:
+            Tell(page, kRowsPastReachText);
+            return false;
+        case RowScan::Complete:
+            break;
+    }
+    if (unread.size() + StoredLineCount(list) > static_cast<std::size_t>(kStoredRowLimit)) {
+        Tell(page, kListNotStoredText);
+        return false;
+    }
+    list.dirty = false;
+    shape.DeleteSection(VIS_SECTION_USER);
+    for (const UnreadRow& row : unread) PutCellFormula(AddStoredRow(shape), row.formula);
+    CString formula;
+    for (const CLine* line : list) {
+        if (line->autoGenerated) continue;
+        line->WriteLine(formula);
+        PutCellFormula(AddStoredRow(shape), formula);
+    }
+    return true;
 }
 
 // Drops the text up to and including its next line break; nothing without one.
@@ -136,24 +225,18 @@ void DropLine(CString& text) {
 }  // namespace
 
 void SaveChangeList(PageContext& page) {
-    CLinePtrArray& list = page.changeList;
-    if (!list.dirty) return;
-    const CVisioShape& shape = ChangeListShape(page);
-    // The rows no line came from are written back first, as they are: a drawing keeps what
-    // this system cannot read. A row that cannot be fetched now might be one of them, so the
-    // rows stay as they are and the list stays dirty, to be stored by a later store.
-    std::vector<UnreadRow> unread;
-    if (!FindUnreadRows(shape, &unread)) return;
-    list.dirty = false;
-    shape.DeleteSection(VIS_SECTION_USER);
-    for (const UnreadRow& row : unread) AddStoredRow(shape, row.formula);
-    CString formula;
-    for (const CLine* line : list) {
-        if (line->autoGenerated) continue;
-        line->WriteLine(formula);
-        AddStoredRow(shape, formula);
-    }
+    if (page.changeList.dirty && StoreRows(page)) ShowChangeList(page);
+}
+
+void DeleteAllLines(PageContext& page) {
+    page.changeList.RemoveAllLines();
+    page.changeList.dirty = true;  // the lines' rows are still in the drawing
+    StoreRows(page);
     ShowChangeList(page);
+}
+
+bool ChangeListHasRoom(const PageContext& page) {
+    return !RowExists(ChangeListShape(page), kLastReachedRow);
 }
 
 void LoadChangeList(PageContext& page) { LoadStoredLines(page, page.changeList); }
@@ -161,29 +244,32 @@ void LoadChangeList(PageContext& page) { LoadStoredLines(page, page.changeList);
 void LoadStoredLines(const PageContext& page, CLinePtrArray& list) {
     list.RemoveAllLines();
     const CVisioShape& shape = ChangeListShape(page);
-    // Every row the section holds is read, so a row after an empty one is kept.
-    for (std::int16_t row = 0; row >= 0; ++row) {
-        CString formula;
+    // Every row the section holds is read, so a row after an empty one is kept; rows past
+    // those a row number reaches cannot be, and the build names them (UnreadRowsMessage).
+    for (std::int32_t row = 0; row < kStoredRowLimit; ++row) {
+        VBstr formula;
         const StoredRow read = ReadStoredRow(shape, row, &formula);
         if (read == StoredRow::Missing) break;
         if (read == StoredRow::Unreadable) continue;
-        if (std::unique_ptr<CLine> line = LineFromStoredRow(formula))
-            list.AddSorted(line.release());
+        if (std::unique_ptr<CLine> line = LineFromRow(formula)) list.AddSorted(line.release());
     }
     list.dirty = false;
 }
 
 CString UnreadRowsMessage(const PageContext& page) {
     std::vector<UnreadRow> unread;
-    FindUnreadRows(ChangeListShape(page), &unread);
-    if (unread.empty()) return CString();
-    // Enough numbers to find the rows by; a drawing with thousands of them gets a count.
-    constexpr std::size_t kListed = 20;
-    std::string text = kUnreadRowsText;
-    for (std::size_t i = 0; i < unread.size() && i < kListed; ++i)
-        text += (i == 0 ? " " : ", ") + std::to_string(unread[i].row + 1);
-    if (unread.size() > kListed)
-        text += " and " + std::to_string(unread.size() - kListed) + " more";
+    const bool pastReach = FindUnreadRows(ChangeListShape(page), &unread) == RowScan::PastReach;
+    std::string text;
+    if (!unread.empty()) {
+        // Enough numbers to find the rows by; a drawing with thousands of them gets a count.
+        constexpr std::size_t kListed = 20;
+        text = kUnreadRowsText;
+        for (std::size_t i = 0; i < unread.size() && i < kListed; ++i)
+            text += (i == 0 ? " " : ", ") + std::to_string(unread[i].row + 1);
+        if (unread.size() > kListed)
+            text += " and " + std::to_string(unread.size() - kListed) + " more";
+    }
+    if (pastReach) text += (text.empty() ? "" : "\n") + std::string(kRowsPastReachText);
     return CString(std::move(text));
 }
 

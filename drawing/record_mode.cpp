@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "drawing/change_line.h"
+#include "drawing/change_list_page.h"
 #include "drawing/shape_access.h"
 #include "engine/sim_scenario.h"
 #include "engine/sim_world.h"
@@ -148,6 +149,8 @@ RecordOutcome RecordSegmentEndChange(PageContext& page, const CSegTermMov& befor
     }
     std::int32_t clock = 0;
     if (!DisplayClock(page, &clock)) return PutBack(before);
+    if (!ChangeListHasRoom(page))
+        return RefuseWithMessage(before, kListFullNotRecordedText, caption);
     auto line = std::make_unique<CSegTermMov>();
     line->time = clock;
     line->cells = before.cells;
@@ -159,12 +162,18 @@ RecordOutcome RecordSegmentEndChange(PageContext& page, const CSegTermMov& befor
 }
 
 bool RecordPowerChange(PageContext& page, const CVisioShape& group, std::int32_t before,
-                       std::int32_t after) {
+                       std::int32_t after, const CString& caption) {
+    auto refuse = [&caption](const char* text) {
+        MessageBoxA(GetActiveWindow(), text, caption, MB_OK);
+        return false;
+    };
     std::int32_t clock = 0;
-    if (!DisplayClock(page, &clock)) return false;
+    if (!DisplayClock(page, &clock)) return refuse(kPowerNotRecordedText);
+    if (!ChangeListHasRoom(page)) return refuse(kListFullNotRecordedText);
     auto line = std::make_unique<CPowChg>(clock, false, group, before, after);
     line->Fill();
-    if (!IsOneRowField(line->ibridgeId)) return false;  // the row could not name its bridge
+    // The row could not name its bridge.
+    if (!IsOneRowField(line->ibridgeId)) return refuse(kPowerNotRecordedText);
     page.changeList.AddSorted(line.release());
     return true;
 }

@@ -12,7 +12,9 @@
 // - an end whose snapshot is incomplete (a host read failed, so some field is empty): refused
 //   silently, since a row with an empty field does not read back field for field;
 // - a power toggle whose bridge body's unique id cannot be read (its row could not name the
-//   bridge): refused with a message, the power left as it is.
+//   bridge): refused with a message, the power left as it is;
+// - any edit while the stored rows are at their limit (kStoredRowLimit): refused with a
+//   message, since its row could not be stored, nor read back if it were.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +29,9 @@ inline constexpr const char kPowerNotRecordedText[] =
 inline constexpr const char kFormulaEndNotRecordedText[] =
     "A free segment end whose position is a formula cannot be recorded, only a plain position "
     "such as 2.5 in";
+inline constexpr const char kListFullNotRecordedText[] =
+    "The change cannot be recorded: the Change List already holds 32768 rows, as many as it "
+    "can";
 
 // What became of one end's change, and what the caller does with its before record next.
 enum class RecordOutcome {
@@ -44,11 +49,14 @@ void SnapshotSegmentEnds(const CVisioShape& segment, CSegTermMov& begin, CSegTer
 // Compares one end's two snapshots (their first-at states) and adds a segment-end line timed at
 // the step on display when the end moved and the move can be recorded; otherwise puts the end
 // back to `before`, showing a refusal in a message box captioned `caption` where one applies.
+// The caller stores each added line before the next end is compared, so that the room left
+// in the stored rows is known.
 RecordOutcome RecordSegmentEndChange(PageContext& page, const CSegTermMov& before,
                                      const CSegTermMov& after, const CString& caption);
 
-// Adds a power line for the bridge group, timed at the step on display. False (nothing added, and
-// the caller leaves the bridge's power as it is) without a step on display or when the bridge
-// body's identifier cannot be read.
+// Adds a power line for the bridge group, timed at the step on display. False (nothing added, the
+// caller leaves the bridge's power as it is, and a message box captioned `caption` says why)
+// without a step on display, when the bridge body's identifier cannot be read, or when the
+// stored rows are at their limit.
 bool RecordPowerChange(PageContext& page, const CVisioShape& group, std::int32_t before,
-                       std::int32_t after);
+                       std::int32_t after, const CString& caption);

@@ -106,6 +106,80 @@ TEST(ChangeListBeforeCalculating, WhatTheMenuLeftIsWhatTheNextCalculationReplays
     EXPECT_EQ(user.EnabledButtons(), kPlayingButtons);
 }
 
+// --- stored rows that give no line ---
+
+// Rows a drawing made elsewhere may hold that give no line: an unknown type, texts beyond the
+// ANSI code page (Greek, Chinese, a character outside the 16-bit plane) and one within it, and
+// a power row that would read as a line only with its identifier's last character narrowed.
+const std::vector<std::string> kUnreadRows = {
+    "\"9 1 100 unknown-kind\"",
+    "\"7 1 200 αβγ-kept\"",
+    "\"7 1 250 café\"",
+    "\"8 1 300 漢字 \U0001F600\"",
+    "\"2 1 3500 {0A0B0C0D-1111-4222-8333-44445555666Ω} 1 3\"",
+};
+
+const std::string kUnreadTold =
+    "[Quorin] These Change List rows could not be read and are kept in the drawing as they are: ";
+
+// The stored power line at 4000 ms, second among the unread rows.
+DemoDrawing WithUnreadRows() {
+    DemoDrawing drawing = WithStoredPowerLine();
+    Json rows = Json::array();
+    for (const std::string& row : kUnreadRows) {
+        rows.push_back({{"value", row}});
+        if (rows.size() == 1) rows.push_back({{"value", PowerRow(4000)}});
+    }
+    drawing.Set("ChangeList", "user", rows);
+    return drawing;
+}
+
+struct UnreadRowsCase {
+    const char* name;
+    bool calculated;                    // the commands are given with a scenario shown
+    std::vector<std::string> commands;  // that store the list
+    std::vector<std::string> lineRows;  // stored after the unread rows
+};
+
+const std::vector<UnreadRowsCase> kUnreadRowsCases = {
+    {"accept of an edited time",
+     true,
+     {"edit-line ChangeList 3 \"  7.250    x\"", "rclick ChangeList Accept"},
+     {PowerRow(7250)}},
+    {"accept of an X before calculating",
+     false,
+     {"set-text ChangeList \"" + kListHeader + "  X" + PowerLine(4000).substr(3) + "\"",
+      "rclick ChangeList Accept"},
+     {}},
+    {"delete all", true, {"rclick ChangeList \"Delete all\""}, {}},
+    {"delete all before calculating", false, {"rclick ChangeList \"Delete all\""}, {}},
+};
+
+// Every store writes the rows that gave no line back as they were, character for character,
+// before the list's rows; Delete all removes the lines alone. The next build names the rows
+// again, at their new places.
+TEST(ChangeListUnreadRows, AreStoredBackAsTheyWereAndNamedAgain) {
+    for (const UnreadRowsCase& c : kUnreadRowsCases) {
+        SCOPED_TRACE(c.name);
+        UserSession user;
+        user.Open(WithUnreadRows());
+        if (c.calculated) {
+            user.Do("click CmdCalc_StabTime");
+            EXPECT_EQ(user.Boxes(), std::vector<std::string>{kUnreadTold + "1, 3, 4, 5, 6"});
+            ASSERT_EQ(user.Text("ChangeList"), kListHeader + PowerLine(4000));
+        }
+        for (const std::string& command : c.commands) user.Do(command);
+        std::vector<std::string> rows = kUnreadRows;
+        rows.insert(rows.end(), c.lineRows.begin(), c.lineRows.end());
+        EXPECT_EQ(user.StoredRows(), rows);
+        EXPECT_EQ(user.EnabledButtons(), kNoScenarioButtons);
+
+        user.Do("clear-msgboxes");
+        user.Do("click CmdCalc_StabTime");
+        EXPECT_EQ(user.Boxes(), std::vector<std::string>{kUnreadTold + "1, 2, 3, 4, 5"});
+    }
+}
+
 // --- two lines on one segment end ---
 
 std::string BeginOfSeg11(UserSession& user) {

@@ -288,7 +288,7 @@ TEST_F(RecordModeTest, IncompleteSnapshotsRecordNothing) {
 }
 
 TEST_F(RecordModeTest, PowerToggleGivesItsRowAndLine) {
-    EXPECT_TRUE(RecordPowerChange(page_, host_.Wrap("Bridge.1"), 1, 3));
+    EXPECT_TRUE(RecordPowerChange(page_, host_.Wrap("Bridge.1"), 1, 3, "Quorin"));
     EXPECT_EQ(StoredRows(), (std::vector<std::string>{"\"2 1 4000 " + kBody1 + " 1 3\""}));
     // The display name (Name, two blanks, the bridge number) padded to 29, the power before
     // padded to 24, a blank, the power after.
@@ -299,7 +299,7 @@ TEST_F(RecordModeTest, PowerToggleGivesItsRowAndLine) {
 
 TEST_F(RecordModeTest, NothingIsRecordedWithoutAStepOnDisplay) {
     scenario_->SetDisplayPosition(nullptr);
-    EXPECT_FALSE(RecordPowerChange(page_, host_.Wrap("Bridge.1"), 1, 3));
+    EXPECT_FALSE(RecordPowerChange(page_, host_.Wrap("Bridge.1"), 1, 3, "Quorin"));
     EXPECT_EQ(RecordEdit([&] { Glue("EndX", "Hub.4", "Connections.X2"); }),
               (std::vector<O>{O::Unchanged, O::Refused}));
     EXPECT_EQ(page_.changeList.GetSize(), 0);
