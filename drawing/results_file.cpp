@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -15,6 +16,7 @@
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <vector>
 
 #include "drawing/calculation.h"
 #include "drawing/page_services.h"
@@ -25,66 +27,164 @@
 namespace {
 
 bool failLinesForTest = false;
+void (*beforePlacedForTest)(const char* path) = nullptr;
 
 // What lies at the results file's name before it is written. The name comes from the drawing,
-// so only a file that this system wrote may be replaced.
-enum class AtName { Nothing, ResultsFile, OtherFile, NotRegular, Unreadable };
+// so only a file that this system wrote, and that its user may write, may be replaced.
+enum class AtName { Nothing, ResultsFile, OtherFile, NotRegular, Unreadable, NotWritable };
 
-// The lines every results file begins with: the two empty lines written before the header,
-// then the header up to its title (an empty line, the asterisks and "*").
+struct Look {
+    AtName at = AtName::Nothing;
+    int why = 0;  // for a results file that may not be written: the reason
+};
+
+const std::string kCannotOpen = "The results file cannot be opened: ";
+
+// The text every results file of this title begins with: the two empty lines written before
+// the header, then the whole header, its title line and the empty line after it included. A
+// file of the user's own seldom begins so by chance.
 std::string ResultsFileStart(SimScenario& scenario) {
     std::ostringstream header;
     std::ostream* previous = scenario.GetOutput();
     scenario.SetOutput(&header);
     scenario.WriteResultsHeader();
     scenario.SetOutput(previous);
-    const std::string text = header.str();
-    size_t end = 0;
-    for (int line = 0; line < 3 && end != std::string::npos; ++line) {
-        end = text.find('\n', end);
-        if (end != std::string::npos) ++end;
-    }
-    return "\n\n" + text.substr(0, end);
+    return "\n\n" + header.str();
 }
 
-// Looks at the name without following a link, and opens a regular file only, without waiting:
-// a FIFO or a device at the name is never opened.
-AtName LookAt(const std::string& path, const std::string& start) {
-    struct stat named {};
-    if (::lstat(path.c_str(), &named) != 0) {
-        return errno == ENOENT ? AtName::Nothing : AtName::Unreadable;
-    }
-    if (!S_ISREG(named.st_mode)) return AtName::NotRegular;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return errno == ELOOP ? AtName::NotRegular : AtName::Unreadable;
-    struct stat opened {};
-    const bool regular = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode);
-    std::string read(start.size(), '\0');
+bool InGroup(gid_t gid) {
+    if (gid == ::getegid()) return true;
+    const int count = ::getgroups(0, nullptr);
+    if (count <= 0) return false;
+    std::vector<gid_t> groups(static_cast<size_t>(count));
+    const int got = std::max(::getgroups(count, groups.data()), 0);
+    return std::find(groups.begin(), groups.begin() + got, gid) != groups.begin() + got;
+}
+
+// Whether the mode bits give this process's user the permission whose owner bit is `ownerBit`:
+// the owner's bit for the owner, the group's for a member of the group, else the others'. The
+// bits decide for the superuser too, who could write anything: a file or folder that its user
+// made read-only stays so whoever calculates.
+bool ModeGrants(const struct stat& st, mode_t ownerBit) {
+    if (st.st_uid == ::geteuid()) return (st.st_mode & ownerBit) != 0;
+    if (InGroup(st.st_gid)) return (st.st_mode & (ownerBit >> 3)) != 0;
+    return (st.st_mode & (ownerBit >> 6)) != 0;
+}
+
+// 0 when this user may write the file at `path`, else the reason: its mode bits, then what the
+// system says (a read-only file system, an access list).
+int WhyNotWritable(const std::string& path, const struct stat& st) {
+    if (!ModeGrants(st, S_IWUSR)) return EACCES;
+    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
+// 0 when a new file can be made in the folder, else the reason.
+int WhyNoNewFileIn(const std::string& folder) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) return errno;
+    if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+    if (!ModeGrants(st, S_IWUSR) || !ModeGrants(st, S_IXUSR)) return EACCES;
+    return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
+// Reads up to `size` bytes from the start of an open file.
+std::string ReadStart(int fd, size_t size) {
+    std::string read(size, '\0');
     size_t got = 0;
-    while (regular && got < read.size()) {
+    while (got < read.size()) {
         const ssize_t n = ::read(fd, read.data() + got, read.size() - got);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         got += static_cast<size_t>(n);
     }
+    read.resize(got);
+    return read;
+}
+
+// Looks at the name without following a link, and opens a regular file only, without waiting:
+// a FIFO or a device at the name is never opened.
+Look LookAt(const std::string& path, const std::string& start) {
+    struct stat named {};
+    if (::lstat(path.c_str(), &named) != 0) {
+        return {errno == ENOENT ? AtName::Nothing : AtName::Unreadable};
+    }
+    if (!S_ISREG(named.st_mode)) return {AtName::NotRegular};
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return {errno == ELOOP ? AtName::NotRegular : AtName::Unreadable};
+    struct stat opened {};
+    const bool regular = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode);
+    const bool results = regular && ReadStart(fd, start.size()) == start;
     ::close(fd);
-    if (!regular) return AtName::NotRegular;
-    return got == read.size() && read == start ? AtName::ResultsFile : AtName::OtherFile;
+    if (!regular) return {AtName::NotRegular};
+    if (!results) return {AtName::OtherFile};
+    const int why = WhyNotWritable(path, opened);
+    return why == 0 ? Look{AtName::ResultsFile} : Look{AtName::NotWritable, why};
 }
 
 // The message for a name that may not be written, or none.
-std::string RefusalText(AtName at, const std::string& path) {
-    switch (at) {
+std::string RefusalText(const Look& look, const std::string& path) {
+    switch (look.at) {
         case AtName::NotRegular:
             return "The results file was not written: " + path + " is not a regular file";
         case AtName::OtherFile:
             return "The results file was not written: " + path +
                    " exists and is not a results file";
         case AtName::Unreadable:
-            return "The results file cannot be opened: " + path;
+            return kCannotOpen + path;
+        case AtName::NotWritable:
+            return kCannotOpen + path + " (" + std::strerror(look.why) +
+                   "); the file at that name is unchanged";
         default:
             return {};
     }
+}
+
+// The folder of a results file's path, which always holds a "/" before the file's name.
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// The message for a folder in which the new file cannot be made, for the reason `why`. Over
+// an earlier results file it says why a file that may be written still is not.
+std::string NoNewFileText(AtName at, const std::string& path, int why) {
+    const std::string how = at == AtName::ResultsFile
+                                ? "; the new file is made beside it and renamed over it, but"
+                                : ";";
+    return kCannotOpen + path + how + " no file can be made in the folder " + FolderOf(path) +
+           " (" + std::strerror(why) + ")";
+}
+
+// The message before the calculation for a name or a folder that may not be written, or none.
+// A name that cannot even be looked at is most often a folder that may not be entered: the
+// folder's reason is said where there is one.
+std::string RefusalBeforeWriting(const Look& look, const std::string& path) {
+    const std::string refused = RefusalText(look, path);
+    if (!refused.empty() && look.at != AtName::Unreadable) return refused;
+    const int why = WhyNoNewFileIn(FolderOf(path));
+    return why == 0 ? refused : NoNewFileText(look.at, path, why);
+}
+
+// The hidden name beside the final one under which the new file is written until it is whole:
+// it says whose file it is and that it is unfinished, since a run killed while it writes
+// leaves it.
+std::string UnfinishedName(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return path.substr(0, slash + 1) + "." + path.substr(slash + 1) + ".quorin-unfinished-XXXXXX";
+}
+
+// Puts the whole new file at the name: over the earlier results file the last look found, or,
+// where nothing was, only while nothing still is, so that a file another program made at the
+// name meanwhile is never replaced. Returns 0 or the reason.
+int Place(const std::string& temp, const std::string& path, bool replace) {
+    if (replace) return ::rename(temp.c_str(), path.c_str()) == 0 ? 0 : errno;
+    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // A file system without the flag: a second link fails as well where the name is taken.
+    if (::link(temp.c_str(), path.c_str()) != 0) return errno;
+    ::unlink(temp.c_str());
+    return 0;
 }
 
 // The new results file, written beside its final name and renamed over it only when written
@@ -92,9 +192,12 @@ std::string RefusalText(AtName at, const std::string& path) {
 // kept; the stream's later writes are dropped.
 class ResultsFileStream final : public std::streambuf {
   public:
-    explicit ResultsFileStream(const std::string& path) : path_(path), temp_(path + ".XXXXXX") {
+    explicit ResultsFileStream(const std::string& path) : path_(path), temp_(UnfinishedName(path)) {
         fd_ = ::mkostemp(temp_.data(), O_CLOEXEC);
-        if (fd_ < 0) return;
+        if (fd_ < 0) {
+            openError_ = errno;
+            return;
+        }
         // The new file keeps the old one's permissions; a first one gets 0666 less the umask.
         mode_t mode = 0;
         struct stat old {};
@@ -115,6 +218,8 @@ class ResultsFileStream final : public std::streambuf {
     ResultsFileStream(const ResultsFileStream&) = delete;
     ResultsFileStream& operator=(const ResultsFileStream&) = delete;
     bool IsOpen() const { return fd_ >= 0; }
+    // Why the new file could not be made.
+    int OpenError() const { return openError_; }
     // What could not be had for the file makes it a failed write, as a failed write call does.
     void FailForWantOfMemory() {
         if (error_ == 0) error_ = ENOMEM;
@@ -126,17 +231,20 @@ class ResultsFileStream final : public std::streambuf {
         if (sync() == 0 && error_ == 0 && ::fsync(fd_) != 0) Fail();
         if (::close(fd_) != 0 && error_ == 0) Fail();
         fd_ = -1;
-        if (error_ != 0) {
-            return "The results file could not be written: " + path_ + " (" +
-                   std::strerror(error_) + "); the file at that name is unchanged";
-        }
+        if (error_ != 0) return FailedText();
         // The calculation took a while: look at the name again before replacing what is there.
-        const std::string refused = RefusalText(LookAt(path_, start), path_);
+        const Look look = LookAt(path_, start);
+        const std::string refused = RefusalText(look, path_);
         if (!refused.empty()) return refused;
-        if (::rename(temp_.c_str(), path_.c_str()) != 0) {
-            Fail();
-            return "The results file could not be written: " + path_ + " (" +
-                   std::strerror(error_) + "); the file at that name is unchanged";
+        if (beforePlacedForTest != nullptr) beforePlacedForTest(path_.c_str());
+        const int why = Place(temp_, path_, look.at == AtName::ResultsFile);
+        if (why == EEXIST) {
+            return "The results file was not written: " + path_ +
+                   " appeared while it was written; the file at that name is left as it is";
+        }
+        if (why != 0) {
+            error_ = why;
+            return FailedText();
         }
         renamed_ = true;
         return {};
@@ -168,6 +276,10 @@ class ResultsFileStream final : public std::streambuf {
     }
 
   private:
+    std::string FailedText() const {
+        return "The results file could not be written: " + path_ + " (" + std::strerror(error_) +
+               "); the file at that name is unchanged";
+    }
     void Fail() {
         if (error_ == 0) error_ = errno != 0 ? errno : EIO;
     }
@@ -176,6 +288,7 @@ class ResultsFileStream final : public std::streambuf {
     std::string temp_;
     int fd_ = -1;
     int error_ = 0;
+    int openError_ = 0;
     bool renamed_ = false;
     std::array<char, 65536> buffer_{};
 };
@@ -222,19 +335,24 @@ int32_t CalculateThenTell(PageContext& page, const std::string& message) {
 
 void FailResultsFileLinesForTest(bool fail) { failLinesForTest = fail; }
 
+void SetBeforeResultsFilePlacedForTest(void (*hook)(const char* path)) {
+    beforePlacedForTest = hook;
+}
+
 int32_t CalculateWithResultsFile(PageContext& page) {
     if (!page.settings.makeResultsFile) return Calculate(page, CalcMode_Stable, 0);
     SimScenario& scenario = *page.scenario;
     const std::string path =
         ResultsFilePath(page.settings.resultsPath.Str(), page.settings.scenarioTitle.Str());
     const std::string start = ResultsFileStart(scenario);
-    const std::string refused = RefusalText(LookAt(path, start), path);
+    const Look look = LookAt(path, start);
+    const std::string refused = RefusalBeforeWriting(look, path);
     if (!refused.empty()) return CalculateThenTell(page, refused);
 
     IgnoreFileSizeSignal quiet;
     ResultsFileStream file(path);
     if (!file.IsOpen())
-        return CalculateThenTell(page, "The results file cannot be opened: " + path);
+        return CalculateThenTell(page, NoNewFileText(look.at, path, file.OpenError()));
     std::ostream out(&file);
     int32_t result = 0;
     {

@@ -2,7 +2,6 @@
 // add-on library with test hooks loaded into the in-process host, driven by the host's own
 // commands. Whatever the failure, the user sees one message, the page stays usable, and the
 // add-on keeps answering later commands.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -16,11 +15,13 @@
 #include <vector>
 
 #include "support/results_folder.h"
+#include "test_hooks.h"
 #include "user_session.h"
 
 namespace {
 
 using quorin_test::DemoDrawing;
+using quorin_test::Hook;
 using quorin_test::kNoScenarioButtons;
 using quorin_test::kPlayingButtons;
 using quorin_test::UserSession;
@@ -35,18 +36,6 @@ const std::string kMemoryLimit =
 // The add-on's answer to a command word it does not know, with the word's length in hex.
 const std::string kUnknownWord =
     "[Quorin] Sys Err, unknown Toorbar Cmd received  NoSuchWord,  0000000a";
-
-// A hook of the loaded library with test hooks.
-template <class Fn>
-Fn Hook(const char* name) {
-    void* library = dlopen(QUORIN_TEST_HOOKS_LIBRARY, RTLD_NOW | RTLD_NOLOAD);
-    EXPECT_NE(library, nullptr) << "the library with test hooks is not loaded";
-    if (library == nullptr) return nullptr;
-    auto hook = reinterpret_cast<Fn>(dlsym(library, name));
-    dlclose(library);
-    EXPECT_NE(hook, nullptr) << name;
-    return hook;
-}
 
 using FailAfterFn = void (*)(std::int64_t);
 using BudgetFn = void (*)(std::int64_t);
@@ -238,8 +227,9 @@ TEST(MemoryRunsOut, WhileTheResultsFileIsMadeItIsAFailedWriteAndTheStepsAreShown
     const int full = FullStepCount();
     Folder folder;
     const std::string file = folder.path + "/results.txt";
-    // An earlier results file: two empty lines, then the header with the title.
-    const std::string earlier = "\n\n\n" + std::string(66, '*') + "\n*\nresults\nan earlier run\n";
+    // An earlier results file: two empty lines, then the whole header with the title.
+    const std::string earlier =
+        "\n\n\n" + std::string(66, '*') + "\n*\nresults\n\nan earlier run\n";
     const std::string fileFailed = "[Quorin] The results file could not be written: " + file +
                                    " (Cannot allocate memory); the file at that name is unchanged";
     struct Case {

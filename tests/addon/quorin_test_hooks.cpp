@@ -22,3 +22,10 @@ extern "C" __attribute__((visibility("default"))) void QuorinTestSetMemoryBudget
 extern "C" __attribute__((visibility("default"))) void QuorinTestFailResultsFileLines(int fail) {
     FailResultsFileLinesForTest(fail != 0);
 }
+
+// A function the results file calls with its name just before the new file is put there;
+// null disarms.
+extern "C" __attribute__((visibility("default"))) void QuorinTestBeforeResultsFilePlaced(
+    void (*hook)(const char* path)) {
+    SetBeforeResultsFilePlacedForTest(hook);
+}

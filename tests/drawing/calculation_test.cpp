@@ -139,7 +139,9 @@ TEST(DemoCalculation, AFileThatCannotBeOpenedChangesNothingButAMessage) {
     ASSERT_EQ(CalculateWithResultsFile(p.page), 0);
     ASSERT_EQ(p.hosted.boxes.size(), 1u);
     EXPECT_EQ(p.hosted.boxes[0].text,
-              "The results file cannot be opened: " + folder.path + "/missing/results.txt");
+              "The results file cannot be opened: " + folder.path +
+                  "/missing/results.txt; no file can be made in the folder " + folder.path +
+                  "/missing (No such file or directory)");
     EXPECT_EQ(AllLines(p.Scenario()), AllLines(plain.Scenario()));
 }
 

@@ -23,9 +23,11 @@ class ResultsFolder {
     ResultsFolder(const ResultsFolder&) = delete;
     ResultsFolder& operator=(const ResultsFolder&) = delete;
     // The names in the folder.
-    std::set<std::string> Names() const {
+    std::set<std::string> Names() const { return NamesIn(path); }
+    // The names in any folder; none when it cannot be read.
+    static std::set<std::string> NamesIn(const std::string& folder) {
         std::set<std::string> names;
-        if (DIR* dir = opendir(path.c_str())) {
+        if (DIR* dir = opendir(folder.c_str())) {
             while (dirent* e = readdir(dir)) {
                 const std::string name = e->d_name;
                 if (name != "." && name != "..") names.insert(name);
