@@ -80,6 +80,9 @@ class PageSchedule final : public ChangeSchedule {
         SimScenario& scenario = *page_.scenario;
         scenario.SetDisplayPosition(scenario.GetLiveWorld());
         const bool segmentsMoved = ApplyChangesToTarget(page_);
+        // The drawing now holds the lines due at the live clock, which no step names yet: the
+        // live world stands for what it shows until the loop records the step after them.
+        scenario.SetShownPosition(scenario.GetLiveWorld());
         powersOnly_ = !segmentsMoved;  // the rebuild then only reads the bridge powers again
         return RebuildAfterChanges(page_, segmentsMoved);
     }
@@ -187,6 +190,18 @@ void ShowCalcStop(const PageContext& page, int32_t code) {
     if (page.services != nullptr) page.services->ShowErrorBox(code);
 }
 
+// A run that stopped after putting lines on the drawing but before recording the step after
+// them (their rebuild refused, or memory ran out) would leave the drawing holding lines that
+// no step names as shown, and no later move would take them back. The newest step becomes
+// the shown one, the drawing put back to it (its time's lines stay, any later ones go).
+void ShowNewestStepOnDrawing(PageContext& page) {
+    SimScenario& scenario = *page.scenario;
+    if (scenario.GetShownPosition() != scenario.GetLiveWorld()) return;
+    scenario.SetDisplayPosition(scenario.GetNewestStep());
+    ApplyChangesToTarget(page);
+    scenario.SetShownPosition(scenario.GetNewestStep());
+}
+
 // A new scenario on the page with the drawn network walked into it, started and recorded
 // at clock 0. Returns the walk's result; throws std::bad_alloc when memory runs out.
 int32_t WalkIntoNewScenario(PageContext& page) {
@@ -252,6 +267,7 @@ int32_t Calculate(PageContext& page, int32_t mode, int32_t targetMs) {
         outcome.result = ERR_CALC_OUT_OF_MEMORY;
         ShowCalcStop(page, outcome.result);
     }
+    ShowNewestStepOnDrawing(page);
     // A failed rebuild after a line has shown its own message.
     if (outcome.result == ERR_CALC_MEMORY_LIMIT) ShowCalcStop(page, outcome.result);
     if (outcome.result < 0) return outcome.result;

@@ -1,20 +1,24 @@
-// The Change List in two situations a user meets: a drawing opened with stored lines and
-// edited through the Change List menu before anything was calculated, and two recorded moves of
-// the same segment end played back and forth. The real libQuorin.so in the in-process host,
-// driven by the host's own commands. The rows, list lines and positions expected here are
-// written out from the stored row format, the list's text format and the rule that a step shows
-// every line timed at or before it.
+// The Change List in situations a user meets: a drawing opened with stored lines and edited
+// through the Change List menu before anything was calculated, two recorded moves of the same
+// segment end played back and forth, and a stored move whose re-read a recalculation refuses.
+// The real libQuorin.so in the in-process host, driven by the host's own commands. The rows,
+// list lines and positions expected here are written out from the stored row format, the
+// list's text format and the rule that a step shows every line timed at or before it.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "change_list_text.h"
 #include "play_reference.h"
+#include "segment_move_row.h"
 #include "user_session.h"
 
 namespace {
 
+using quorin_test::AtPoint;
+using quorin_test::BeginOfSeg11;
 using quorin_test::DemoDrawing;
 using quorin_test::Json;
 using quorin_test::kListHeader;
@@ -182,15 +186,6 @@ TEST(ChangeListUnreadRows, AreStoredBackAsTheyWereAndNamedAgain) {
 
 // --- two lines on one segment end ---
 
-std::string BeginOfSeg11(UserSession& user) {
-    for (const std::string& line : user.Lines("dump connects", "Seg.11 BeginX")) return line;
-    return "Seg.11 BeginX free";
-}
-
-std::string AtPoint(int point) {
-    return "Seg.11 BeginX -> Hub.4 Connections.X" + std::to_string(point);
-}
-
 TEST(ChangeListPlayback, TwoMovesOfOneSegmentEndAreAppliedInTurnAndUndoneLastFirst) {
     UserSession user;
     user.Open(DemoDrawing());
@@ -250,6 +245,51 @@ TEST(ChangeListPlayback, TwoMovesOfOneSegmentEndAreAppliedInTurnAndUndoneLastFir
         EXPECT_EQ(BeginOfSeg11(user), AtPoint(pointAt(shownMs)));
     }
     EXPECT_TRUE(user.Boxes().empty());
+}
+
+// A recalculation whose re-read of the drawing after a line is refused (a bridge's number box
+// edited since the build) stops at the line's step with the refusal's message. The drawing
+// then holds the line, as that step does, and every step the user goes to shows the segment
+// end where the change list puts it at that step's time.
+TEST(ChangeListPlayback, ARefusedRereadAfterALineLeavesEveryStepShowingItsOwnEnd) {
+    constexpr std::int32_t kMoveMs = 2500;
+    struct Edit {
+        const char* data3;  // Bridge.3's number box
+        const char* message;
+    };
+    const Edit edits[] = {
+        {"999", "[Quorin] A bridge or port was added or removed since the build"},
+        {"", "[Quorin] Sys err, Bridge Number not in data3 on subsequent walk"},
+    };
+    struct Move {
+        const char* command;  // none: the step the recalculation shows
+        std::int32_t ms;      // the step it shows; -1 for any
+    };
+    const Move moves[] = {
+        {"", -1},
+        {"click CmdPlay_FwdToEnd", kMoveMs},  // the steps end at the line's own time
+        {"click CmdPlay_GotoStart", 0},
+    };
+    for (const Edit& e : edits) {
+        SCOPED_TRACE(e.message);
+        UserSession user;
+        user.Open(quorin_test::WithSeg11BeginMoved(kMoveMs, 3));
+        user.Do("click CmdCalc_StabTime");
+        user.Do("click CmdPlay_GotoStart");
+        user.Do(std::string("set-data Bridge.3/IdOfBridge 3 \"") + e.data3 + "\"");
+        user.Do("click CmdCalc_StabTime");
+        EXPECT_EQ(user.Boxes(), std::vector<std::string>{e.message});
+        ASSERT_EQ(user.EnabledButtons(), kPlayingButtons);
+        for (const Move& m : moves) {
+            if (*m.command != '\0') user.Do(m.command);
+            const std::int32_t shownMs = TimeBoxMs(user.Text("Time"));
+            SCOPED_TRACE(std::string(m.command) + ", shown at " + TimeBoxText(shownMs));
+            if (m.ms >= 0) {
+                EXPECT_EQ(shownMs, m.ms);
+            }
+            EXPECT_EQ(BeginOfSeg11(user), AtPoint(shownMs < kMoveMs ? 8 : 3));
+        }
+    }
 }
 
 }  // namespace

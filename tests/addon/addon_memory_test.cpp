@@ -14,17 +14,23 @@
 #include <string>
 #include <vector>
 
+#include "play_reference.h"
+#include "segment_move_row.h"
 #include "support/results_folder.h"
 #include "test_hooks.h"
 #include "user_session.h"
 
 namespace {
 
+using quorin_test::AtPoint;
+using quorin_test::BeginOfSeg11;
 using quorin_test::DemoDrawing;
 using quorin_test::Hook;
 using quorin_test::kNoScenarioButtons;
 using quorin_test::kPlayingButtons;
+using quorin_test::TimeBoxMs;
 using quorin_test::UserSession;
+using quorin_test::WithSeg11BeginMoved;
 
 const std::string kNoMemoryToBuild = "[Quorin] Not enough memory to build the scenario";
 // The drawing reader's own message for a bridge whose block cannot be had.
@@ -177,6 +183,38 @@ TEST(MemoryRunsOut, ARecalculationWhoseRestartRunsOutKeepsTheSteps) {
     user.Do("click CmdCalc_StabTime");
     EXPECT_EQ(user.Boxes().size(), 2u);
     EXPECT_EQ(user.StepCount(), full);
+}
+
+// --- a change-list line applied when the calculation stops ---
+
+// Memory that runs out anywhere in a calculation whose line moves a segment end: before the
+// line, while the move is read back into the live world, in the tick or the step after it, or
+// later. However the run ends, the steps so far are shown with one message, and each step the
+// user goes to shows the segment end where the change list puts it at that step's time: on
+// point 8 before 2.5 s, on point 3 from then on.
+TEST(MemoryRunsOut, AroundAChangeListLineEveryStepShowsTheSegmentEndOfItsTime) {
+    constexpr std::int32_t kMoveMs = 2500;
+    const DemoDrawing drawing = WithSeg11BeginMoved(kMoveMs, 3);
+    // How many runs ended before the line's time, at it (the line applied, its step not
+    // recorded) and after it.
+    int before = 0, atTheLine = 0, after = 0;
+    for (std::int64_t count = 300; count <= 700; ++count) {
+        SCOPED_TRACE(count);
+        MemoryUser user(drawing);
+        user.FailAfter(count);
+        user.Do("click CmdCalc_StabTime");
+        user.FailAfter(0);
+        ASSERT_EQ(user.Boxes().size(), 1u);
+        user.Do("click CmdPlay_GotoStart");
+        EXPECT_EQ(BeginOfSeg11(user), AtPoint(8)) << user.Text("StepNumb");
+        user.Do("click CmdPlay_FwdToEnd");
+        const std::int32_t end = TimeBoxMs(user.Text("Time"));
+        EXPECT_EQ(BeginOfSeg11(user), AtPoint(end < kMoveMs ? 8 : 3)) << user.Text("StepNumb");
+        (end < kMoveMs ? before : end == kMoveMs ? atTheLine : after) += 1;
+    }
+    EXPECT_GT(before, 0);
+    EXPECT_GT(atTheLine, 0);
+    EXPECT_GT(after, 0);
 }
 
 TEST(MemoryBudget, ACalculationEndsAtItsBudgetWithTheStepsSoFar) {

@@ -219,6 +219,9 @@ TEST(ChangeReplay, ADrawingThatNoLongerMatchesIsRefused) {
             EXPECT_EQ(p.hosted.boxes[0].text, e.message);
             // The steps so far stay, up to the line's own time; the live world keeps its LANs.
             EXPECT_EQ(s.GetNewestStep()->Clock(), 5000);
+            // That step is the one the drawing shows, with the line its time puts on it.
+            EXPECT_EQ(s.GetShownPosition(), s.GetNewestStep());
+            EXPECT_EQ(GluedTo(p, "Seg.2", "EndX"), "Hub.B Connections.X2");
             EXPECT_EQ(PortOf(*s.GetLiveWorld(), kB2, 6).lanId,
                       PortOf(*s.GetLiveWorld(), kB4, 6).lanId);
         } else {
@@ -287,6 +290,8 @@ TEST(ChangeReplay, MemoryRunningOutInTheRereadEndsTheCalculationAndKeepsTheScena
         EXPECT_EQ(p.page.scenario, &s);
         EXPECT_EQ(s.GetSnapshotCount(), steps);
         EXPECT_EQ(s.GetNewestStep()->Clock(), 5000);
+        EXPECT_EQ(s.GetShownPosition(), s.GetNewestStep());
+        EXPECT_EQ(GluedTo(p, "Seg.2", "EndX"), "Hub.B Connections.X2");
         EXPECT_EQ(PortOf(*s.GetLiveWorld(), kB2, 6).lanId, PortOf(*s.GetLiveWorld(), kB4, 6).lanId);
     }
 }
