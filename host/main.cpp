@@ -11,6 +11,7 @@
 
 #include "host/addons.h"
 #include "host/session.h"
+#include "platform/visio/registry_dir.h"
 #include "platform/visio/registry_server.h"
 
 namespace {
@@ -128,14 +129,23 @@ int main(int argc, char** argv) {
     vhost::Session session(host, addons, std::cout);
 
     RegistryServer registry;
+    std::string registeredIn;  // empty while unregistered
     if (!opt.noRegistry) {
+        const std::string dir = opt.registryDir.empty() ? RegistryDirPath() : opt.registryDir;
         std::string message;
-        if (!registry.Start(host.AppObject(), opt.registryDir, &message))
+        if (registry.Start(host.AppObject(), dir, &message))
+            registeredIn = dir;
+        else
             std::cerr << "vhost: warning: running unregistered: " << message << "\n"
-                      << "vhost: continuous play started here will not tick this host (the "
-                         "assistant finds the host registered in that folder, or none); give "
+                      << "vhost: continuous play started here gets no tick; give "
                          "--registry-dir a folder of its own\n";
     }
+    // The continuous-play assistant that an add-on starts must reach this host and never
+    // another one: what the host starts inherits the folder it registered in, or is told that
+    // there is none. Set before any add-on runs, so before any of their threads.
+    if (!PassRegistryToChildren(registeredIn))
+        std::cerr << "vhost: warning: cannot set the environment of the programs it starts: "
+                     "continuous play may tick another host\n";
     session.SetRegistry(&registry);
 
     int exitCode = 0;

@@ -338,6 +338,10 @@ HRESULT RegistryAttach(const std::string& dirIn, IVApplication** out, std::strin
     if (!out) return E_POINTER;
     *out = nullptr;
     std::string dir = dirIn.empty() ? RegistryDirPath() : dirIn;
+    if (dir.empty()) {
+        *why = std::string("no running-host registry: ") + kNoRegistryEnv + " is set";
+        return MK_E_UNAVAILABLE;
+    }
     if (!CheckRegistryDir(dir, why)) return MK_E_UNAVAILABLE;
     std::string path = RegistrySocketPath(dir);
     struct stat st {};

@@ -13,6 +13,7 @@
 #include "platform/visio/vis_iface.h"
 
 // Attaches to the host registered in `dir` (empty: RegistryDirPath()). No host
-// running (no directory, no socket, nobody listening, an unfit directory) fails at
+// running (no directory, no socket, nobody listening, an unfit directory, none
+// named because the environment says there is no registry) fails at
 // once with MK_E_UNAVAILABLE; *why (when given) tells the reason.
 HRESULT RegistryAttach(const std::string& dir, IVApplication** out, std::string* why = nullptr);

@@ -9,11 +9,18 @@
 #include <cstring>
 
 std::string RegistryDirPath() {
-    const char* over = std::getenv("VHOST_REGISTRY_DIR");
+    const char* none = std::getenv(kNoRegistryEnv);
+    if (none && *none) return "";
+    const char* over = std::getenv(kRegistryDirEnv);
     if (over && *over) return over;
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime && *runtime) return std::string(runtime) + "/vhost";
     return "/tmp/vhost-" + std::to_string(static_cast<std::uint32_t>(geteuid()));
+}
+
+bool PassRegistryToChildren(const std::string& dir) {
+    if (dir.empty()) return unsetenv(kRegistryDirEnv) == 0 && setenv(kNoRegistryEnv, "1", 1) == 0;
+    return unsetenv(kNoRegistryEnv) == 0 && setenv(kRegistryDirEnv, dir.c_str(), 1) == 0;
 }
 
 std::string RegistrySocketPath(const std::string& dir) { return dir + "/running-host.sock"; }

@@ -1,8 +1,9 @@
 // Where the running-host registry lives, and the checks both sides make on it.
 //
 // The directory is $VHOST_REGISTRY_DIR when set, else $XDG_RUNTIME_DIR/vhost, else
-// /tmp/vhost-<uid>. It must be a real directory (not a symlink) owned by the user
-// with no group or other permissions; otherwise nobody uses it.
+// /tmp/vhost-<uid>; none at all when $VHOST_NO_REGISTRY is set. It must be a real
+// directory (not a symlink) owned by the user with no group or other permissions;
+// otherwise nobody uses it.
 #pragma once
 
 #include <cstdint>
@@ -26,8 +27,16 @@ constexpr std::size_t kRegistryMaxPendingReplies = 256 * 1024;
 constexpr int kRegistryRequestsPerTurn = 64;
 constexpr std::int32_t kRegistryDefaultReplyTimeoutMs = 30000;
 
-// The directory to use, from the environment.
+// The environment variables that name the directory, or say there is none.
+constexpr const char* kRegistryDirEnv = "VHOST_REGISTRY_DIR";
+constexpr const char* kNoRegistryEnv = "VHOST_NO_REGISTRY";
+
+// The directory to use, from the environment; empty when there is none.
 std::string RegistryDirPath();
+// Sets this process's environment, which the programs it starts inherit, so that
+// they look for a host in `dir` only, or (empty) in no directory at all. False when
+// the environment could not be changed. Not thread-safe: call before starting threads.
+bool PassRegistryToChildren(const std::string& dir);
 // The socket inside `dir`.
 std::string RegistrySocketPath(const std::string& dir);
 // True when `dir` is fit for use; otherwise false with the reason in *why.

@@ -65,6 +65,10 @@ bool RegistryServer::Start(IVApplication* app, const std::string& dirIn, std::st
         return false;
     }
     std::string dir = dirIn.empty() ? RegistryDirPath() : dirIn;
+    if (dir.empty()) {
+        *message = std::string("running-host registry not used: ") + kNoRegistryEnv + " is set";
+        return false;
+    }
     std::string why;
     if (!PrepareRegistryDir(dir, &why)) {
         *message = "running-host registry not used: " + why;

@@ -27,8 +27,9 @@ class RegistryServer {
     RegistryServer& operator=(const RegistryServer&) = delete;
 
     // Registers `app` in `dir` (empty: RegistryDirPath()). False, with the reason
-    // in *message, when the directory is unfit, another host is registered there,
-    // or the socket cannot be made; the host then runs unregistered.
+    // in *message, when the directory is unfit (or none is named), another host is
+    // registered there, or the socket cannot be made; the host then runs
+    // unregistered.
     bool Start(IVApplication* app, const std::string& dir, std::string* message);
     // Closes every connection and removes the socket if it is still ours.
     void Stop();

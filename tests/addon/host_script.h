@@ -58,22 +58,33 @@ struct HostRun {
     }
 };
 
-// Runs `script` (its lines) in the host on the drawing file's text `drawing`.
-inline HostRun RunHostScript(const std::string& drawing, const std::string& script) {
+// Runs `script` (its lines) in the host on the drawing file's text `drawing`, the host
+// registering as `options` say, with `env` added to its environment.
+inline HostRun RunHostScriptAs(const std::string& drawing, const std::string& script,
+                               const std::vector<std::string>& options,
+                               const std::vector<std::string>& env) {
     host_process::ScratchDir dir;
-    const std::string registry = dir.File("registry");
-    mkdir(registry.c_str(), 0700);
     std::ofstream(dir.File("script.vhs")) << script;
     std::ofstream(dir.File("drawing.json")) << drawing;
-    pid_t pid = host_process::Spawn(
-        {QUORIN_TEST_VHOST, "--registry-dir", registry, "--addon", QUORIN_TEST_LIBRARY,
-         "--keep-going", "--script", dir.File("script.vhs"), dir.File("drawing.json")},
-        {"VHOST_REGISTRY_DIR=" + registry}, dir.File("host.out"));
+    std::vector<std::string> argv{QUORIN_TEST_VHOST};
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.insert(argv.end(), {"--addon", QUORIN_TEST_LIBRARY, "--keep-going", "--script",
+                             dir.File("script.vhs"), dir.File("drawing.json")});
+    pid_t pid = host_process::Spawn(argv, env, dir.File("host.out"));
     EXPECT_NE(pid, 0);
     HostRun run;
     run.exitStatus = host_process::WaitExit(pid, 120000);
     run.output = host_process::ReadFile(dir.File("host.out"));
     return run;
+}
+
+// Runs `script` (its lines) in the host on the drawing file's text `drawing`.
+inline HostRun RunHostScript(const std::string& drawing, const std::string& script) {
+    host_process::ScratchDir dir;
+    const std::string registry = dir.File("registry");
+    mkdir(registry.c_str(), 0700);
+    return RunHostScriptAs(drawing, script, {"--registry-dir", registry},
+                           {"VHOST_REGISTRY_DIR=" + registry});
 }
 
 // A script as its lines; Add gives a line's 1-based number, for its printed error.

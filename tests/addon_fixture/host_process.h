@@ -122,6 +122,13 @@ class HostProcess {
     std::string RegistryDir() const { return dir_.File("registry"); }
     std::string RegistryEnv() const { return "VHOST_REGISTRY_DIR=" + RegistryDir(); }
 
+    // Before Start: the host registers as `options` say (for example none: where its
+    // environment, with `env` added, names) instead of in RegistryDir().
+    void RegisterBy(std::vector<std::string> options, std::vector<std::string> env) {
+        registryOptions_ = std::move(options);
+        env_ = std::move(env);
+    }
+
     // Starts the host on `drawing` (JSON text) with `script` (its lines), the test add-on
     // registered as `addonName`, and waits (at most `ms`) until the add-on is loaded: the host
     // registers before it loads add-ons, so the assistant can attach from then on.
@@ -129,11 +136,14 @@ class HostProcess {
                int ms = 20000) {
         std::ofstream(dir_.File("drawing.json")) << drawing;
         std::ofstream(dir_.File("script.txt")) << script;
-        pid_ = Spawn({vhost_, "--registry-dir", RegistryDir(), "--addon", addon_, "--script",
-                      dir_.File("script.txt"), dir_.File("drawing.json")},
-                     {"VIS_FIXTURE_LOG=" + dir_.File("addon.log"), "VIS_FIXTURE_NAME=" + addonName,
-                      "VIS_FIXTURE_EVENTS=none"},
-                     dir_.File("host.out"));
+        std::vector<std::string> argv{vhost_};
+        argv.insert(argv.end(), registryOptions_.begin(), registryOptions_.end());
+        argv.insert(argv.end(), {"--addon", addon_, "--script", dir_.File("script.txt"),
+                                 dir_.File("drawing.json")});
+        std::vector<std::string> env{"VIS_FIXTURE_LOG=" + dir_.File("addon.log"),
+                                     "VIS_FIXTURE_NAME=" + addonName, "VIS_FIXTURE_EVENTS=none"};
+        env.insert(env.end(), env_.begin(), env_.end());
+        pid_ = Spawn(argv, env, dir_.File("host.out"));
         if (pid_ == 0) return false;
         auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (ReadFile(dir_.File("addon.log")).find("LOAD ") == std::string::npos) {
@@ -170,6 +180,8 @@ class HostProcess {
     ScratchDir dir_;
     std::string vhost_;
     std::string addon_;
+    std::vector<std::string> registryOptions_{"--registry-dir", RegistryDir()};
+    std::vector<std::string> env_;
     pid_t pid_ = 0;
 };
 

@@ -228,6 +228,43 @@ TEST(VisioRegistryDir, LocationFollowsTheEnvironment) {
     if (savedRuntime) ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
 }
 
+// What a host passes on to the programs it starts: the folder it registered in, which wins over
+// every other the environment names, or no folder at all, so that a look-up made by those
+// programs reaches that host or none, never another one.
+TEST_F(VisioRegistry, AHostPassesItsFolderOrNoneToWhatItStarts) {
+    StartServer();
+    ::setenv("XDG_RUNTIME_DIR", "/run/user/7", 1);
+    ::setenv("VHOST_REGISTRY_DIR", "/x/other", 1);
+    ASSERT_TRUE(PassRegistryToChildren(dir.path));
+    EXPECT_EQ(RegistryDirPath(), dir.path);
+    {
+        Serving serving(server);
+        CVisioApplication app;
+        EXPECT_EQ(VaoGetObject(app), S_OK);
+        EXPECT_TRUE(app.IsSet());
+    }
+
+    ASSERT_TRUE(PassRegistryToChildren(""));
+    EXPECT_EQ(RegistryDirPath(), "");
+    IVApplication* none = nullptr;
+    std::string why;
+    EXPECT_EQ(RegistryAttach("", &none, &why), MK_E_UNAVAILABLE);
+    EXPECT_EQ(none, nullptr);
+    EXPECT_NE(why.find("VHOST_NO_REGISTRY"), std::string::npos) << why;
+    RegistryServer second;
+    std::string message;
+    EXPECT_FALSE(second.Start(model, "", &message));
+    EXPECT_NE(message.find("VHOST_NO_REGISTRY"), std::string::npos) << message;
+    EXPECT_TRUE(second.Start(model, dir.path + "/own", &message)) << message;  // a folder given
+    second.Stop();
+
+    ASSERT_TRUE(PassRegistryToChildren(dir.path));  // registered again: the mark of none goes
+    EXPECT_EQ(std::getenv("VHOST_NO_REGISTRY"), nullptr);
+    EXPECT_EQ(RegistryDirPath(), dir.path);
+    ::unsetenv("VHOST_REGISTRY_DIR");
+    ::unsetenv("XDG_RUNTIME_DIR");
+}
+
 TEST_F(VisioRegistry, FirstRegistrationWinsAndStaleSocketsAreReplaced) {
     MakeStaleSocket(RegistrySocketPath(dir.path));
     StartServer();  // the stale socket is taken over
