@@ -91,5 +91,6 @@ int32_t BuildScenario(PageContext& page);
 // a run that ends by stability writes the time of its last role change into the
 // InterestingTimeStab box. Returns 0, or the negative code of a failed rebuild after a line,
 // or of memory running out or reaching the budget (the run ends with the steps so far, its
-// message shown).
+// message shown): at the budget, ERR_CALC_MEMORY_HELD_ELSEWHERE when the other pages'
+// scenarios hold more than this page's (PageContext::bytesHeldElsewhere).
 int32_t Calculate(PageContext& page, int32_t mode, int32_t targetMs);
