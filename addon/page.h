@@ -132,7 +132,8 @@ class CMoxPage : public PageContext, public PageServices {
     void WriteChangeLinesAt(std::int32_t time, std::ostream& stream) const;
 
     // --- the state machine (page_state_machine.cpp) ---
-    // Runs the handler that the table gives for (pendingEvent, state).
+    // Runs the handler that the table gives for (pendingEvent, state), counting what the page's
+    // scenario holds (bytesHeldElsewhere, scenarioBytes).
     void DispatchEvent();
     void IgnoreEvent() {}
     // The four state entries: each sets the state and brings the host-event subscriptions and
@@ -232,4 +233,7 @@ class CMoxPage : public PageContext, public PageServices {
     CrtTimeb stopwatch;
     std::int32_t state = S0_NoScenario;
     std::int32_t pendingEvent = 0;  // Ev_Unused until the add-on object sets one
+    // Bytes of simulation objects that the page's scenario holds, as of the end of the page's
+    // last command.
+    std::int64_t scenarioBytes = 0;
 };

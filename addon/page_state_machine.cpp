@@ -6,6 +6,7 @@
 #include "addon/document.h"
 #include "addon/one_interval_thread.h"
 #include "addon/page.h"
+#include "engine/class_pool.h"
 #include "engine/sim_scenario.h"
 #include "engine/sim_world.h"
 
@@ -87,8 +88,14 @@ constexpr bool RowsInEventOrder() {
 
 }  // namespace
 
+// Only a page's own commands make and free the objects of its scenario, and nothing else keeps
+// any between commands: what the count of objects in use grows or shrinks by during a command
+// is the page's scenario's.
 void CMoxPage::DispatchEvent() {
+    const std::int64_t elsewhere = ClassPool::BytesInUse() - scenarioBytes;
+    bytesHeldElsewhere = elsewhere;
     (this->*kHandlers[pendingEvent].inState[static_cast<std::size_t>(state)])();
+    scenarioBytes = ClassPool::BytesInUse() - elsewhere;
 }
 
 void CMoxPage::SubscribeEvents(const EventFlags& flags) {

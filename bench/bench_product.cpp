@@ -7,16 +7,18 @@
 //  - ContinuousPlayTick: a tick of continuous play, the activation icon's cell triggered
 //    straight from the host instead of by the assistant (ticks per second);
 //  - SeededStartupMemory: the calculation to stability with a random seed, whose start-up
-//    powers the bridges up at random times, in a child process of its own: its peak resident
-//    memory, and that of a child that only opens the drawing.
+//    powers the bridges up at random times, in a fresh process of its own (this program
+//    started again): its peak resident memory, and that of one that only opens the drawing.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "addon/host_services.h"
@@ -105,21 +107,48 @@ void ContinuousPlayTick(benchmark::State& state) {
 }
 BENCHMARK(ContinuousPlayTick)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 
-// The peak resident memory in MB of a child process that opens the seeded drawing and, when
-// asked, calculates it to stability (the child starts with this process's pages).
+// The seeded drawing opened in the host and, when asked, calculated to stability; returns the
+// process's peak resident memory in MB (VmHWM of /proc/self/status), or 0 when unreadable.
+double OpenSeeded(int64_t bridges, bool calculate) {
+    drawn::Network network = Mesh(bridges);
+    network.Setting("RandomSeed", "1");
+    AddonHost h(network);
+    if (calculate) h.Do("click CmdCalc_StabTime");
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+    return 0;
+}
+
+// The first argument that makes this program the child of SeededPeakInChild.
+constexpr const char* kChildArgument = "--seeded-startup-child";
+
+// OpenSeeded in a fresh process: this program started again. A forked copy would start with
+// the pages of this process, which holds whatever the benchmarks before left it (a copy's peak,
+// and even the peak of a program it starts, counts them), so the child reads its own peak
+// and writes it to a pipe.
 double SeededPeakInChild(int64_t bridges, bool calculate) {
+    int out[2];
+    if (pipe(out) != 0) return 0;
+    const std::string count = std::to_string(bridges);
     const pid_t pid = fork();
     if (pid == 0) {
-        drawn::Network network = Mesh(bridges);
-        network.Setting("RandomSeed", "1");
-        AddonHost h(network);
-        if (calculate) h.Do("click CmdCalc_StabTime");
-        _exit(0);
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        close(out[1]);
+        execl("/proc/self/exe", "bench_product", kChildArgument, count.c_str(),
+              calculate ? "calculate" : "open", static_cast<char*>(nullptr));
+        _exit(127);
     }
+    close(out[1]);
+    std::string text;
+    char buffer[64];
+    for (ssize_t n; pid > 0 && (n = read(out[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, n);
+    close(out[0]);
     int status = 0;
-    rusage usage{};
-    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) return 0;
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || status != 0) return 0;
+    return std::strtod(text.c_str(), nullptr);
 }
 
 void SeededStartupMemory(benchmark::State& state) {
@@ -135,3 +164,18 @@ void SeededStartupMemory(benchmark::State& state) {
 BENCHMARK(SeededStartupMemory)->Apply(Sizes)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
+
+// The benchmarks, or the child of SeededPeakInChild: "--seeded-startup-child BRIDGES
+// calculate|open" prints the child's peak in MB.
+int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == kChildArgument) {
+        std::printf("%.3f\n", OpenSeeded(std::strtoll(argv[2], nullptr, 10),
+                                         std::string(argv[3]) == "calculate"));
+        return 0;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

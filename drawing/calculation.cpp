@@ -269,7 +269,13 @@ int32_t Calculate(PageContext& page, int32_t mode, int32_t targetMs) {
     }
     ShowNewestStepOnDrawing(page);
     // A failed rebuild after a line has shown its own message.
-    if (outcome.result == ERR_CALC_MEMORY_LIMIT) ShowCalcStop(page, outcome.result);
+    if (outcome.result == ERR_CALC_MEMORY_LIMIT) {
+        // The budget is the whole process's: when the other pages' scenarios hold more of it
+        // than this one, they are what stopped the run, and discarding one lets it go on.
+        if (page.bytesHeldElsewhere > ClassPool::BytesInUse() - page.bytesHeldElsewhere)
+            outcome.result = ERR_CALC_MEMORY_HELD_ELSEWHERE;
+        ShowCalcStop(page, outcome.result);
+    }
     if (outcome.result < 0) return outcome.result;
     if (mode == CalcMode_Stable && outcome.stable) {
         PutShapeText(page.Slot(SlotInterestingTimeStab), CString(TimeText(outcome.lastRoleChange)));

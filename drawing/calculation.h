@@ -91,6 +91,8 @@ int32_t BuildScenario(PageContext& page);
 // a run that ends by stability writes the time of its last role change into the
 // InterestingTimeStab box. Returns 0, or the negative code of a failed rebuild after a line,
 // or of memory running out or reaching the budget (the run ends with the steps so far, its
-// message shown). A run that ends after putting a line on the drawing but before its step
-// leaves the newest step shown, the drawing holding that step's lines.
+// message shown): at the budget, ERR_CALC_MEMORY_HELD_ELSEWHERE when the other pages'
+// scenarios hold more than this page's (PageContext::bytesHeldElsewhere). A run that ends
+// after putting a line on the drawing but before its step leaves the newest step shown, the
+// drawing holding that step's lines.
 int32_t Calculate(PageContext& page, int32_t mode, int32_t targetMs);

@@ -106,7 +106,8 @@ struct PageSettings {
 // Who writes what: page-object discovery (the add-on) binds `slots` and resets `settings`; the
 // settings reader (the add-on) fills `settings` from the bound boxes; the selection handlers set
 // slot SlotInterestingTime; the drawing reader sets the walk fields at the start of every walk;
-// the calculation driver creates and replaces `scenario`, which the page object frees; the
+// the calculation driver creates and replaces `scenario`, which the page object frees; the page
+// object sets `bytesHeldElsewhere` before each command, which the calculation driver reads; the
 // change-list operations (change_list_page.h) and record mode work on `changeList`.
 struct PageContext {
     PageContext() = default;
@@ -117,6 +118,11 @@ struct PageContext {
     CVisioPage page;                   // its interface identity is the page's identity
     PageServices* services = nullptr;  // the page object above the drawing side
     SimScenario* scenario = nullptr;   // owned by the page object; none without a scenario
+    // Bytes of simulation objects (ClassPool::BytesInUse) held by everything but this page's
+    // scenario when the page's current command began: the other pages' scenarios. The page
+    // object counts it; a calculation stopped by the memory budget tells by it whether its own
+    // scenario or the others reached the budget.
+    std::int64_t bytesHeldElsewhere = 0;
     std::array<CVisioShape, kPageSlotCount> slots;
     PageSettings settings;
     bool showSegmentNumbers = false;  // flipped by the Change List menu; read by walk and display

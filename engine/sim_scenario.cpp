@@ -109,21 +109,22 @@ void SimScenario::AdoptBuiltWorld() {
 
 SimWorld* SimScenario::TakeSnapshot() {
     live_->stepCounter += 1;
-    SimWorld* step = new SimWorld(*live_, this, steps_.empty() ? nullptr : steps_.back());
+    std::unique_ptr<SimWorld> step(
+        new SimWorld(*live_, this, steps_.empty() ? nullptr : steps_.back()));
+    steps_.push_back(step.get());  // filed first: it may run out of memory, nothing after it
     live_->activity = 0;
     live_->roleChanged = 0;
-    LinkBefore(step, live_);
-    steps_.push_back(step);
-    return step;
+    LinkBefore(step.get(), live_);
+    return step.release();
 }
 
 void SimScenario::AddCheckpoint() {
     if (built_ == nullptr) return;  // no checkpoint ring before the world as built exists
-    SimWorld* copy = live_->Clone();
+    std::unique_ptr<SimWorld> copy(live_->Clone());
     copy->owner = this;
-    LinkBefore(copy, built_);
-    checkpoints_.push_back(copy);
-    replayBase_ = copy;
+    checkpoints_.push_back(copy.get());  // filed first: it may run out of memory
+    LinkBefore(copy.get(), built_);
+    replayBase_ = copy.release();
     powerChanges_.reset();
 }
 
@@ -151,8 +152,8 @@ void SimScenario::AddReplayedCheckpoint() {
     RstCopyFields(*checkpoint, *live_);
     checkpoint->timers->clock = live_->Clock();
     checkpoint->replay = std::move(replay);
-    LinkBefore(checkpoint.get(), built_);
-    checkpoints_.push_back(checkpoint.release());
+    checkpoints_.push_back(checkpoint.get());  // filed first: it may run out of memory
+    LinkBefore(checkpoint.release(), built_);
 }
 
 void SimScenario::NoteOutsideChange(bool powersOnly) {

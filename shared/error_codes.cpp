@@ -34,6 +34,8 @@ const ErrorRecord kErrorTable[kErrorRecordCount + 1] = {
     {ERR_CALC_NO_MEMORY_TO_BUILD, "Not enough memory to build the scenario"},
     {ERR_CALC_OUT_OF_MEMORY, "The calculation stopped for want of memory; steps so far shown"},
     {ERR_CALC_MEMORY_LIMIT, "The calculation stopped at its memory limit; steps so far shown"},
+    {ERR_CALC_MEMORY_HELD_ELSEWHERE,
+     "Stopped: other scenarios hold the memory; Reset one to free it"},
     {0, ""},
 };
 

@@ -46,6 +46,9 @@ constexpr std::int32_t ERR_CALC_BRIDGES_CHANGED = static_cast<std::int32_t>(0xB0
 constexpr std::int32_t ERR_CALC_NO_MEMORY_TO_BUILD = static_cast<std::int32_t>(0xB0007902u);
 constexpr std::int32_t ERR_CALC_OUT_OF_MEMORY = static_cast<std::int32_t>(0xB0007903u);
 constexpr std::int32_t ERR_CALC_MEMORY_LIMIT = static_cast<std::int32_t>(0xB0007904u);
+// The budget is one for the whole process: reached while the scenarios of other pages hold
+// more of it than the calculation's own.
+constexpr std::int32_t ERR_CALC_MEMORY_HELD_ELSEWHERE = static_cast<std::int32_t>(0xB0007905u);
 
 // One record of the error table: a code and a message of at most 63 characters.
 struct ErrorRecord {
@@ -53,10 +56,10 @@ struct ErrorRecord {
     char text[64];
 };
 
-// The table: 30 records, then an end mark whose code is 0 and whose text is empty. The texts
+// The table: 31 records, then an end mark whose code is 0 and whose text is empty. The texts
 // stand exactly as users have always seen them, typos included: users and their scripts
 // compare them, so a corrected spelling would break them.
-constexpr std::int32_t kErrorRecordCount = 30;
+constexpr std::int32_t kErrorRecordCount = 31;
 extern const ErrorRecord kErrorTable[kErrorRecordCount + 1];
 
 // Sets `text` to the message of `code`; a code the table lacks (0 and positive codes included)

@@ -39,6 +39,8 @@ const std::string kOutOfMemory =
     "[Quorin] The calculation stopped for want of memory; steps so far shown";
 const std::string kMemoryLimit =
     "[Quorin] The calculation stopped at its memory limit; steps so far shown";
+const std::string kHeldElsewhere =
+    "[Quorin] Stopped: other scenarios hold the memory; Reset one to free it";
 // The add-on's answer to a command word it does not know, with the word's length in hex.
 const std::string kUnknownWord =
     "[Quorin] Sys Err, unknown Toorbar Cmd received  NoSuchWord,  0000000a";
@@ -80,6 +82,16 @@ class MemoryUser : public UserSession {
         const std::string counter = Text("StepNumb");
         const std::size_t of = counter.find(" of ");
         return of == std::string::npos ? -1 : std::stoi(counter.substr(of + 4));
+    }
+    // The steps of a run that stopped at the budget: `steps` of them, or for -1 more than 2
+    // and fewer than the `full` run's.
+    void ExpectStepsAtTheBudget(int steps, int full) {
+        if (steps > 0) {
+            EXPECT_EQ(StepCount(), steps);
+        } else {
+            EXPECT_GT(StepCount(), 2);
+            EXPECT_LT(StepCount(), full);
+        }
     }
     std::vector<std::string> BoxesSince(std::size_t start) {
         std::vector<std::string> all = Boxes();
@@ -240,17 +252,62 @@ TEST(MemoryBudget, ACalculationEndsAtItsBudgetWithTheStepsSoFar) {
         user.Do("click CmdCalc_StabTime");
         EXPECT_EQ(user.BoxesSince(before), std::vector<std::string>{kMemoryLimit});
         EXPECT_EQ(user.EnabledButtons(), kPlayingButtons);
-        if (c.steps > 0) {
-            EXPECT_EQ(user.StepCount(), c.steps);
-        } else {
-            EXPECT_GT(user.StepCount(), 2);
-            EXPECT_LT(user.StepCount(), full);
-        }
+        user.ExpectStepsAtTheBudget(c.steps, full);
         // With the machine's budget the same drawing calculates in full.
         user.Budget(0);
         user.Do("click CmdCalc_StabTime");
         EXPECT_EQ(user.BoxesSince(before).size(), 1u);
         EXPECT_EQ(user.StepCount(), full);
+    }
+}
+
+// The budget is one for the whole process, so what another page's scenario holds counts
+// against a calculation here. When the other scenarios hold more than the calculation's own,
+// the message says that they hold the memory; when its own steps hold more, it is the message
+// of the budget reached.
+TEST(MemoryBudget, ReachedWhileAnotherPageHoldsAScenarioTheMessageSaysWhoHoldsTheMemory) {
+    const int full = FullStepCount();
+    // The demo's build holds some 40 KB, its full run some 180 KB.
+    constexpr std::int64_t kBudget = 150000;
+    struct Case {
+        const char* name;
+        const char* otherCalculation;  // on the other page, first
+        std::string otherMessage;      // what the other page's calculation said
+        std::string message;           // what the calculation here says
+        int steps;                     // -1: fewer than the full run, more than 2
+    };
+    const Case cases[] = {
+        // The other run stops at the budget, so the first step this one records is past it.
+        {"another scenario at the budget", "CmdCalc_StabTime", kMemoryLimit, kHeldElsewhere, 2},
+        // The TIME box reads 0: the other page's calculation to TIME only builds.
+        {"another scenario just built", "CmdCalc_MkTime", "", kMemoryLimit, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryUser user;  // the other page, quorin-test.vsd
+        user.Budget(kBudget);
+        user.Do(std::string("click ") + c.otherCalculation);
+        std::vector<std::string> said;
+        if (!c.otherMessage.empty()) said.push_back(c.otherMessage);
+        EXPECT_EQ(user.Boxes(), said);
+        user.Open(DemoDrawing{}, "quorin-second.vsd");
+        user.Do("click CmdCalc_StabTime");
+        EXPECT_EQ(user.BoxesSince(said.size()), std::vector<std::string>{c.message});
+        EXPECT_EQ(user.EnabledButtons(), kPlayingButtons);
+        user.ExpectStepsAtTheBudget(c.steps, full);
+        // Discarding the other page's scenario frees what it held: the same calculation here
+        // then goes on until its own steps reach the budget.
+        user.Do("activate quorin-test.vsd");
+        user.Do("click CmdCalc_Reset");
+        user.Do("activate quorin-second.vsd");
+        user.Do("click CmdCalc_Reset");
+        const std::size_t before = user.Boxes().size();
+        user.Do("click CmdCalc_StabTime");
+        EXPECT_EQ(user.BoxesSince(before), std::vector<std::string>{kMemoryLimit});
+        user.ExpectStepsAtTheBudget(-1, full);
+        // Recalculated by a later command, the steps the page kept are still its own.
+        user.Do("click CmdCalc_StabTime");
+        EXPECT_EQ(user.BoxesSince(before + 1), std::vector<std::string>{kMemoryLimit});
     }
 }
 

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <regex>
+#include <thread>
 
 #include "addon/page.h"
 #include "drawing/calculation.h"
@@ -141,6 +143,27 @@ TEST_F(Playing, ShowTimeUsesTheRememberedInterestingTimeBoxElseTheTimeBox) {
     user_->Do("set-text Time 0.000");
     user_->Do("click CmdPlay_ShowTime");
     ExpectShown(1);
+}
+
+// The elapsed-time box shows how long the command itself took, not the time since the
+// calculation before it. A play command on the demo takes milliseconds: the bound only tells
+// it from the pause the user made first, and says nothing of speed.
+TEST_F(Playing, EveryPlayCommandShowsItsOwnElapsedTimeNotTheTimeSinceTheCalculation) {
+    constexpr double kPauseSecs = 1.5;
+    constexpr double kBoundSecs = 1.0;
+    std::this_thread::sleep_for(std::chrono::duration<double>(kPauseSecs));
+    const char* const words[] = {
+        "CmdPlay_FwdOneStep",    "CmdPlay_FwdSeconds",  "CmdPlay_FwdMajorStep",
+        "CmdPlay_FwdToEnd",      "CmdPlay_BackOneStep", "CmdPlay_BackSeconds",
+        "CmdPlay_BackMajorStep", "CmdPlay_ShowTime",    "CmdPlay_GotoStart",
+    };
+    for (const char* word : words) {
+        SCOPED_TRACE(word);
+        user_->Do(std::string("click ") + word);
+        const std::string elapsed = user_->Text("RealElapsedTime");
+        ASSERT_TRUE(std::regex_match(elapsed, std::regex("[0-9]+\\.[0-9]{2}"))) << elapsed;
+        EXPECT_LT(std::stod(elapsed), kBoundSecs);
+    }
 }
 
 TEST_F(Playing, ShowingTheShownStepAgainWritesNoBridgePortOrLanCell) {
@@ -328,6 +351,110 @@ TEST(PlayingAcrossAMove, TheAddOnsOwnGluingKeepsTheScenario) {
     user.Do("click CmdPlay_GotoStart");
     EXPECT_EQ(segEnd(), atStation);
     EXPECT_EQ(user.EnabledButtons(), kPlayingButtons);
+}
+
+// A text or a cell formula on the page: a shape's text when `cell` is empty.
+struct PagePart {
+    std::string path;
+    std::string cell;
+};
+
+bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+// A segment with an end glued to a bridge body: a port draws it, ends included. Any other is
+// drawn as a loose segment, without arrows.
+bool GluedToABridge(const vhost::Page& page, const vhost::Shape& segment) {
+    for (const vhost::Connect* c : page.ConnectsFrom(&segment))
+        if (c->to->name == "IBridge") return true;
+    return false;
+}
+
+// What a build and the first step shown write: every box of a bridge group (its number, root
+// and port boxes), its body's line weight, and each segment's text, line and arrows, with the
+// arrows' sizes where a port draws them. The bodies' line pattern and colour are the bridges'
+// power and protocol, which the build reads.
+std::vector<PagePart> ShownParts(const vhost::Page& page) {
+    std::vector<PagePart> parts;
+    for (const auto& shape : page.shapes) {
+        if (StartsWith(shape->name, "Bridge.")) {
+            for (const auto& member : shape->children)
+                parts.push_back({member->Path(), member->name == "IBridge" ? "LineWeight" : ""});
+        } else if (StartsWith(shape->name, "Seg.")) {
+            std::vector<std::string> cells = {"",           "LinePattern", "LineColor",
+                                              "LineWeight", "BeginArrow",  "EndArrow"};
+            if (GluedToABridge(page, *shape))
+                cells.insert(cells.end(), {"BeginArrowSize", "EndArrowSize"});
+            for (const std::string& cell : cells) parts.push_back({shape->name, cell});
+        }
+    }
+    return parts;
+}
+
+std::string PartValue(const UserSession& user, const PagePart& part) {
+    return part.cell.empty() ? user.Text(part.path) : user.Formula(part.path, part.cell);
+}
+
+// The first step shown after a build is written in full, whatever the drawing showed before: a
+// display that writes only what differs from what it believes shown must believe nothing of a
+// drawing it has not written yet. The drawing here shows texts and formulas that no step
+// writes, as one saved at another step, or edited by hand, shows its own; every one of them
+// must give way to the look that the same calculation gives the untouched drawing. Where the
+// build itself writes first (it empties the port boxes and gives loose segments a plain look)
+// a write skipped would leave the build's text in both drawings, so the look is also checked
+// against what the page holds: the segments of one LAN (the four at the hub) look alike, and a
+// port box shows a number exactly where a segment is glued at its point.
+TEST(FirstDisplayAfterABuild, WritesEveryBoxAndCellAStepShows) {
+    std::vector<PagePart> parts;
+    std::vector<std::string> shown;
+    {
+        UserSession reference;
+        reference.Open(DemoDrawing{});
+        reference.Do("click CmdCalc_StabTime");
+        reference.Do("click CmdPlay_GotoStart");
+        parts = ShownParts(*reference.ActivePage());
+        for (const PagePart& part : parts) shown.push_back(PartValue(reference, part));
+    }
+    // Three bridges of a body and 12 boxes, five segments glued to bridges, one loose.
+    ASSERT_EQ(parts.size(), 3u * 13 + 5u * 8 + 6u);
+
+    UserSession user;
+    user.Open(DemoDrawing{});
+    for (const PagePart& part : parts) {
+        if (part.cell.empty())
+            user.Do("set-text " + part.path + " left-over");
+        else
+            user.Do("set-formula " + part.path + " " + part.cell + " 99");
+    }
+    user.Do("click CmdCalc_StabTime");
+    user.Do("click CmdPlay_GotoStart");
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        EXPECT_EQ(PartValue(user, parts[i]), shown[i])
+            << parts[i].path << " " << (parts[i].cell.empty() ? "text" : parts[i].cell);
+    }
+
+    const vhost::Page& page = *user.ActivePage();
+    const vhost::Shape* hub = page.FindTop("Hub.4");
+    ASSERT_NE(hub, nullptr);
+    std::vector<const vhost::Shape*> lan;
+    for (const vhost::Connect* c : page.ConnectsTo(hub)) lan.push_back(c->from);
+    ASSERT_EQ(lan.size(), 4u);
+    for (const char* cell : {"LinePattern", "LineColor", "LineWeight"}) {
+        for (const vhost::Shape* segment : lan) {
+            EXPECT_EQ(user.Formula(segment->name, cell), user.Formula(lan[0]->name, cell))
+                << segment->name << " " << cell;
+        }
+    }
+    for (const auto& shape : page.shapes) {
+        if (!StartsWith(shape->name, "Bridge.")) continue;
+        const vhost::Shape* body = shape->FindChild("IBridge");
+        for (int point = 1; point <= 10; ++point) {
+            const std::string box = shape->name + "/PortNumb" + std::to_string(point);
+            bool glued = false;
+            for (const vhost::Connect* c : page.ConnectsTo(body))
+                glued |= c->toCell == "Connections.X" + std::to_string(point);
+            EXPECT_EQ(user.Text(box).empty(), !glued) << box << " " << user.Text(box);
+        }
+    }
 }
 
 TEST(CalculateToTime, FromNoScenarioShowsTheLastStepAtTheTarget) {

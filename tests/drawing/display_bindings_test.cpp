@@ -111,19 +111,14 @@ struct DisplayWorld {
     SimWorld world;
 };
 
-TEST(WorldDisplay, NewDisplayObjectsForceTheFirstWrite) {
-    RstBridgeDisplay b;
-    for (const auto& row : kBridgeCaches)
-        EXPECT_EQ(row.In(b), row.afterInvalidateDisplay) << row.name;
+// That the first display after a build writes every box and cell is the add-on's test
+// (FirstDisplayAfterABuild): here only that a port with no segment glued is invalidated.
+TEST(WorldDisplay, APortWithoutASegmentIsInvalidatedAllTheSame) {
     RstPortDisplay p;
-    for (const auto& row : kPortCaches)
-        EXPECT_EQ(row.In(p), row.afterInvalidateDisplay) << row.name;
-    PortSegmentDisplay seg;
-    for (const auto& row : kSegmentCaches)
-        EXPECT_EQ(row.In(seg), row.afterInvalidateDisplay) << row.name;
-    // A port without a segment is invalidated all the same.
+    p.shownNumber = kWritten;
     p.InvalidateDisplay();
     p.InvalidatePortMarks();
+    EXPECT_EQ(p.shownNumber, kDisplayUnknownText);
     EXPECT_EQ(p.segment, nullptr);
 }
 

@@ -51,6 +51,7 @@ TEST(ErrorCodes, EveryCodeHasItsMessage) {
         {0xB0007902u, "Not enough memory to build the scenario"},
         {0xB0007903u, "The calculation stopped for want of memory; steps so far shown"},
         {0xB0007904u, "The calculation stopped at its memory limit; steps so far shown"},
+        {0xB0007905u, "Stopped: other scenarios hold the memory; Reset one to free it"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Text(static_cast<std::int32_t>(c.code)), c.text) << std::hex << c.code;
@@ -63,7 +64,7 @@ TEST(ErrorCodes, TableHoldsItsNegativeCodesInOrderThenTheEndMark) {
         0xB0007708u, 0xB0007709u, 0xB000770Au, 0xB000770Bu, 0xB000770Cu, 0xB000770Du, 0xB000770Eu,
         0xB0007801u, 0xB0007802u, 0xB0007803u, 0xB0007804u, 0xB0007805u, 0xB0007806u, 0xB0007807u,
         0xB0007808u, 0xB0007809u, 0xB000770Fu, 0xB000780Au, 0xB000780Bu, 0xB0007901u, 0xB0007902u,
-        0xB0007903u, 0xB0007904u};
+        0xB0007903u, 0xB0007904u, 0xB0007905u};
     ASSERT_EQ(kErrorRecordCount, static_cast<std::int32_t>(std::size(order)));
     for (std::int32_t i = 0; i < kErrorRecordCount; ++i) {
         EXPECT_EQ(kErrorTable[i].code, static_cast<std::int32_t>(order[i])) << i;
