@@ -499,6 +499,9 @@ class ShapeObject final : public RefCounted<IVShape, VIid::Shape>, public ComIde
 
     int16_t RowIndex(int16_t section, const RowPtr& r) {
         const auto& rows = s_->sections[section].rows;
+        // A row is mostly added at the end: found there at once, a list of many rows stays
+        // quick to build.
+        if (!rows.empty() && rows.back() == r) return static_cast<int16_t>(rows.size() - 1);
         for (size_t i = 0; i < rows.size(); ++i)
             if (rows[i] == r) return static_cast<int16_t>(i);
         return 0;
