@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "drawing/change_line.h"
+#include "drawing/host_collection.h"
 #include "drawing/shape_access.h"
 #include "engine/sim_scenario.h"
 #include "engine/sim_world.h"
@@ -100,9 +101,7 @@ void SnapshotSegmentEnds(const CVisioShape& segment, CSegTermMov& begin, CSegTer
     CVisioConnects connects;
     std::int16_t count = 0;
     if (FAILED(segment.getConnects(connects)) || FAILED(connects.getCount(count))) return;
-    for (std::int32_t i = 1; i <= count; ++i) {
-        CVisioConnect connect;
-        if (FAILED(connects.getItem(static_cast<std::int16_t>(i), connect))) return;
+    const HRESULT hr = ForEachConnect(connects, count, [&](const CVisioConnect& connect) {
         CVisioCell fromCell;
         connect.getFromCell(fromCell);
         const CString name = CellName(fromCell);
@@ -118,7 +117,9 @@ void SnapshotSegmentEnds(const CVisioShape& segment, CSegTermMov& begin, CSegTer
         connect.getIndex(at.place);
         at.toShapeId = ShapeUniqueId(at.toShape);
         at.toCellName = CellName(at.toCell);
-    }
+        return true;
+    });
+    if (FAILED(hr)) return;
     for (CSegTermMov* record : {&begin, &end}) {
         if (record->firstAt.kind == kEndGlued) continue;
         const EndNames& endNames = record == &begin ? kBeginNames : kEndNames;
