@@ -18,6 +18,7 @@
 
 namespace {
 
+// Shown to users as it stands, typos included ("then then").
 const char kChangeListHelpText[] =
     "How do I - change the time of a line in the change list? \n\nAns          Edit the time "
     "to be what you want then then re-invoke the menu\n                   and select "

@@ -67,7 +67,8 @@ const RequiredObject kRequiredObjects[] = {
     {SlotActivityList, ERR_PAGE_NO_ACTIVITYLIST},
 };
 
-// The library's version text, written into the version box (five lines).
+// The library's version text, written into the version box (five lines), and the seed box's
+// label: both shown as they stand, blanks included.
 const char kVersionText[] =
     ".vsl  version  is   2.0.2402.0\nattempted impl. of\n802.1D-2004 (P802.1D/D4) + \n update "
     "1\nApril 4, 2004";

@@ -112,8 +112,7 @@ void Redisplay(PageContext& page) {
     if (display == nullptr) return;
     PutShapeText(page.Slot(SlotStepNumb), CString(Format("%lld  of  %lld", StepNumber(*display),
                                                          scenario->GetSnapshotCount())));
-    PutShapeText(page.Slot(SlotTime),
-                 CString(Format("%lld.%03lld", display->Clock() / 1000, display->Clock() % 1000)));
+    PutShapeText(page.Slot(SlotTime), CString(TimeText(display->Clock())));
     ApplyChangesToTarget(page);
     scenario->SetShownPosition(scenario->GetDisplayPosition());
     ShowBridges(page);
