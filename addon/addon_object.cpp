@@ -3,6 +3,7 @@
 
 #include "addon/host_services.h"
 #include "addon/one_interval_thread.h"
+#include "drawing/host_collection.h"
 #include "drawing/shape_access.h"
 #include "platform/visio/vis_const.h"
 #include "platform/win/win_msgbox.h"
@@ -303,14 +304,12 @@ bool PageHasActivationIcon(const CVisioPage& page) {
     if (FAILED(page.getShapes(shapes)) || !shapes.IsSet() || FAILED(shapes.getCount(count))) {
         return false;
     }
-    for (std::int32_t i = 1; i <= count; ++i) {
-        CVisioShape shape;
-        if (FAILED(shapes.getItem(VVariant::MakeI4(i), shape)) || !shape.IsSet()) return false;
-        CString name = ShapeName(shape);
-        if (StartsWith(name, names::UlvoActivationIcon) ||
-            StartsWith(name, names::QuenbyActivationIcon)) {
-            return true;
-        }
-    }
-    return false;
+    bool found = false;
+    ForEachShape(shapes, count, [&](const CVisioShape& shape) {
+        const CString name = ShapeName(shape);
+        found = StartsWith(name, names::UlvoActivationIcon) ||
+                StartsWith(name, names::QuenbyActivationIcon);
+        return !found;
+    });
+    return found;
 }

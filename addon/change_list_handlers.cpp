@@ -8,6 +8,7 @@
 #include "addon/host_services.h"
 #include "addon/page.h"
 #include "drawing/change_list_page.h"
+#include "drawing/host_collection.h"
 #include "drawing/shape_access.h"
 #include "drawing/step_display.h"
 #include "engine/sim_scenario.h"
@@ -17,6 +18,7 @@
 
 namespace {
 
+// Shown to users as it stands, typos included ("then then").
 const char kChangeListHelpText[] =
     "How do I - change the time of a line in the change list? \n\nAns          Edit the time "
     "to be what you want then then re-invoke the menu\n                   and select "
@@ -89,14 +91,11 @@ void CMoxPage::FindChangeListShape() {
     if (FAILED(page.getShapes(shapes))) return;
     std::int16_t count = 0;
     if (FAILED(shapes.getCount(count))) return;
-    for (std::int32_t i = 1; i <= count; ++i) {
-        CVisioShape shape;
-        if (FAILED(shapes.getItem(VVariant::MakeI4(i), shape)) || !shape.IsSet()) return;
-        if (StartsWith(ShapeName(shape), names::ChangeList)) {
-            Slot(SlotChangeList) = shape;
-            return;
-        }
-    }
+    ForEachShape(shapes, count, [&](const CVisioShape& shape) {
+        if (!StartsWith(ShapeName(shape), names::ChangeList)) return true;
+        Slot(SlotChangeList) = shape;
+        return false;
+    });
 }
 
 void CMoxPage::OnChAcceptNoScenario() {

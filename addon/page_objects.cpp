@@ -6,9 +6,9 @@
 
 #include "addon/host_services.h"
 #include "addon/page.h"
+#include "drawing/host_collection.h"
 #include "drawing/shape_access.h"
 #include "platform/visio/vis_const.h"
-#include "platform/visio/vvariant.h"
 #include "platform/win/winos.h"
 #include "shared/error_codes.h"
 #include "shared/names.h"
@@ -67,7 +67,8 @@ const RequiredObject kRequiredObjects[] = {
     {SlotActivityList, ERR_PAGE_NO_ACTIVITYLIST},
 };
 
-// The library's version text, written into the version box (five lines).
+// The library's version text, written into the version box (five lines), and the seed box's
+// label: both shown as they stand, blanks included.
 const char kVersionText[] =
     ".vsl  version  is   2.0.2402.0\nattempted impl. of\n802.1D-2004 (P802.1D/D4) + \n update "
     "1\nApril 4, 2004";
@@ -171,29 +172,29 @@ std::int32_t CMoxPage::FindPageObjects() {
         ShowErrorBox(ERR_PAGE_TOO_MANY_SHAPES);
         return ERR_PAGE_TOO_MANY_SHAPES;
     }
-    for (std::int32_t i = 1; i <= count; ++i) {
-        CVisioShape shape;
-        status = shapes.getItem(VVariant::MakeI4(i), shape);
-        if (FAILED(status) || !shape.IsSet()) {
-            status = FAILED(status) ? status : E_FAIL;
-            ShowErrorBox(status);
-            return status;
-        }
+    std::int32_t refused = 0;
+    status = ForEachShape(shapes, count, [&](const CVisioShape& shape) {
         std::optional<PageObjectKind> kind = KindOf(ShapeName(shape));
-        if (!kind) continue;
+        if (!kind) return true;
         if (kind->extra == Extra::Bridge) {
             bridgeFound = true;
-            continue;
+            return true;
         }
         CVisioShape& slot = Slot(kind->slot);
         if (slot.IsSet() && kind->second == Second::Refused) {
             // Stop at once: the shapes after this one are neither bound nor tested.
-            ShowErrorBox(kind->twoCode);
-            return kind->twoCode;
+            refused = kind->twoCode;
+            return false;
         }
         slot = shape;
         if (kind->extra == Extra::Version) PutShapeText(shape, kVersionText);
         if (kind->extra == Extra::RandomSeed) settings.randomSeed = ApplyRandomSeed(shape);
+        return true;
+    });
+    if (refused != 0) status = refused;
+    if (FAILED(status)) {
+        ShowErrorBox(status);
+        return status;
     }
 
     std::int32_t missing = 0;

@@ -8,6 +8,7 @@
 
 namespace {
 
+// Shown to users as it stands, typo included ("try tying").
 const char kRecordAtStartText[] = "No point in try tying to 'RECORD' at time 0.000";
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "drawing/bridge_look.h"
 #include "drawing/display_bindings.h"
+#include "drawing/host_collection.h"
 #include "drawing/number_text.h"
 #include "drawing/port_boxes.h"
 #include "drawing/shape_access.h"
@@ -15,7 +16,6 @@
 #include "engine/sim_lan.h"
 #include "engine/sim_scenario.h"
 #include "engine/sim_world.h"
-#include "platform/visio/vvariant.h"
 #include "shared/error_codes.h"
 #include "shared/names.h"
 #include "shared/prefix.h"
@@ -39,17 +39,18 @@ HRESULT ReadSubShapes(PageContext& page, const CVisioShape& group, VisPortInfoAy
     std::int16_t count = 0;
     hr = members.getCount(count);
     if (FAILED(hr)) return hr;
-    for (std::int32_t j = 1; j <= count; ++j) {
-        CVisioShape member;
-        hr = members.getItem(VVariant::MakeI4(j), member);
-        if (FAILED(hr)) return hr;
+    HRESULT last = hr;  // the status of the last name read, or the refusal that ended the pass
+    hr = ForEachShape(members, count, [&](const CVisioShape& member) {
         // The name is compared in the wide form it arrives in.
         VBstr name;
-        hr = member.getName(name);
+        last = member.getName(name);
         if (BstrStartsWith(name, names::PortNumb)) {
             const int32_t n =
                 DigitsAfter(name.Text(), static_cast<size_t>(names::PortNumb.GetLength()));
-            if (n < 1 || n > VisPortInfoAy::kPorts) return ERR_DRAW_PORTNUMB_RANGE;
+            if (n < 1 || n > VisPortInfoAy::kPorts) {
+                last = ERR_DRAW_PORTNUMB_RANGE;
+                return false;
+            }
             if (page.firstPass) PutShapeText(member, "");
             VisPortInfo& entry = boxes.entries[static_cast<size_t>(n)];
             entry.portBox = member;
@@ -61,8 +62,9 @@ HRESULT ReadSubShapes(PageContext& page, const CVisioShape& group, VisPortInfoAy
         } else if (BstrStartsWith(name, names::RootId_PathCost)) {
             rootBox = member;
         }
-    }
-    return hr;
+        return true;
+    });
+    return FAILED(hr) ? hr : last;
 }
 
 // The bridge number: a later pass reads the number in use from Data3; a first pass

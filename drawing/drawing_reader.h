@@ -31,9 +31,5 @@ HRESULT WalkDrawing(PageContext& page, bool firstPass);
 // A fresh GUID in its 36-character text form.
 CString MakeGuidString();
 
-// The text that shows a segment's number: its name after the last ".", the whole name when
-// it has none ("Seg.7" gives "7").
-CString SegmentNumberText(const CString& name);
-
 // The LAN numbered n in the walk's LAN array, or none when n was not given by this walk.
 SimLan* WalkedLan(const PageContext& page, int64_t n);

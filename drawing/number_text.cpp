@@ -175,6 +175,11 @@ bool ParseWholeInteger(std::string_view token, std::int32_t* value) {
     return true;
 }
 
+std::string_view SegmentNumberText(std::string_view name) {
+    const std::size_t dot = name.rfind('.');
+    return dot == std::string_view::npos ? name : name.substr(dot + 1);
+}
+
 std::string TimeText(std::int32_t ms, int width) {
     const std::int64_t value = ms;
     const std::uint64_t magnitude = static_cast<std::uint64_t>(value < 0 ? -value : value);

@@ -50,6 +50,10 @@ bool ParseTimeTextChecked(std::string_view text, std::int32_t* ms);
 // The same, saturated: "12.5" 12500, "12.005" 12005, "7" 7000, "1.2345" 1234, "" 0.
 std::int32_t ParseTimeText(std::string_view text);
 
+// The text that shows a segment's number: its name after the last ".", the whole name when
+// it has none ("Seg.7" gives "7").
+std::string_view SegmentNumberText(std::string_view name);
+
 // Milliseconds as the TIME boxes and the Change List show them: the whole seconds, ".", three
 // digits of milliseconds ("12.500", "0.007"); a negative time carries its sign once, before
 // the seconds ("-1.500", "-0.250"), so that ParseTimeText reads every text back as its time.

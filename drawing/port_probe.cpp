@@ -1,10 +1,10 @@
 // The Port Probe's text and the look-up of the probed port; see port_probe.h.
 #include "drawing/port_probe.h"
 
+#include <array>
 #include <initializer_list>
 #include <sstream>
 #include <string>
-#include <vector>
 
 #include "drawing/display_bindings.h"
 #include "drawing/number_text.h"
@@ -19,6 +19,7 @@
 
 namespace {
 
+// The labels and value texts are shown as they stand, blanks included: users compare them.
 constexpr std::int32_t kHeadingWidth = kProbeCellWidth - 1;
 constexpr const char kColumnGap[] = "      ";  // 6 blanks between cells
 constexpr std::int32_t kGridRows = 14;
@@ -76,8 +77,11 @@ CString ProbeCellInfoIs(const char* label, std::int32_t infoIs) {
 CString EmptyHeading() { return ProbeHeading(""); }
 
 // The 56 cells of the grid, column after column (14 cells each).
-std::vector<CString> GridCells(const RstBridge& bridge, const RstPort& p) {
-    return {
+using GridCellArray = std::array<CString, kGridRows * kGridColumns>;
+
+GridCellArray GridCells(const RstBridge& bridge, const RstPort& p) {
+    // Made from the list, so that a list of other than 56 cells does not compile.
+    return std::to_array<CString>({
         // column 1: selection, roles and states, the point-to-point and edge settings
         ProbeCellBool("reselect ", p.reselect),
         ProbeCellBool("selected", p.selected),
@@ -138,7 +142,7 @@ std::vector<CString> GridCells(const RstBridge& bridge, const RstPort& p) {
         EmptyHeading(),
         ProbeCellBool("fdbFlush", p.fdbFlush),
         ProbeCellBool("tick", p.tick),
-    };
+    });
 }
 
 struct VectorRow {
@@ -161,7 +165,7 @@ CString HeaderLine(const RstBridge& bridge, const RstPort& port) {
 }
 
 CString GridLines(const RstBridge& bridge, const RstPort& port) {
-    const std::vector<CString> cells = GridCells(bridge, port);
+    const GridCellArray cells = GridCells(bridge, port);
     CString text;
     for (std::int32_t row = 0; row < kGridRows; ++row) {
         for (std::int32_t column = 0; column < kGridColumns; ++column) {

@@ -5,6 +5,7 @@
 
 #include "drawing/change_line.h"
 #include "drawing/change_list_page.h"
+#include "drawing/host_collection.h"
 #include "drawing/shape_access.h"
 #include "engine/sim_scenario.h"
 #include "engine/sim_world.h"
@@ -101,9 +102,7 @@ void SnapshotSegmentEnds(const CVisioShape& segment, CSegTermMov& begin, CSegTer
     CVisioConnects connects;
     std::int16_t count = 0;
     if (FAILED(segment.getConnects(connects)) || FAILED(connects.getCount(count))) return;
-    for (std::int32_t i = 1; i <= count; ++i) {
-        CVisioConnect connect;
-        if (FAILED(connects.getItem(static_cast<std::int16_t>(i), connect))) return;
+    const HRESULT hr = ForEachConnect(connects, count, [&](const CVisioConnect& connect) {
         CVisioCell fromCell;
         connect.getFromCell(fromCell);
         const CString name = CellName(fromCell);
@@ -119,7 +118,9 @@ void SnapshotSegmentEnds(const CVisioShape& segment, CSegTermMov& begin, CSegTer
         connect.getIndex(at.place);
         at.toShapeId = ShapeUniqueId(at.toShape);
         at.toCellName = CellName(at.toCell);
-    }
+        return true;
+    });
+    if (FAILED(hr)) return;
     for (CSegTermMov* record : {&begin, &end}) {
         if (record->firstAt.kind == kEndGlued) continue;
         const EndNames& endNames = record == &begin ? kBeginNames : kEndNames;

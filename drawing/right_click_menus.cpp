@@ -3,6 +3,7 @@
 
 #include <span>
 
+#include "drawing/host_collection.h"
 #include "drawing/shape_access.h"
 #include "platform/visio/vis_const.h"
 #include "shared/names.h"
@@ -79,14 +80,13 @@ void InstallAllMenus(const CVisioPage& page, const CString& addonName) {
     if (FAILED(page.getShapes(shapes)) || !shapes.IsSet() || FAILED(shapes.getCount(count))) {
         return;
     }
-    for (std::int32_t i = 1; i <= count; ++i) {
-        CVisioShape shape;
-        if (FAILED(shapes.getItem(VVariant::MakeI4(i), shape)) || !shape.IsSet()) return;
-        CString name = ShapeName(shape);
+    ForEachShape(shapes, count, [&](const CVisioShape& shape) {
+        const CString name = ShapeName(shape);
         if (StartsWith(name, names::Bridge)) {
             InstallBridgeMenu(shape, addonName);
         } else if (StartsWith(name, names::ChangeList)) {
             InstallChangeListMenu(shape, addonName);
         }
-    }
+        return true;
+    });
 }

@@ -1,6 +1,7 @@
 // Narrow-text access to shapes and cells; see shape_access.h.
 #include "drawing/shape_access.h"
 
+#include "drawing/host_collection.h"
 #include "drawing/number_text.h"
 #include "platform/visio/vis_const.h"
 #include "platform/visio/vvariant.h"
@@ -35,18 +36,15 @@ HRESULT FindSubShapeByPrefix(const CVisioShape& group, const CString& prefix, CV
     if (FAILED(hr) || !members.IsSet()) return hr;
     std::int16_t count = 0;
     members.getCount(count);
-    for (std::int32_t i = 1; i <= count; ++i) {
-        CVisioShape member;
-        hr = members.getItem(VVariant::MakeI4(i), member);
-        if (FAILED(hr) || !member.IsSet()) return hr;
+    HRESULT named = hr;  // the status of the last name read
+    hr = ForEachShape(members, count, [&](const CVisioShape& member) {
         VBstr name;
-        hr = member.getName(name);
-        if (BstrStartsWith(name, prefix)) {
-            shape = member;
-            return hr;
-        }
-    }
-    return hr;
+        named = member.getName(name);
+        if (!BstrStartsWith(name, prefix)) return true;
+        shape = member;
+        return false;
+    });
+    return FAILED(hr) ? hr : named;
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include "drawing/change_line.h"
 #include "drawing/display_bindings.h"
 #include "drawing/display_tables.h"
-#include "drawing/drawing_reader.h"
+#include "drawing/host_collection.h"
 #include "drawing/number_text.h"
 #include "drawing/port_probe.h"
 #include "drawing/shape_access.h"
@@ -19,7 +19,6 @@
 #include "engine/rst_print.h"
 #include "engine/sim_lan.h"
 #include "engine/sim_scenario.h"
-#include "platform/visio/vvariant.h"
 #include "shared/names.h"
 #include "shared/prefix.h"
 
@@ -70,7 +69,7 @@ const std::string& SegmentNumber(PortSegmentDisplay& d) {
     if (d.numberTextRead) return d.numberText;
     VBstr name;
     d.numberTextRead = SUCCEEDED(d.shape.getName(name));
-    d.numberText = SegmentNumberText(CString::FromWide(name.Text())).Str();
+    d.numberText = SegmentNumberText(CString::FromWide(name.Text()).Str());
     return d.numberText;
 }
 
@@ -113,8 +112,7 @@ void Redisplay(PageContext& page) {
     if (display == nullptr) return;
     PutShapeText(page.Slot(SlotStepNumb), CString(Format("%lld  of  %lld", StepNumber(*display),
                                                          scenario->GetSnapshotCount())));
-    PutShapeText(page.Slot(SlotTime),
-                 CString(Format("%lld.%03lld", display->Clock() / 1000, display->Clock() % 1000)));
+    PutShapeText(page.Slot(SlotTime), CString(TimeText(display->Clock())));
     ApplyChangesToTarget(page);
     scenario->SetShownPosition(scenario->GetDisplayPosition());
     ShowBridges(page);
@@ -200,7 +198,7 @@ void ShowLans(PageContext& page) {
             ShowFormula(d.lineColor, seg->shownColor, look.color);
             ShowFormula(d.lineWeight, seg->shownWeight, SegLineWeight(s.lineEndSize));
             ShowText(d.shape, seg->shownText,
-                     page.showSegmentNumbers ? SegmentNumberText(CString(seg->name)).Str() : text);
+                     page.showSegmentNumbers ? SegmentNumberText(seg->name) : text);
         }
     }
 }
@@ -210,13 +208,13 @@ void ToggleSegmentNumbers(PageContext& page) {
     if (FAILED(page.page.getShapes(shapes))) return;
     std::int16_t count = 0;
     shapes.getCount(count);
-    for (std::int32_t i = 1; i <= count; ++i) {
-        CVisioShape shape;
-        if (FAILED(shapes.getItem(VVariant::MakeI4(i), shape)) || !shape.IsSet()) return;
+    ForEachShape(shapes, count, [&](const CVisioShape& shape) {
         const CString name = ShapeName(shape);
-        if (!StartsWith(name, names::Seg)) continue;
-        PutShapeText(shape, page.showSegmentNumbers ? SegmentNumberText(name) : CString());
-    }
+        if (StartsWith(name, names::Seg))
+            PutShapeText(shape, page.showSegmentNumbers ? SegmentNumberText(name.Str())
+                                                        : std::string_view());
+        return true;
+    });
 }
 
 void ForgetSegmentTexts(PageContext& page) {

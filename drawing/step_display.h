@@ -6,6 +6,10 @@
 // Bridge, port and segment values are written only when they differ from the value last
 // written there (the display caches of the world as built and of the segment records); the
 // step counter, the TIME box, the Activity List and the probe are written every time.
+//
+// Names: a step is what the scenario calls a snapshot (TakeSnapshot, GetSnapshotCount); the
+// shown step is the step at the display position. The shown position is another thing: the
+// step whose change-list state the drawing holds, which Redisplay brings to the display position.
 #pragma once
 
 #include <cstdint>

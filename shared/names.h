@@ -69,7 +69,7 @@ extern const CString StepNumb;                      // 48
 extern const CString ConnectionsX;                  // 49
 extern const CString RootId_PathCost;               // 50
 extern const CString PortNumb;                      // 51
-extern const CString UlvoVersionNumberHopefulyUni;  // 52
+extern const CString UlvoVersionNumberHopefulyUni;  // 52: as drawings spell it, typo included
 extern const CString UlvoActivationIcon;            // 53
 extern const CString QuenbyActivationIcon;          // 54
 extern const CString ShowLanIDs;                    // 55

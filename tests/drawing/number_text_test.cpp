@@ -152,4 +152,15 @@ TEST(NumberText, DigitsAfterAPrefixAndHexText) {
     EXPECT_EQ(HexText(0xFFFFFFFFu), "ffffffff");
 }
 
+// A segment shows its name after the last ".", or the whole name when it has none.
+TEST(NumberText, SegmentNumberTexts) {
+    const struct {
+        std::string_view name;
+        std::string_view text;
+    } kCases[] = {
+        {"Seg.7", "7"}, {"Seg.12.3", "3"}, {"Seg", "Seg"}, {"Seg.", ""}, {"", ""}, {".5", "5"},
+    };
+    for (const auto& c : kCases) EXPECT_EQ(SegmentNumberText(c.name), c.text) << c.name;
+}
+
 }  // namespace
