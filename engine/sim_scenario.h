@@ -162,10 +162,6 @@ class SimScenario {
     void SetShownPosition(SimWorld* step) { shown_ = step; }
     SimWorld* GetDisplayPosition() const { return display_; }
     void SetDisplayPosition(SimWorld* step) { display_ = step; }
-    // The page the scenario was calculated on, as the add-on's drawing code knows it; the
-    // engine only keeps it for that code to read back.
-    void* GetPage() const { return page_; }
-    void SetPage(void* page) { page_ = page; }
 
   private:
     // The checkpoint of the live world kept as replayBase_ plus the power changes since.
@@ -187,7 +183,6 @@ class SimScenario {
     CDisplayLineArray lines_;
     SimWorld* shown_ = nullptr;
     SimWorld* display_ = nullptr;
-    void* page_ = nullptr;
 
     // Index over the two rings, oldest first, kept in step with them so that playback
     // and the time look-ups do not walk the rings.
