@@ -128,7 +128,8 @@ class SimScenario {
     // position that give about n lines (earlier steps first). Without text, the BPDU and
     // role/state lines are left unwritten (their kind, step, clock and place are all there)
     // until WriteLineTexts: a box shows a few dozen of the thousands of lines a step of a
-    // large network has, and writing a line costs far more than placing it.
+    // large network has, and writing a line costs far more than placing it. With text, they
+    // are placed the same way and then all written.
     void BuildDisplayLines(int32_t n, LineCallback callback, void* user, bool withText = true);
     // Writes the text of the unwritten lines among first..end-1 (held to the lines there are).
     // The steps they were built from must still be there. A role/state line may stop once it
