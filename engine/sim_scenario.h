@@ -60,8 +60,9 @@ class SimScenario {
     // A checkpoint at the calculation's cadence: kept the same way when only bridge powers
     // were set from outside since the newest complete checkpoint and that one lies fewer
     // than kMaxReplaySteps steps back, else a complete copy. A complete copy of a large
-    // network holds megabytes, and a long start-up takes dozens of them; restarting from a
-    // checkpoint then replays at most that many steps.
+    // network holds megabytes, and a long start-up takes dozens of them. The bound counts the
+    // steps recorded since the complete checkpoint, not the ticks a restart replays: those are
+    // all the ticks from its clock to this one's, however many went by between two steps.
     void AddCadenceCheckpoint();
     static constexpr int32_t kMaxReplaySteps = 600;
     // A change from outside the protocol was made to the live world: only bridge powers set
