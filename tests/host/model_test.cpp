@@ -805,9 +805,9 @@ TEST(PageConnects, TheConnectionsFromAShapeFollowEveryChange) {
     EXPECT_EQ(page.ConnectsFrom(a).size(), 1u);
     page.connects.insert(page.connects.begin(), vhost::Connect{a, "BeginX", bridge1, "PinX"});
     expectBoth("a connection put first");
-    page.connects[0].from = b;
+    page.connects.Change(0).from = b;
     expectBoth("a connection changed in place");
-    page.connects[0].to = bridge2;
+    page.connects.Change(0).to = bridge2;
     expectBoth("a connection led elsewhere in place");
     EXPECT_TRUE(page.ConnectsTo(bridge1).empty());  // its last connection was led away
     std::vector<vhost::Connect> removed;
@@ -815,6 +815,25 @@ TEST(PageConnects, TheConnectionsFromAShapeFollowEveryChange) {
     std::unique_ptr<vhost::Shape> gone = host.app.RemoveShape(hub, &removed, &index);
     expectBoth("a glued shape removed");
     EXPECT_EQ(page.ConnectsFrom(a).size(), 0u);
+}
+
+// Reading the connections of a page, also one the reader could change, keeps the snapshot that
+// the look-ups and the collections share; a change lets it go.
+TEST(PageConnects, ReadingKeepsTheSnapshotAndAChangeLetsItGo) {
+    vhost::Host host;
+    vhost::Document* doc = vhost_test::OpenSmall(host);
+    ASSERT_NE(doc, nullptr);
+    vhost::Page& page = *doc->pages[0];
+    ASSERT_GE(page.connects.size(), 2u);
+    const std::shared_ptr<const vhost::ConnectSnapshot> taken = page.connects.Snapshot();
+    std::string read;
+    for (const vhost::Connect& c : page.connects) read += c.fromCell;
+    read += page.connects[1].toCell;
+    read += page.connects.data()->toCell;
+    EXPECT_FALSE(read.empty());
+    EXPECT_EQ(page.connects.Snapshot(), taken);
+    page.connects.Change(0).toCell = page.connects[0].toCell;
+    EXPECT_NE(page.connects.Snapshot(), taken);
 }
 
 }  // namespace
