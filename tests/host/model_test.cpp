@@ -836,4 +836,36 @@ TEST(PageConnects, ReadingKeepsTheSnapshotAndAChangeLetsItGo) {
     EXPECT_NE(page.connects.Snapshot(), taken);
 }
 
+// Every connection of a shape's collection reads its place in the page's list, the list
+// scanned by the rule.
+TEST(PageConnects, EachConnectionReadsItsPlaceInThePagesList) {
+    vhost::Host host;
+    vhost::Document* doc = vhost_test::OpenSmall(host);
+    ASSERT_NE(doc, nullptr);
+    vhost::Page& page = *doc->pages[0];
+    // Seg.B's begin goes first, so that the places and the order from one shape differ.
+    ASSERT_EQ(host.app.Glue(page.FindPath("Seg.B"), "BeginX", page.FindPath("Hub.3"),
+                            "Connections.X2", 0),
+              vhost::Status::Ok);
+    int32_t read = 0;
+    for (const char* path : {"Seg.A", "Seg.B"}) {
+        vhost::Shape* s = page.FindPath(path);
+        const std::vector<const vhost::Connect*> from = ScanFrom(page, s);
+        Ref<IVConnects> list;
+        ASSERT_EQ(host.ShapeObject(s)->get_Connects(list.Out()), S_OK);
+        int16_t count = 0;
+        ASSERT_EQ(list->get_Count(&count), S_OK);
+        ASSERT_EQ(static_cast<size_t>(count), from.size()) << path;
+        for (int16_t k = 1; k <= count; ++k) {
+            Ref<IVConnect> item;
+            ASSERT_EQ(list->get_Item(k, item.Out()), S_OK);
+            int32_t place = 0;
+            ASSERT_EQ(item->get_Index(&place), S_OK);
+            EXPECT_EQ(place, from[k - 1] - page.connects.data() + 1) << path << " " << k;
+            ++read;
+        }
+    }
+    EXPECT_EQ(read, static_cast<int32_t>(page.connects.size()));
+}
+
 }  // namespace
