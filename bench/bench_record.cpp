@@ -6,15 +6,13 @@
 
 #include <cstdint>
 
-#include "addon/host_services.h"
-#include "addon/page.h"
+#include "bench/page_fixture.h"
 #include "drawing/calculation.h"
 #include "drawing/port_probe.h"
 #include "drawing/record_mode.h"
 #include "engine/rst_bridge.h"
 #include "engine/sim_scenario.h"
 #include "engine/sim_world.h"
-#include "support/demo_page.h"
 #include "support/drawn_network.h"
 
 namespace {
@@ -26,20 +24,18 @@ drawn::Network MeshWithHub() {
     return n;
 }
 
-struct BenchPage {
-    BenchPage() : hosted(MeshWithHub().Text()), page(nullptr, hosted.page) {
+// The mesh with its scenario calculated to stability.
+struct CalculatedPage : BenchPage {
+    CalculatedPage() : BenchPage(MeshWithHub()) {
         BuildScenario(page);
         Calculate(page, CalcMode_Stable, 0);
     }
-    ~BenchPage() { ForgetVisioApplication(); }
-    quorin_test::HostedPage hosted;
-    CMoxPage page;
 };
 
 // One move of Seg.H's hub end between hub points 1 and 2, recorded at the middle step, then one
 // step calculated from the newest checkpoint at or before it (the lines just recorded apply).
 void BM_RecordEditAndCalculateOneStep(benchmark::State& state) {
-    BenchPage p;
+    CalculatedPage p;
     SimScenario& s = *p.page.scenario;
     state.counters["steps"] = s.GetSnapshotCount();
     state.counters["checkpoints"] = s.GetCheckpointCount();
@@ -71,7 +67,7 @@ void BM_RecordEditAndCalculateOneStep(benchmark::State& state) {
 BENCHMARK(BM_RecordEditAndCalculateOneStep)->Unit(benchmark::kMicrosecond);
 
 // The probe glued to Bridge.1's port 9, at the last step (a powered port: the whole grid).
-struct ProbePage : BenchPage {
+struct ProbePage : CalculatedPage {
     ProbePage() {
         hosted.host.app.Glue(hosted.Find("QuenbyPortProbe"), "BeginX", hosted.Find("Bridge.1/IBridge"),
                              "Connections.X9");

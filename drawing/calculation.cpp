@@ -207,7 +207,6 @@ void ShowNewestStepOnDrawing(PageContext& page) {
 int32_t WalkIntoNewScenario(PageContext& page) {
     page.scenario = new SimScenario(nullptr, page.settings.scenarioTitle);
     SimScenario& scenario = *page.scenario;
-    scenario.SetPage(&page);
     const int32_t r = WalkDrawing(page, true);
     if (r < 0) return r;
     SimWorld* read = scenario.GetLiveWorld();

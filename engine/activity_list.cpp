@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "engine/rst_bridge.h"
 #include "engine/rst_port.h"
@@ -18,23 +19,6 @@ void Newline(std::ostream& os) {
     os << '\n';
     os.flush();
 }
-
-// Points the scenario's output to another stream for a while and back again, also when
-// a caller's line writer throws.
-class OutputSwitch {
-  public:
-    OutputSwitch(SimScenario& scenario, std::ostream* stream)
-        : scenario_(scenario), saved_(scenario.GetOutput()) {
-        scenario_.SetOutput(stream);
-    }
-    ~OutputSwitch() { scenario_.SetOutput(saved_); }
-    OutputSwitch(const OutputSwitch&) = delete;
-    OutputSwitch& operator=(const OutputSwitch&) = delete;
-
-  private:
-    SimScenario& scenario_;
-    std::ostream* saved_;
-};
 
 // Visits a step's BPDU records in the order of its listing: every bridge's received records,
 // port by port, then every bridge's sent records.
@@ -64,12 +48,8 @@ void SimScenario::WriteResultsHeader() {
 }
 
 int32_t SimScenario::CountStepLines(SimWorld* step) const {
-    int32_t n = 1;
-    for (RstBridge* bridge : step->Bridges())
-        bridge->ForEachPortWithRecords([&n](RstPort&, const PduList& sent,
-                                            const PduList& received) {
-            n += received.Count() + sent.Count();
-        });
+    int32_t n = 1;  // the role/state line
+    ForEachStepRecord(*step, [&n](RstPort&, Pdu*, bool) { ++n; });
     return n;
 }
 
@@ -85,19 +65,20 @@ void SimScenario::WriteRoleStateLine(SimWorld* step) {
 }
 
 void SimScenario::WriteRoleStateLine(std::ostream& os, const SimWorld& step, size_t limit) {
-    os << "  ";
-    size_t written = 2;
+    // Built in a string: a line has a piece for every port.
+    std::string line = "  ";
     for (RstBridge* bridge : step.Bridges()) {
-        if (written >= limit) break;
+        if (line.size() >= limit) break;
         if (bridge->PortCount() == 0) continue;
         for (RstPort* port : bridge->Ports()) {
-            os << GetRoleChar(*bridge, *port) << GetStateChar(*bridge, *port) << ' ';
-            written += 3;
+            line += GetRoleChar(*bridge, *port);
+            line += GetStateChar(*bridge, *port);
+            line += ' ';
         }
-        os << "  ";
-        written += 2;
+        line += "  ";
     }
-    os << '\n';
+    line += '\n';
+    os << line;
 }
 
 void SimScenario::WriteTableHeader(size_t limit) {
@@ -171,11 +152,14 @@ void SimScenario::WriteLineTexts(int32_t first, int32_t end, size_t limit) {
             PrintBpduListingLine(stream, *line.port, *line.record, line.received != 0);
         else
             WriteRoleStateLine(stream, *line.source, limit);
-        line.text = stream.str();
-        if (!line.text.empty() && line.text.back() == '\n') line.text.pop_back();
+        // Copied once, straight out of the stream, without its newline.
+        std::string_view text = stream.view();
+        if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+        line.text.assign(text);
         line.source = nullptr;
         line.port = nullptr;
         line.record = nullptr;
+        line.received = 0;
     }
 }
 
@@ -215,8 +199,7 @@ void SimScenario::BuildDisplayLines(int32_t n, LineCallback callback, void* user
         while (count < n && last + 1 < steps_.size()) count += CountStepLines(steps_[++last]);
     }
 
-    std::ostringstream stream;
-    OutputSwitch toStream(*this, &stream);
+    std::ostringstream stream;  // for the caller's lines
     auto take = [&stream]() {
         std::string text = stream.str();
         stream.str(std::string());
@@ -226,20 +209,13 @@ void SimScenario::BuildDisplayLines(int32_t n, LineCallback callback, void* user
     for (size_t i = first; i <= last; ++i) {
         SimWorld* step = steps_[i];
         uint8_t firstFlag = 1;
-        if (withText) {
-            WriteBpduLines(step);
-            AppendLines(take(), CDisplayLine::Bpdu, step, firstFlag);
-            WriteRoleStateLine(step);
-            AppendLines(take(), CDisplayLine::RoleState, step, firstFlag);
-        } else {
-            ForEachStepRecord(*step, [&](RstPort& port, Pdu* record, bool received) {
-                CDisplayLine& line = AppendUnwritten(CDisplayLine::Bpdu, step, firstFlag);
-                line.port = &port;
-                line.record = record;
-                line.received = received ? 1 : 0;
-            });
-            AppendUnwritten(CDisplayLine::RoleState, step, firstFlag);
-        }
+        ForEachStepRecord(*step, [&](RstPort& port, Pdu* record, bool received) {
+            CDisplayLine& line = AppendUnwritten(CDisplayLine::Bpdu, step, firstFlag);
+            line.port = &port;
+            line.record = record;
+            line.received = received ? 1 : 0;
+        });
+        AppendUnwritten(CDisplayLine::RoleState, step, firstFlag);
         if (callback != nullptr) {
             callback(user, step->Clock(), stream);
             AppendLines(take(), CDisplayLine::Caller, step, firstFlag);
@@ -254,4 +230,5 @@ void SimScenario::BuildDisplayLines(int32_t n, LineCallback callback, void* user
             lines_.Add(std::move(separator));
         }
     }
+    if (withText) WriteLineTexts(0, lines_.GetSize());
 }

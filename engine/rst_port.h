@@ -454,6 +454,13 @@ class RstPort : public RstPortVars {
     void RootPart();
     void DesignatedPart();
     void AlternatePart(bool enter);
+
+    // Port Information's states, each with its entry actions.
+    void InfoDisabled();
+    void InfoAged();
+    void InfoUpdate();
+    void InfoReceive();
+    void InfoSuperiorDesignated();
 };
 
 inline ClassPool& RstPortLive::Pool() {

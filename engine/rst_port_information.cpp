@@ -136,95 +136,99 @@ void RstPort::updtRcvdInfoWhile() {
         rcvdInfoWhile = static_cast<int32_t>(std::min<int64_t>(3 * hello, remaining));
 }
 
+// DISABLED of Port Information (17.27).
+void RstPort::InfoDisabled() {
+    entered = 1;
+    rcvdMsg = 0;
+    agreed = 0;
+    agree = 0;
+    proposed = 0;
+    proposing = 0;
+    rcvdInfoWhile = 0;
+    rcvdInfo = NoInfo;
+    infoIs = Disabled;
+    reselect = 1;
+    bridge->task.Trigger();
+    selected = 0;
+}
+
+// AGED.
+void RstPort::InfoAged() {
+    entered = 1;
+    infoIs = Aged;
+    reselect = 1;
+    bridge->task.Trigger();
+    selected = 0;
+}
+
+// UPDATE.
+void RstPort::InfoUpdate() {
+    entered = 1;
+    proposed = 0;
+    proposing = 0;
+    agreed = agreed && betterorsameInfo(Mine);
+    // Deliberately not synced && agreed: a port stays synced when its own information is as
+    // good, even if the agreement has not come yet.
+    synced = synced && betterorsameInfo(Mine);
+    portPriority = designatedPriority;
+    portTimes = designatedTimes;
+    updtInfo = 0;
+    infoIs = Mine;
+    newInfo = 1;
+}
+
+// RECEIVE, and the state it passes through for the kind of information received, which goes
+// on to CURRENT.
+void RstPort::InfoReceive() {
+    entered = 1;
+    rcvdInfo = rcvInfo();
+    switch (rcvdInfo) {
+        case SuperiorDesignatedInfo:
+            InfoSuperiorDesignated();
+            return;
+        case RepeatedDesignatedInfo:
+            recordProposal();
+            updtRcvdInfoWhile();
+            setTcFlags();
+            break;
+        case InferiorDesignatedInfo:
+            recordDispute();
+            break;
+        case InferiorRootAlternateInfo:
+            recordAgreement();
+            setTcFlags();
+            break;
+        default:  // OtherInfo
+            break;
+    }
+    rcvdMsg = 0;
+    TriggerAllPortTasks();
+}
+
+// SUPERIOR_DESIGNATED.
+void RstPort::InfoSuperiorDesignated() {
+    proposing = 0;
+    agreed = 0;
+    recordProposal();
+    agree = agree && betterorsameInfo(Received);
+    recordPriority();
+    recordTimes();
+    updtRcvdInfoWhile();
+    setTcFlags();
+    infoIs = Received;
+    reselect = 1;
+    bridge->task.Trigger();
+    selected = 0;
+    rcvdMsg = 0;
+}
+
 // Port Information (IEEE 802.1D-2004 17.27): DISABLED, AGED, UPDATE, CURRENT and RECEIVE
 // with the passing states of the received kinds of information.
 void RstPort::PortInformation() {
     enum State { DISABLED, AGED, CURRENT };
-    auto disabled = [this] {
-        entered = 1;
-        rcvdMsg = 0;
-        agreed = 0;
-        agree = 0;
-        proposed = 0;
-        proposing = 0;
-        rcvdInfoWhile = 0;
-        rcvdInfo = NoInfo;
-        infoIs = Disabled;
-        reselect = 1;
-        bridge->task.Trigger();
-        selected = 0;
-    };
-    auto aged = [this] {
-        entered = 1;
-        infoIs = Aged;
-        reselect = 1;
-        bridge->task.Trigger();
-        selected = 0;
-    };
-    auto update = [this] {
-        entered = 1;
-        proposed = 0;
-        proposing = 0;
-        agreed = agreed && betterorsameInfo(Mine);
-        // Deliberately not synced && agreed: a port stays synced when its own information
-        // is as good, even if the agreement has not come yet.
-        synced = synced && betterorsameInfo(Mine);
-        portPriority = designatedPriority;
-        portTimes = designatedTimes;
-        updtInfo = 0;
-        infoIs = Mine;
-        newInfo = 1;
-    };
-    auto superiorDesignated = [this] {
-        proposing = 0;
-        agreed = 0;
-        recordProposal();
-        agree = agree && betterorsameInfo(Received);
-        recordPriority();
-        recordTimes();
-        updtRcvdInfoWhile();
-        setTcFlags();
-        infoIs = Received;
-        reselect = 1;
-        bridge->task.Trigger();
-        selected = 0;
-        rcvdMsg = 0;
-    };
-    auto receive = [&, this] {
-        entered = 1;
-        rcvdInfo = rcvInfo();
-        switch (rcvdInfo) {
-            case SuperiorDesignatedInfo:
-                superiorDesignated();
-                break;
-            case RepeatedDesignatedInfo:
-                recordProposal();
-                updtRcvdInfoWhile();
-                setTcFlags();
-                rcvdMsg = 0;
-                TriggerAllPortTasks();
-                break;
-            case InferiorDesignatedInfo:
-                recordDispute();
-                rcvdMsg = 0;
-                TriggerAllPortTasks();
-                break;
-            case InferiorRootAlternateInfo:
-                recordAgreement();
-                setTcFlags();
-                rcvdMsg = 0;
-                TriggerAllPortTasks();
-                break;
-            default:  // OtherInfo
-                rcvdMsg = 0;
-                TriggerAllPortTasks();
-                break;
-        }
-    };
-
     State state;
     if (BEGIN || (!portEnabled && infoIs != Disabled)) {
-        disabled();
+        InfoDisabled();
         if (BEGIN) return;
         state = DISABLED;
     } else {
@@ -234,9 +238,9 @@ void RstPort::PortInformation() {
         switch (state) {
             case DISABLED:
                 if (rcvdMsg) {
-                    disabled();
+                    InfoDisabled();
                 } else if (portEnabled) {
-                    aged();
+                    InfoAged();
                     state = AGED;
                 } else {
                     return;
@@ -244,17 +248,17 @@ void RstPort::PortInformation() {
                 break;
             case AGED:
                 if (!(selected && updtInfo)) return;
-                update();
+                InfoUpdate();
                 state = CURRENT;
                 break;
             case CURRENT:
                 if (selected && updtInfo) {
-                    update();
+                    InfoUpdate();
                 } else if (infoIs == Received && rcvdInfoWhile == 0 && !updtInfo && !rcvdMsg) {
-                    aged();
+                    InfoAged();
                     state = AGED;
                 } else if (rcvdMsg && !updtInfo) {
-                    receive();
+                    InfoReceive();
                 } else {
                     return;
                 }

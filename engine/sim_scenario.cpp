@@ -186,11 +186,18 @@ SimWorld* SimScenario::CopyOfCheckpoint(const SimWorld& checkpoint) const {
         world->Tick();
     }
     RstCopyFields(*world, checkpoint);  // step counter and flags as the live world had them
-    // A copy of the replayed world, as a checkpoint is a copy of the live world: without the
-    // BPDU records the ticks kept (no step took them over).
-    SimWorld* copy = world->Clone();
-    copy->owner = checkpoint.owner;
-    return copy;
+    // As a copy of the live world, which a complete checkpoint is: without the BPDU records
+    // the ticks kept (no step took them over), and no sender in a queued record.
+    for (RstBridge* bridge : world->LiveBridges())
+        for (RstPort* port : bridge->LivePorts()) {
+            RstPortLive& live = *port->live;
+            live.txRecord.FreeAll();
+            live.rxRecord.FreeAll();
+            for (const PduList& queue : live.rxQueue)
+                for (Pdu* record : queue) record->sender = nullptr;
+        }
+    world->owner = checkpoint.owner;
+    return world.release();
 }
 
 void SimScenario::ReplaceLiveWorld(SimWorld* checkpoint) {

@@ -60,8 +60,9 @@ class SimScenario {
     // A checkpoint at the calculation's cadence: kept the same way when only bridge powers
     // were set from outside since the newest complete checkpoint and that one lies fewer
     // than kMaxReplaySteps steps back, else a complete copy. A complete copy of a large
-    // network holds megabytes, and a long start-up takes dozens of them; restarting from a
-    // checkpoint then replays at most that many steps.
+    // network holds megabytes, and a long start-up takes dozens of them. The bound counts the
+    // steps recorded since the complete checkpoint, not the ticks a restart replays: those are
+    // all the ticks from its clock to this one's, however many went by between two steps.
     void AddCadenceCheckpoint();
     static constexpr int32_t kMaxReplaySteps = 600;
     // A change from outside the protocol was made to the live world: only bridge powers set
@@ -128,7 +129,8 @@ class SimScenario {
     // position that give about n lines (earlier steps first). Without text, the BPDU and
     // role/state lines are left unwritten (their kind, step, clock and place are all there)
     // until WriteLineTexts: a box shows a few dozen of the thousands of lines a step of a
-    // large network has, and writing a line costs far more than placing it.
+    // large network has, and writing a line costs far more than placing it. With text, they
+    // are placed the same way and then all written.
     void BuildDisplayLines(int32_t n, LineCallback callback, void* user, bool withText = true);
     // Writes the text of the unwritten lines among first..end-1 (held to the lines there are).
     // The steps they were built from must still be there. A role/state line may stop once it
@@ -162,10 +164,6 @@ class SimScenario {
     void SetShownPosition(SimWorld* step) { shown_ = step; }
     SimWorld* GetDisplayPosition() const { return display_; }
     void SetDisplayPosition(SimWorld* step) { display_ = step; }
-    // The page the scenario was calculated on, as the add-on's drawing code knows it; the
-    // engine only keeps it for that code to read back.
-    void* GetPage() const { return page_; }
-    void SetPage(void* page) { page_ = page; }
 
   private:
     // The checkpoint of the live world kept as replayBase_ plus the power changes since.
@@ -187,7 +185,6 @@ class SimScenario {
     CDisplayLineArray lines_;
     SimWorld* shown_ = nullptr;
     SimWorld* display_ = nullptr;
-    void* page_ = nullptr;
 
     // Index over the two rings, oldest first, kept in step with them so that playback
     // and the time look-ups do not walk the rings.

@@ -205,10 +205,11 @@ class ConnectObject final : public RefCounted<IVConnect, VIid::Connect>,
         if (host_.Injected("Connect.Index", &hr)) return hr;
         const Page* page = c_.from->deleted ? nullptr : c_.from->page;
         if (page == nullptr) return VIS_E_DELETED;
-        for (size_t i = 0; i < page->connects.size(); ++i) {
-            const Connect& c = page->connects[i];
-            if (c.from == c_.from && c.fromCell == c_.fromCell && c.to == c_.to &&
-                c.toCell == c_.toCell) {
+        // Among the connections from the same shape only, in the page's order.
+        const ConnectSnapshot& now = *page->connects.Snapshot();
+        for (size_t i : now.From(c_.from)) {
+            const Connect& c = now.list[i];
+            if (c.fromCell == c_.fromCell && c.to == c_.to && c.toCell == c_.toCell) {
                 *out = static_cast<int32_t>(std::min<size_t>(i + 1, INT32_MAX));
                 return S_OK;
             }

@@ -569,7 +569,7 @@ bool Application::Unglue(Shape* from, std::string_view endCell) {
     // case, leaves the list and its snapshot alone.
     const Connect* glued = page->GlueOf(from, endCell);
     if (!glued) return false;
-    const auto place = glued - std::as_const(page->connects).data();
+    const auto place = glued - page->connects.data();
     // The end stays where it was: its X/Y become plain positions.
     const Point at = ConnectPosition(*glued);
     const std::string base = endCell == "BeginX" ? "Begin" : "End";

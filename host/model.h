@@ -189,11 +189,11 @@ struct ConnectSnapshot {
 // A page's connections in creation order, with a snapshot of them (and its indexes by the
 // shape each comes from and the shape it goes to) made when first asked for: the drawing walk
 // asks for the connections of every segment and bridge body, which a scan of the whole list
-// makes quadratic in the size of the drawing. Every change, and every access that could change
-// an element, lets go of the snapshot (collections handed out keep theirs).
+// makes quadratic in the size of the drawing. Reading never changes the list, on a page that
+// may be changed or not; every change, an element's through Change, lets go of the snapshot
+// (collections handed out keep theirs).
 class ConnectList {
   public:
-    using iterator = std::vector<Connect>::iterator;
     using const_iterator = std::vector<Connect>::const_iterator;
 
     size_t size() const { return list_.size(); }
@@ -202,13 +202,10 @@ class ConnectList {
     const_iterator end() const { return list_.end(); }
     const Connect& operator[](size_t i) const { return list_[i]; }
     const Connect* data() const { return list_.data(); }
-    iterator begin() { return Changed().begin(); }
-    iterator end() { return Changed().end(); }
-    Connect& operator[](size_t i) { return Changed()[i]; }
-    Connect* data() { return Changed().data(); }
+    Connect& Change(size_t i) { return Changed()[i]; }
     void push_back(const Connect& c) { Changed().push_back(c); }
-    iterator insert(const_iterator at, const Connect& c) { return Changed().insert(at, c); }
-    iterator erase(const_iterator at) { return Changed().erase(at); }
+    const_iterator insert(const_iterator at, const Connect& c) { return Changed().insert(at, c); }
+    const_iterator erase(const_iterator at) { return Changed().erase(at); }
 
     // The connections from s, and to s, in creation order.
     std::vector<const Connect*> From(const Shape* s) const;

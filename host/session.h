@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -106,6 +107,11 @@ class Session {
     bool CmdEcho(const Words& w, std::string* error);
     bool CmdMasters(const Words& w, std::string* error);
     bool CmdQuit(const Words& w, std::string* error);
+
+    // Takes a document that closes, or a page that is deleted, out of its list into the
+    // grave, with it and its shapes marked as gone.
+    template <class T>
+    void Retire(std::vector<std::unique_ptr<T>>& list, T* item);
 
     // User steps: select, then the edit; each step's events go out at its end.
     void SelectForGesture(Shape* s);

@@ -1,6 +1,7 @@
 // Session's commands that move the user around: open, activate and close
 // drawings, turn, add and delete pages, set the selection, and press the
 // add-on's toolbar buttons and shape menu rows.
+#include <algorithm>
 #include <ostream>
 
 #include "host/docio.h"
@@ -32,9 +33,35 @@ Page* PageNamed(Document& d, const std::string& name, std::string* error) {
     return p;
 }
 
+// A page that goes, alone or with its drawing, answers as deleted from now on, and so do its
+// shapes.
+void MarkGone(Page& p) {
+    p.deleted = true;
+    for (auto& s : p.shapes) MarkDeleted(s.get());
+}
+
+void MarkGone(Document& d) {
+    d.closed = true;
+    for (auto& p : d.pages) MarkGone(*p);
+}
+
 }  // namespace
 
 // ---- documents and pages ------------------------------------------------------------
+
+// The objects the add-on still holds for the item and what is on it keep answering (as gone)
+// while it lies in the grave; the undo entries go, as they may point at its shapes.
+template <class T>
+void Session::Retire(std::vector<std::unique_ptr<T>>& list, T* item) {
+    auto at = std::find_if(list.begin(), list.end(),
+                           [item](const std::unique_ptr<T>& p) { return p.get() == item; });
+    if (at == list.end()) return;
+    std::unique_ptr<T> owned = std::move(*at);
+    list.erase(at);
+    MarkGone(*owned);
+    undo_.clear();
+    host_.app.Bury(std::move(owned));
+}
 
 bool Session::OpenDrawing(const std::string& path, std::string* error) {
     auto doc = LoadDrawing(path, error);
@@ -82,15 +109,7 @@ bool Session::CmdClose(const Words& w, std::string* error) {
     Document* d = it->get();
     host_.app.Raise(VIS_EVT_DOC_CLOSING, SubjectKind::Document, d);
     Deliver();  // the document is still whole while the add-on hears of it
-    std::unique_ptr<Document> owned = std::move(*it);
-    docs.erase(it);
-    owned->closed = true;
-    for (auto& p : owned->pages) {
-        p->deleted = true;
-        for (auto& s : p->shapes) MarkDeleted(s.get());
-    }
-    undo_.clear();  // the entries point at shapes of the closed drawing
-    host_.app.Bury(std::move(owned));
+    Retire(docs, d);
     if (host_.app.activeDoc == d) {
         host_.app.activeDoc = docs.empty() ? nullptr : docs.back().get();
         if (host_.app.activeDoc)
@@ -140,16 +159,7 @@ bool Session::CmdDeletePage(const Words& w, std::string* error) {
     }
     host_.app.Raise(VIS_EVT_PAGE_DELETING, SubjectKind::Page, p);
     Deliver();
-    for (auto it = d->pages.begin(); it != d->pages.end(); ++it) {
-        if (it->get() != p) continue;
-        std::unique_ptr<Page> owned = std::move(*it);
-        d->pages.erase(it);
-        owned->deleted = true;
-        for (auto& s : owned->shapes) MarkDeleted(s.get());
-        host_.app.Bury(std::move(owned));
-        break;
-    }
-    undo_.clear();  // the entries may point at shapes of the deleted page
+    Retire(d->pages, p);
     if (d->window.page == p) {
         host_.app.TurnPage(&d->window, d->pages.front().get());
         Deliver();

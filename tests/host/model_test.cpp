@@ -805,9 +805,9 @@ TEST(PageConnects, TheConnectionsFromAShapeFollowEveryChange) {
     EXPECT_EQ(page.ConnectsFrom(a).size(), 1u);
     page.connects.insert(page.connects.begin(), vhost::Connect{a, "BeginX", bridge1, "PinX"});
     expectBoth("a connection put first");
-    page.connects[0].from = b;
+    page.connects.Change(0).from = b;
     expectBoth("a connection changed in place");
-    page.connects[0].to = bridge2;
+    page.connects.Change(0).to = bridge2;
     expectBoth("a connection led elsewhere in place");
     EXPECT_TRUE(page.ConnectsTo(bridge1).empty());  // its last connection was led away
     std::vector<vhost::Connect> removed;
@@ -815,6 +815,57 @@ TEST(PageConnects, TheConnectionsFromAShapeFollowEveryChange) {
     std::unique_ptr<vhost::Shape> gone = host.app.RemoveShape(hub, &removed, &index);
     expectBoth("a glued shape removed");
     EXPECT_EQ(page.ConnectsFrom(a).size(), 0u);
+}
+
+// Reading the connections of a page, also one the reader could change, keeps the snapshot that
+// the look-ups and the collections share; a change lets it go.
+TEST(PageConnects, ReadingKeepsTheSnapshotAndAChangeLetsItGo) {
+    vhost::Host host;
+    vhost::Document* doc = vhost_test::OpenSmall(host);
+    ASSERT_NE(doc, nullptr);
+    vhost::Page& page = *doc->pages[0];
+    ASSERT_GE(page.connects.size(), 2u);
+    const std::shared_ptr<const vhost::ConnectSnapshot> taken = page.connects.Snapshot();
+    std::string read;
+    for (const vhost::Connect& c : page.connects) read += c.fromCell;
+    read += page.connects[1].toCell;
+    read += page.connects.data()->toCell;
+    EXPECT_FALSE(read.empty());
+    EXPECT_EQ(page.connects.Snapshot(), taken);
+    page.connects.Change(0).toCell = page.connects[0].toCell;
+    EXPECT_NE(page.connects.Snapshot(), taken);
+}
+
+// Every connection of a shape's collection reads its place in the page's list, the list
+// scanned by the rule.
+TEST(PageConnects, EachConnectionReadsItsPlaceInThePagesList) {
+    vhost::Host host;
+    vhost::Document* doc = vhost_test::OpenSmall(host);
+    ASSERT_NE(doc, nullptr);
+    vhost::Page& page = *doc->pages[0];
+    // Seg.B's begin goes first, so that the places and the order from one shape differ.
+    ASSERT_EQ(host.app.Glue(page.FindPath("Seg.B"), "BeginX", page.FindPath("Hub.3"),
+                            "Connections.X2", 0),
+              vhost::Status::Ok);
+    int32_t read = 0;
+    for (const char* path : {"Seg.A", "Seg.B"}) {
+        vhost::Shape* s = page.FindPath(path);
+        const std::vector<const vhost::Connect*> from = ScanFrom(page, s);
+        Ref<IVConnects> list;
+        ASSERT_EQ(host.ShapeObject(s)->get_Connects(list.Out()), S_OK);
+        int16_t count = 0;
+        ASSERT_EQ(list->get_Count(&count), S_OK);
+        ASSERT_EQ(static_cast<size_t>(count), from.size()) << path;
+        for (int16_t k = 1; k <= count; ++k) {
+            Ref<IVConnect> item;
+            ASSERT_EQ(list->get_Item(k, item.Out()), S_OK);
+            int32_t place = 0;
+            ASSERT_EQ(item->get_Index(&place), S_OK);
+            EXPECT_EQ(place, from[k - 1] - page.connects.data() + 1) << path << " " << k;
+            ++read;
+        }
+    }
+    EXPECT_EQ(read, static_cast<int32_t>(page.connects.size()));
 }
 
 }  // namespace

@@ -72,4 +72,41 @@ TEST_F(SessionTest, DropPlacesAndNamesTheShape) {
     EXPECT_EQ(vhost::SaveDrawingText(*again), saved);
 }
 
+// A page that goes, deleted or closed with its drawing, takes its shapes along: the objects the
+// add-on holds for the page and its shapes, members too, answer as deleted, and what was done on
+// the page is no longer there to undo.
+TEST(SessionPages, APageThatGoesTakesItsShapesAndWhatThereWasToUndo) {
+    const struct {
+        const char* how;
+        const char* line;
+    } cases[] = {{"deleted", "delete-page Page-1"}, {"closed with its drawing", "close"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        vhost::Host host;
+        vhost::Document* doc = vhost_test::OpenSmall(host);
+        ASSERT_NE(doc, nullptr);
+        std::ostringstream out;
+        vhost::AddonLoader addons{host, [](const std::string&) {}};
+        vhost::Session session{host, addons, out};
+        for (const char* line : {"add-page Page-2", "drop Hub at 1 2"}) {
+            std::string error;
+            ASSERT_TRUE(session.Execute(line, &error)) << line << ": " << error;
+        }
+        vhost::Page* page = doc->FindPage("Page-1");
+        IVPage* pageObject = host.PageObject(page);
+        IVShape* dropped = host.ShapeObject(page->FindTop("Hub"));
+        IVShape* member = host.ShapeObject(page->FindPath("Bridge.1/IBridge"));
+        std::string error;
+        ASSERT_TRUE(session.Execute(c.line, &error)) << error;
+        vhost_test::Ref<IVShapes> shapes;
+        EXPECT_EQ(pageObject->get_Shapes(shapes.Out()), VIS_E_DELETED);
+        VBstr name;
+        EXPECT_EQ(dropped->get_Name(&name), VIS_E_DELETED);
+        EXPECT_EQ(member->get_Name(&name), VIS_E_DELETED);
+        out.str("");
+        ASSERT_TRUE(session.Execute("undo", &error)) << error;
+        EXPECT_EQ(out.str(), "UNDO: nothing to undo\n");
+    }
+}
+
 }  // namespace
