@@ -1,8 +1,9 @@
 // Recalculating while playing, through the real libQuorin.so in the in-process host: a
 // calculation started from any shown step gives the steps a fresh calculation gives, and a step
 // looks the same on the drawing whether it was reached going forward or going back. The
-// drawing changes bridge powers by lines whose before state is not what the calculation had
-// there (a start-up power-up lies between, or the row was written so).
+// drawings change bridge powers by lines whose before state is not what the calculation had
+// there (a start-up power-up lies between, or the row was written so), and record lines
+// between recalculations from checkpoints of both kinds.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -135,6 +136,43 @@ TEST(RecalculateWhilePlaying, AStepLooksTheSameReachedForwardOrBack) {
             ASSERT_EQ(user.Output("dump page --mask"), forward[i]) << "step " << i + 1;
         }
     }
+}
+
+// Lines recorded at earlier and earlier times, each followed by a calculation to a later time:
+// the restarts go from a complete checkpoint while the live world went through later power
+// changes, then from a checkpoint replayed from it. The last recalculation must give what a
+// new scenario of the same lines gives (Bridge.2 off from 0.012 s stays off).
+TEST(RecalculateWhilePlaying, AfterRestartsFromCompleteAndReplayedCheckpointsGivesTheFreshSteps) {
+    UserSession user;
+    user.Open(DemoDrawing());
+    user.Do("click CmdCalc_StabTime");
+    user.Do("click CmdPlay_GotoStart");
+    user.Do("click CmdPlay_FwdMajorStep");
+    user.Do("click CmdPlay_FwdMajorStep");
+    auto record = [&user](const std::string& edit) {
+        user.Do("click CmdRec_OnOff");
+        user.Do(edit);
+        user.Do("click CmdRec_OnOff");
+    };
+    auto at = [&user](const char* time, const char* command) {
+        user.Do(std::string("set-text Time \"") + time + "\"");
+        user.Do(std::string("click ") + command);
+    };
+    record("drag-end Seg.11 begin to Hub.4 3");
+    at("6.000", "CmdCalc_MkTime");
+    at("3.000", "CmdPlay_ShowTime");
+    record("rclick Bridge.3 \"Toggle Power\"");
+    at("8.000", "CmdCalc_MkTime");
+    at("1.000", "CmdPlay_ShowTime");
+    record("rclick Bridge.2 \"Toggle Power\"");
+    at("10.000", "CmdCalc_MkTime");
+    at("9.000", "CmdCalc_StabTime");
+    const std::string recalculated = End(user);
+    ASSERT_EQ(user.StoredRows().size(), 3u);
+
+    user.Do("click CmdCalc_Reset");
+    user.Do("click CmdCalc_StabTime");
+    EXPECT_EQ(recalculated, End(user));
 }
 
 }  // namespace
