@@ -104,6 +104,46 @@ void ShowPort(const PageContext& page, const RstBridge& bridge, const RstPort& s
     ShowFormula(d.farArrowSize, d.shownFarArrowSize, far.size);
 }
 
+// The power that the bridge drawn by `body` has in the step; `otherwise` when no bridge of the
+// world as built is drawn by it.
+int32_t PowerInStep(const PageContext& page, const SimWorld& step, const CVisioShape& body,
+                    int32_t otherwise) {
+    const SimWorld* built = page.scenario->GetBuiltWorld();
+    if (built == nullptr || !body.IsSet()) return otherwise;
+    int32_t power = otherwise;
+    ForEachBridgePair(step, *built, [&](const RstBridge& bridge, const RstBridge& twin) {
+        const RstBridgeDisplay* d = BridgeDisplay(twin);
+        if (d != nullptr && d->body == body) power = bridge.power;
+    });
+    return power;
+}
+
+// The power the drawing shows at the step for the bridge of a power line. The drawing holds
+// the lines at or before the step's time, the step the network just before the lines of its own
+// time: a line of the bridge at that time gives its after state, else the step's power does.
+int32_t PowerShownAt(const PageContext& page, const SimWorld& step, const CPowChg& line) {
+    const CLinePtrArray& list = page.changeList;
+    for (int32_t k = list.UpperBound(step.Clock()) - 1;
+         k >= 0 && list.GetAt(k)->time == step.Clock(); --k) {
+        const CLine& at = *list.GetAt(k);
+        if (at.Kind() != LineKind::Power) continue;
+        const auto& power = static_cast<const CPowChg&>(at);
+        if (power.ibridge == line.ibridge) return power.powerAfter;
+    }
+    return PowerInStep(page, step, line.ibridge, line.powerBefore);
+}
+
+// A line taken back on the way to an earlier step. A power line's bridge gets the power that
+// the calculation had there, which the line's before state need not be (a start-up power-up or
+// another line of the same bridge may lie between, or the row was written so); the next re-read
+// of the drawing takes the bodies into the live world.
+bool RevertChangeLine(PageContext& page, const SimWorld& step, const CLine& line) {
+    if (line.Kind() != LineKind::Power) return ApplyChangeLine(page, false, line);
+    const auto& power = static_cast<const CPowChg&>(line);
+    SetBodyPower(power.ibridge, PowerShownAt(page, step, power));
+    return false;
+}
+
 }  // namespace
 
 void Redisplay(PageContext& page) {
@@ -134,7 +174,8 @@ bool ApplyChangesToTarget(PageContext& page) {
     if (StepNumber(*shown) < StepNumber(*display)) {
         for (int32_t k = i; k < j; ++k) moved |= ApplyChangeLine(page, true, *list.GetAt(k));
     } else {
-        for (int32_t k = i - 1; k >= j; --k) moved |= ApplyChangeLine(page, false, *list.GetAt(k));
+        for (int32_t k = i - 1; k >= j; --k)
+            moved |= RevertChangeLine(page, *display, *list.GetAt(k));
     }
     return moved;
 }
