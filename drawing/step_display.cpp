@@ -133,12 +133,42 @@ int32_t PowerShownAt(const PageContext& page, const SimWorld& step, const CPowCh
     return PowerInStep(page, step, line.ibridge, line.powerBefore);
 }
 
-// A line taken back on the way to an earlier step. A power line's bridge gets the power that
-// the calculation had there, which the line's before state need not be (a start-up power-up or
-// another line of the same bridge may lie between, or the row was written so); the next re-read
-// of the drawing takes the bodies into the live world.
+// Line k of the list when it moves the same end of the same segment as `move`, else null.
+const CSegTermMov* SameEndLine(const CLinePtrArray& list, int32_t k, const CSegTermMov& move) {
+    const CLine* line = list.GetAt(k);
+    if (line->Kind() != LineKind::SegmentEnd) return nullptr;
+    const auto* other = static_cast<const CSegTermMov*>(line);
+    const bool same = other->cells.segment == move.cells.segment &&
+                      other->cells.xCellName == move.cells.xCellName;
+    return same ? other : nullptr;
+}
+
+// Where the drawing has the end of a segment-end line at the step when the step is reached going
+// forward from the build: the after state of the end's last line at or before the step's time;
+// with none, the before state of its first line, where taking every line back put it for the
+// build.
+const SegEndState& EndShownAt(const PageContext& page, const SimWorld& step,
+                              const CSegTermMov& move) {
+    const CLinePtrArray& list = page.changeList;
+    const int32_t j = list.UpperBound(step.Clock());
+    for (int32_t k = j - 1; k >= 0; --k)
+        if (const CSegTermMov* at = SameEndLine(list, k, move)) return at->movedTo;
+    for (int32_t k = j; k < list.GetSize(); ++k)
+        if (const CSegTermMov* at = SameEndLine(list, k, move)) return at->firstAt;
+    return move.firstAt;
+}
+
+// A line taken back on the way to an earlier step puts the drawing where the calculation had it
+// there, which the line's before state need not be (a start-up power-up or another line of the
+// same bridge or segment end may lie between, or the row was written so); the next re-read of
+// the drawing takes it into the live world. A power line's bridge gets its power in the step, a
+// segment end the place its lines give it at the step's time.
 bool RevertChangeLine(PageContext& page, const SimWorld& step, const CLine& line) {
-    if (line.Kind() != LineKind::Power) return ApplyChangeLine(page, false, line);
+    if (line.Kind() == LineKind::SegmentEnd) {
+        const auto& move = static_cast<const CSegTermMov&>(line);
+        PutSegmentEnd(move.cells, EndShownAt(page, step, move));
+        return true;
+    }
     const auto& power = static_cast<const CPowChg&>(line);
     SetBodyPower(power.ibridge, PowerShownAt(page, step, power));
     return false;

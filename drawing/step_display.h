@@ -24,9 +24,11 @@ void Redisplay(PageContext& page);
 // Puts the drawing from the shown position's change-list state into the display position's:
 // the lines between the two steps' times, forward or back (last first). Going back, a power
 // line's bridge takes the power the calculation had at the display position (its power in that
-// step, or after a line of its own at the step's time) rather than the line's before state,
-// which need not agree. True when a segment end moved, or when no line lay between the two;
-// false when only power changed. Moves neither position.
+// step, or after a line of its own at the step's time), and a segment-end line's end the place
+// a forward pass from the build gives it there (after its last line at or before the step's
+// time, else before its first line), rather than the line's before state, which need not
+// agree. True when a segment end moved, or when no line lay between the two; false when only
+// power changed. Moves neither position.
 bool ApplyChangesToTarget(PageContext& page);
 
 // One line on the drawing, forward (its after state) or back (its before state); true for

@@ -2,16 +2,19 @@
 // calculation started from any shown step gives the steps a fresh calculation gives, and a step
 // looks the same on the drawing whether it was reached going forward or going back. The
 // drawings change bridge powers by lines whose before state is not what the calculation had
-// there (a start-up power-up lies between, or the row was written so), and record lines
-// between recalculations from checkpoints of both kinds.
+// there (a start-up power-up lies between, or the row was written so), move segment ends by
+// lines whose times reverse the order their before states tell, and record lines between
+// recalculations from checkpoints of both kinds.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "play_reference.h"
+#include "segment_move_row.h"
 #include "user_session.h"
 
 namespace {
@@ -135,6 +138,111 @@ TEST(RecalculateWhilePlaying, AStepLooksTheSameReachedForwardOrBack) {
             user.Do("click CmdPlay_ShowTime");
             ASSERT_EQ(user.Output("dump page --mask"), forward[i]) << "step " << i + 1;
         }
+    }
+}
+
+// Two moves of one segment end whose times reverse the order their before states tell: the
+// first row, at 4 s, moves the end from where it is drawn, the second, at 2 s, from where the
+// first put it. The build starts the end where the first line by time says it was; until the
+// next line of the same end at or before a step, the end stays where its last line put it.
+struct ReversedMoves {
+    const char* name;
+    std::vector<std::string> rows;
+    std::vector<const char*> times;  // of steps to show, and to recalculate from
+    std::vector<int> seg11Begins;    // the hub point of Seg.11's begin at each of those steps
+};
+
+const std::string kSeg10Uid = "{51554F52-0000-4000-8000-0000000000CA}";
+
+std::vector<ReversedMoves> ReversedMoveDrawings() {
+    using quorin_test::OnMoveHub;
+    using quorin_test::Seg11BeginRow;
+    using quorin_test::SegmentEndRow;
+    return {
+        // Seg.11's begin moves among the hub's points: only the drawing's look changes.
+        {"Seg.11 begin on the hub",
+         {Seg11BeginRow(4000, 8, 3), Seg11BeginRow(2000, 3, 6)},
+         {"3.000", "1.000", "2.500", "4.500", "5.000"},
+         {6, 3, 6, 3, 3}},
+        // Seg.10's end leaves the hub at 2 s and comes back at 4 s, and a move of Seg.11 at 3.5 s
+        // has the drawing read again between: an end drawn at the hub then joins Bridge.3 early.
+        {"Seg.10 off the hub and back",
+         {SegmentEndRow(4000, kSeg10Uid, "EndX", OnMoveHub(2), OnMoveHub(3)),
+          SegmentEndRow(2000, kSeg10Uid, "EndX", OnMoveHub(3), "2 9#in 1#in"),
+          Seg11BeginRow(3500, 8, 3)},
+         {"3.000", "2.500", "3.600", "1.000", "4.500"},
+         {3, 8, 3, 8, 3}},
+    };
+}
+
+// A page dump with its connects in sorted order: a glue made again goes to the end of the
+// host's list, which the drawing does not show.
+std::string PageLook(UserSession& user) {
+    std::istringstream in(user.Output("dump page --mask"));
+    std::string look, line;
+    std::vector<std::string> connects;
+    bool inConnects = false;
+    while (std::getline(in, line)) {
+        if (inConnects && line.rfind("  ", 0) == 0) {
+            connects.push_back(line);
+            continue;
+        }
+        inConnects = line.rfind("connects (", 0) == 0;
+        std::sort(connects.begin(), connects.end());
+        for (const std::string& c : connects) look += c + "\n";
+        connects.clear();
+        look += line + "\n";
+    }
+    std::sort(connects.begin(), connects.end());
+    for (const std::string& c : connects) look += c + "\n";
+    return look;
+}
+
+void OpenReversed(UserSession& user, const ReversedMoves& d) {
+    DemoDrawing drawing = quorin_test::WithSegmentRows(d.rows);
+    drawing.Set("Seg.10", "uniqueId", kSeg10Uid);
+    user.Open(drawing);
+}
+
+TEST(RecalculateWhilePlaying, AMovedEndIsWhereItsLinesPutItReachedFromEitherSide) {
+    for (const ReversedMoves& d : ReversedMoveDrawings()) {
+        SCOPED_TRACE(d.name);
+        UserSession user;
+        OpenReversed(user, d);
+        user.Do("click CmdCalc_StabTime");
+        for (std::size_t i = 0; i < d.times.size(); ++i) {
+            SCOPED_TRACE(std::string("step at ") + d.times[i]);
+            const std::string showTime = std::string("set-text Time \"") + d.times[i] + "\"";
+            user.Do("click CmdPlay_GotoStart");
+            user.Do(showTime);
+            user.Do("click CmdPlay_ShowTime");
+            const std::string forward = PageLook(user);
+            EXPECT_EQ(quorin_test::BeginOfSeg11(user), quorin_test::AtPoint(d.seg11Begins[i]));
+            user.Do("click CmdPlay_FwdToEnd");
+            user.Do(showTime);
+            user.Do("click CmdPlay_ShowTime");
+            EXPECT_EQ(quorin_test::BeginOfSeg11(user), quorin_test::AtPoint(d.seg11Begins[i]));
+            EXPECT_EQ(PageLook(user), forward);
+        }
+    }
+}
+
+TEST(RecalculateWhilePlaying, FromBetweenReversedMovesGivesTheStepsOfAFreshCalculation) {
+    for (const ReversedMoves& d : ReversedMoveDrawings()) {
+        SCOPED_TRACE(d.name);
+        UserSession user;
+        OpenReversed(user, d);
+        user.Do("click CmdCalc_StabTime");
+        const std::string fresh = End(user);
+        for (const char* time : d.times) {
+            SCOPED_TRACE(std::string("from ") + time);
+            user.Do(std::string("set-text Time \"") + time + "\"");
+            user.Do("click CmdCalc_StabTime");
+            EXPECT_EQ(End(user), fresh);
+        }
+        user.Do("click CmdCalc_Reset");
+        user.Do("click CmdCalc_StabTime");
+        EXPECT_EQ(End(user), fresh);
     }
 }
 

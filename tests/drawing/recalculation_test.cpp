@@ -2,11 +2,12 @@
 // back to the checkpoint's step, the live world restarts from the checkpoint and the change-list
 // lines after it are applied again. The drawings switch bridge powers by lines whose before
 // states are drawn at random, so that many disagree with what the calculation has at their
-// times, and move hub ends of segments; they are calculated with and without a random seed
-// (whose start-up powers the bridges up among the lines) and with checkpoints every 1, 3 and 50
-// steps. Recalculating from random times, one recalculation after another, must give every step,
-// every checkpoint and the Activity List lines of the fresh calculation, and each step must look
-// the same on the drawing reached forward or back.
+// times, and move hub ends of segments, one of them mostly twice in an order their times reverse;
+// they are calculated with and without a random seed (whose start-up powers the bridges up among
+// the lines) and with checkpoints every 1, 3 and 50 steps. Recalculating from random times, one
+// recalculation after another, must give every step, every checkpoint and the Activity List lines
+// of the fresh calculation, and each step must look the same on the drawing reached forward or
+// back.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -43,7 +44,8 @@ struct RandomDrawing {
 };
 
 // Three to five bridges in a chain, some with a segment to one of two hubs, five to eight power
-// lines and up to two moves of a segment's hub end (to the other hub, or off into free space).
+// lines, up to two moves of a segment's hub end (to the other hub, or off into free space), and
+// mostly one more move of the first such end, earlier than its first.
 RandomDrawing MakeDrawing(std::mt19937& rng) {
     RandomDrawing d;
     auto below = [&rng](int32_t n) {
@@ -77,14 +79,35 @@ RandomDrawing MakeDrawing(std::mt19937& rng) {
         d.net.ChangeRow("2 1 " + std::to_string(100 + below(4000)) + " " + Uid(1, bridge) + " " +
                         std::to_string(before) + " " + std::to_string(4 - before));
     }
+    const std::string freeEnd = "2 9#in 1#in";
+    auto rowOf = [&d](int32_t t, size_t s, const std::string& from, const std::string& to) {
+        d.net.ChangeRow("1 1 " + std::to_string(t) + " " +
+                        Uid(3, std::stoi(d.hubSegments[s].substr(5))) + " EndX " + from + " " +
+                        to);
+    };
+    int32_t firstMoveTime = 0;
+    std::string firstMoveTo;
     for (size_t s = 0; s < d.hubSegments.size() && s < 2; ++s) {
         const int32_t h = hubOf[s] / 100, point = hubOf[s] % 100;
-        const std::string to = below(2) == 0 ? "2 9#in 1#in"
+        const std::string to = below(2) == 0 ? freeEnd
                                              : "1 " + Uid(2, 1 - h) + " Connections.X" +
                                                    std::to_string(nextPoint[1 - h]++);
-        d.net.ChangeRow("1 1 " + std::to_string(100 + below(7000)) + " " +
-                        Uid(3, std::stoi(d.hubSegments[s].substr(5))) + " EndX 1 " + Uid(2, h) +
-                        " Connections.X" + std::to_string(point) + " " + to);
+        const int32_t t = 100 + below(7000);
+        rowOf(t, s, "1 " + Uid(2, h) + " Connections.X" + std::to_string(point), to);
+        if (s == 0) {
+            firstMoveTime = t;
+            firstMoveTo = to;
+        }
+    }
+    // A second move of the first segment's end, earlier than its first but from where that one
+    // put it: the build starts the end there, and the later line's before state (the end as
+    // drawn) is not where the earlier line put it.
+    if (!d.hubSegments.empty() && below(4) != 0) {
+        const int32_t h = hubOf[0] / 100;
+        const std::string to = firstMoveTo != freeEnd ? freeEnd
+                                                      : "1 " + Uid(2, 1 - h) + " Connections.X" +
+                                                            std::to_string(nextPoint[1 - h]++);
+        rowOf(50 + below(firstMoveTime - 50), 0, firstMoveTo, to);
     }
     d.net.Setting("StabilitySecs", "6").Setting("BackstopSecs", "40");
     return d;
