@@ -24,14 +24,13 @@ inline std::string OnMoveHub(int point) {
 inline std::string SegmentEndRow(std::int32_t ms, const std::string& segmentUid,
                                  const std::string& endCell, const std::string& firstAt,
                                  const std::string& movedTo) {
-    return "\"1 1 " + std::to_string(ms) + " " + segmentUid + " " + endCell + " " + firstAt +
-           " " + movedTo + "\"";
+    return "\"1 1 " + std::to_string(ms) + " " + segmentUid + " " + endCell + " " + firstAt + " " +
+           movedTo + "\"";
 }
 
 // A row that moves Seg.11's begin between two of the hub's points.
 inline std::string Seg11BeginRow(std::int32_t ms, int fromPoint, int toPoint) {
-    return SegmentEndRow(ms, kMovedSegmentUid, "BeginX", OnMoveHub(fromPoint),
-                         OnMoveHub(toPoint));
+    return SegmentEndRow(ms, kMovedSegmentUid, "BeginX", OnMoveHub(fromPoint), OnMoveHub(toPoint));
 }
 
 // The demo with uniqueIds on Seg.11 and Hub.4, and these stored rows.

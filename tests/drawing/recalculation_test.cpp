@@ -82,8 +82,7 @@ RandomDrawing MakeDrawing(std::mt19937& rng) {
     const std::string freeEnd = "2 9#in 1#in";
     auto rowOf = [&d](int32_t t, size_t s, const std::string& from, const std::string& to) {
         d.net.ChangeRow("1 1 " + std::to_string(t) + " " +
-                        Uid(3, std::stoi(d.hubSegments[s].substr(5))) + " EndX " + from + " " +
-                        to);
+                        Uid(3, std::stoi(d.hubSegments[s].substr(5))) + " EndX " + from + " " + to);
     };
     int32_t firstMoveTime = 0;
     std::string firstMoveTo;
