@@ -4,10 +4,15 @@
 // unique identifiers read from the host's model.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "change_list_text.h"
+#include "host_script.h"
 #include "play_reference.h"
 #include "shared/names.h"
 #include "user_session.h"
@@ -487,6 +492,80 @@ TEST(SeededStartUp, BridgesPowerUpByAutomaticLinesThatAreNeverStored) {
     user.Do("click CmdCalc_MkTime");
     user.Do("click CmdPlay_GotoStart");
     EXPECT_EQ(AutoLines(user), first);
+}
+
+// The time text ("0.947") of the step whose Activity List lines start `path`'s bridge up by an
+// automatic line; empty when there is none. A step's first line begins with its time (after
+// the shown step's "#"); its change lines follow it.
+std::string StartUpTime(UserSession& user, const std::string& bridge) {
+    std::istringstream in(user.Text("ActivityList"));
+    std::string stepTime;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line[0] == '#' ? line.substr(1) : line);
+        std::string first;
+        words >> first;
+        if (!first.empty() && std::isdigit(static_cast<unsigned char>(first[0]))) stepTime = first;
+        if (line.find(bridge + " ") != std::string::npos &&
+            line.find("(auto gen)") != std::string::npos)
+            return stepTime;
+    }
+    return "";
+}
+
+// What the end of a calculation to stability shows: the step counter and Bridge.3's look.
+std::string CalculatedEnd(UserSession& user) {
+    user.Do("click CmdCalc_StabTime");
+    user.Do("click CmdPlay_FwdToEnd");
+    return user.Text("StepNumb") + " / " + user.Formula("Bridge.3/IBridge", "LinePattern");
+}
+
+// Bridge.3 switched off by a row recorded at the very step its start-up line switched it on.
+// Every build has the start-up lines of a millisecond before the rows recorded at it: the
+// session that recorded the row, a calculation after Reset and another host calculating the
+// saved drawing all end alike, with Bridge.3 off.
+TEST(SeededStartUp, APowerToggleRecordedAtAStartUpStepHoldsInEveryLaterCalculation) {
+    UserSession user;
+    user.Open(DemoDrawing());
+    user.Do("set-text RandomSeed \"RandomSeed   =   7\"");
+    user.Do("click CmdCalc_StabTime");
+    const std::string noEdit = user.Text("StepNumb");
+    const std::string at = StartUpTime(user, "Bridge.3");
+    ASSERT_FALSE(at.empty());
+    user.Do("set-text Time \"" + at + "\"");
+    user.Do("click CmdPlay_ShowTime");
+    ASSERT_EQ(user.Formula("Bridge.3/IBridge", "LinePattern"), "1");  // on at this step
+    user.Do("click CmdRec_OnOff");
+    user.Do("rclick Bridge.3 \"Toggle Power\"");
+    user.Do("click CmdRec_OnOff");
+    const std::vector<std::string> rows = user.StoredRows();
+    ASSERT_EQ(rows.size(), 1u);
+
+    const std::string session = CalculatedEnd(user);
+    EXPECT_NE(session, noEdit + " / 1");
+    EXPECT_EQ(session.substr(session.size() - 4), " / 3");  // the edit holds: Bridge.3 is off
+
+    // The Activity List names the lines of that millisecond in the order they are applied.
+    user.Do("set-text Time \"" + at + "\"");
+    user.Do("click CmdPlay_ShowTime");
+    const std::string list = user.Text("ActivityList");
+    const std::size_t startUp = list.find("pow_Starting             pow_ON  (auto gen)");
+    const std::size_t off = list.find("pow_ON                   pow_OFF");
+    ASSERT_NE(startUp, std::string::npos);
+    ASSERT_NE(off, std::string::npos);
+    EXPECT_LT(startUp, off);
+
+    const std::string saved = user.scratch.File("recorded.json");
+    user.Do("save \"" + saved + "\"");
+    user.Do("click CmdCalc_Reset");
+    EXPECT_EQ(CalculatedEnd(user), session);
+    EXPECT_EQ(user.StoredRows(), rows);
+
+    std::ifstream in(saved);
+    const std::string drawing((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
+    const quorin_test::HostRun other = quorin_test::RunHostScript(
+        drawing, "click CmdCalc_StabTime\nclick CmdPlay_FwdToEnd\ndump shape StepNumb\n");
+    EXPECT_EQ(other.StepTexts(), std::vector<std::string>{session.substr(0, session.find(" / "))});
 }
 
 }  // namespace
