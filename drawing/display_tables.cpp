@@ -127,6 +127,11 @@ ArrowLook LookupKeyedRow(int32_t code, int32_t lineEndSize) {
     return {r.arrow, r.sizes[SizeIndex(lineEndSize)]};
 }
 
+LanLook NoLanLook() {
+    static const LanRow plain = {"1", "0"};
+    return {plain.pattern, plain.color};
+}
+
 LanLook LanLookFor(int32_t lanId, int32_t colourMode) {
     const int32_t mode = colourMode >= 0 && colourMode <= kColourModeBoth ? colourMode : 0;
     const int32_t id = std::max(lanId, 0);

@@ -56,4 +56,7 @@ struct LanLook {
 
 // Colour modes of the page: 0 none, 1 patterns, 2 colours, 3 both (others read as none).
 // Rows repeat every 8 LAN ids, or every 15 in mode 3; a negative id counts as 0.
+// The look of a segment in no LAN: a plain line, as a build first draws every segment that
+// no bridge holds.
+LanLook NoLanLook();
 LanLook LanLookFor(int32_t lanId, int32_t colourMode);

@@ -43,10 +43,11 @@ HRESULT ResetLooseSegment(Walk& walk, const CVisioShape& segment, const CString&
     PutCellFormula(cell, "0");
     cells.Get(SegmentCells::EndArrow, cell);
     PutCellFormula(cell, "0");
+    const LanLook plain = NoLanLook();
     cells.Get(SegmentCells::LinePattern, display->linePattern);
-    PutCellFormula(display->linePattern, "1");
+    PutCellFormula(display->linePattern, plain.pattern.wide);
     cells.Get(SegmentCells::LineColor, display->lineColor);
-    PutCellFormula(display->lineColor, "0");
+    PutCellFormula(display->lineColor, plain.color.wide);
     cells.Get(SegmentCells::LineWeight, display->lineWeight);
     PutCellFormula(display->lineWeight, SegLineWeight(page.settings.lineEndSize).wide);
     PutShapeText(segment,

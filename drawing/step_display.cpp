@@ -1,9 +1,11 @@
 // Showing a step on the drawing; see step_display.h.
 #include "drawing/step_display.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "drawing/activity_list_display.h"
 #include "drawing/bridge_look.h"
@@ -174,6 +176,16 @@ bool RevertChangeLine(PageContext& page, const SimWorld& step, const CLine& line
     return false;
 }
 
+// A segment record's look and text.
+void ShowSegmentRecord(const PageContext& page, SimSeg& seg, const LanLook& look,
+                       std::string_view text) {
+    const SimSegDisplay& d = *seg.display;
+    ShowFormula(d.linePattern, seg.shownPattern, look.pattern);
+    ShowFormula(d.lineColor, seg.shownColor, look.color);
+    ShowFormula(d.lineWeight, seg.shownWeight, SegLineWeight(page.settings.lineEndSize));
+    ShowText(d.shape, seg.shownText, page.showSegmentNumbers ? SegmentNumberText(seg.name) : text);
+}
+
 }  // namespace
 
 void Redisplay(PageContext& page) {
@@ -257,20 +269,24 @@ void ShowLans(PageContext& page) {
     const SimWorld* world = scenario->FindCheckpointAt(scenario->GetDisplayPosition()->Clock());
     if (world == nullptr) return;
     const PageSettings& s = page.settings;
+    std::vector<const SimSeg*> inLans;
     for (const SimLan* lan : world->Lans()) {
         const LanLook look = LanLookFor(lan->id, s.lanColourMode);
-        std::string text;
-        if (!page.showSegmentNumbers && s.showLanIds)
-            text = HexText(static_cast<uint32_t>(lan->id));
+        const std::string text = s.showLanIds ? HexText(static_cast<uint32_t>(lan->id)) : "";
         for (SimSeg* seg : lan->segments) {
             if (seg == nullptr || seg->display == nullptr) continue;
-            const SimSegDisplay& d = *seg->display;
-            ShowFormula(d.linePattern, seg->shownPattern, look.pattern);
-            ShowFormula(d.lineColor, seg->shownColor, look.color);
-            ShowFormula(d.lineWeight, seg->shownWeight, SegLineWeight(s.lineEndSize));
-            ShowText(d.shape, seg->shownText,
-                     page.showSegmentNumbers ? SegmentNumberText(seg->name) : text);
+            ShowSegmentRecord(page, *seg, look, text);
+            inLans.push_back(seg);
         }
+    }
+    // A segment in no LAN of the step (an end left free, say) gets the plain look the build
+    // gave it, so that a step looks the same whichever way play reached it, instead of the
+    // segment keeping the look of the LAN it was last shown in.
+    std::sort(inLans.begin(), inLans.end());
+    for (SimSeg* seg : RingRange<SimSeg>(scenario->GetSegHead())) {
+        if (seg->display == nullptr || std::binary_search(inLans.begin(), inLans.end(), seg))
+            continue;
+        ShowSegmentRecord(page, *seg, NoLanLook(), "");
     }
 }
 

@@ -18,6 +18,7 @@
 #include "engine/sim_world.h"
 #include "hosted_addon_page.h"
 #include "play_reference.h"
+#include "segment_move_row.h"
 #include "support/drawn_network.h"
 #include "user_session.h"
 
@@ -351,6 +352,39 @@ TEST(PlayingAcrossAMove, TheAddOnsOwnGluingKeepsTheScenario) {
     user.Do("click CmdPlay_GotoStart");
     EXPECT_EQ(segEnd(), atStation);
     EXPECT_EQ(user.EnabledButtons(), kPlayingButtons);
+}
+
+// Seg.11's begin left free until a line glues it to the hub at 8 s: until then the segment
+// is in no LAN and keeps the plain look the build gave it, at every step before 8 s, whether
+// play reached the step going forward or back, and only from 8 s the hub LAN's look, the look
+// of the hub's other segments.
+TEST(PlayingAcrossAMove, ASegmentInNoLanLooksTheSameReachedForwardOrBack) {
+    using quorin_test::kMovedSegmentUid;
+    UserSession user;
+    user.Open(quorin_test::WithSegmentRows({quorin_test::SegmentEndRow(
+        8000, kMovedSegmentUid, "BeginX", "2 2.5#in 4.5#in", quorin_test::OnMoveHub(8))}));
+    user.Do("set-text ShowLanIDs \"= yes\"");
+    user.Do("set-text StabilitySecs \"= 10\"");
+    auto look = [&user](const std::string& segment) {
+        return user.Formula(segment, "LinePattern") + " " + user.Formula(segment, "LineColor") +
+               " " + user.Formula(segment, "LineWeight") + " \"" + user.Text(segment) + "\"";
+    };
+    auto showTime = [&user](const char* time) {
+        user.Do(std::string("set-text Time \"") + time + "\"");
+        user.Do("click CmdPlay_ShowTime");
+    };
+    user.Do("click CmdCalc_StabTime");
+    showTime("5.000");
+    const std::string free = look("Seg.11");
+    user.Do("click CmdPlay_FwdToEnd");
+    EXPECT_EQ(look("Seg.11"), look("Seg.9"));  // on the hub: one LAN with its other segments
+    EXPECT_NE(look("Seg.11"), free);
+    showTime("5.000");
+    EXPECT_EQ(look("Seg.11"), free);
+    user.Do("click CmdPlay_GotoStart");
+    EXPECT_EQ(look("Seg.11"), free);
+    showTime("7.999");
+    EXPECT_EQ(look("Seg.11"), free);
 }
 
 // A text or a cell formula on the page: a shape's text when `cell` is empty.
