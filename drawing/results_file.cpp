@@ -16,6 +16,7 @@
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "drawing/calculation.h"
@@ -51,6 +52,39 @@ std::string ResultsFileStart(SimScenario& scenario) {
     scenario.SetOutput(previous);
     return "\n\n" + header.str();
 }
+
+// The start of any results file around its title, as the header is written: the two empty
+// lines, an empty line, the line of asterisks and the line "*" before it; its line end and an
+// empty line after it.
+const std::string kBeforeTitle = "\n\n\n" + std::string(66, '*') + "\n*\n";
+constexpr std::string_view kAfterTitle = "\n\n";
+
+// How a results file of this name begins: with this scenario's whole header, or with that of
+// an earlier title that gives the same file name ("Run 3" and "Run 3.txt", "Run:3" and
+// "Run_3"), since the name, not the title, says which file is written.
+struct ResultsStart {
+    std::string start;  // this scenario's
+    std::string name;
+
+    // How much of a file's start tells.
+    size_t Size() const {
+        return std::max(start.size(),
+                        kBeforeTitle.size() + SimScenario::kMaxTitle + kAfterTitle.size());
+    }
+    // Whether the text begins so. A title may hold line ends, an empty line even, so each
+    // empty line that may end the header is tried.
+    bool Begins(std::string_view text) const {
+        if (text.starts_with(start)) return true;
+        if (!text.starts_with(kBeforeTitle)) return false;
+        text.remove_prefix(kBeforeTitle.size());
+        for (size_t end = text.find(kAfterTitle); end <= SimScenario::kMaxTitle;
+             end = text.find(kAfterTitle, end + 1)) {
+            const std::string_view title = text.substr(0, end);
+            if (TitleMayGiveName(title, title.size() == SimScenario::kMaxTitle, name)) return true;
+        }
+        return false;
+    }
+};
 
 bool InGroup(gid_t gid) {
     if (gid == ::getegid()) return true;
@@ -103,7 +137,7 @@ std::string ReadStart(int fd, size_t size) {
 
 // Looks at the name without following a link, and opens a regular file only, without waiting:
 // a FIFO or a device at the name is never opened.
-Look LookAt(const std::string& path, const std::string& start) {
+Look LookAt(const std::string& path, const ResultsStart& start) {
     struct stat named {};
     if (::lstat(path.c_str(), &named) != 0) {
         return {errno == ENOENT ? AtName::Nothing : AtName::Unreadable};
@@ -113,7 +147,7 @@ Look LookAt(const std::string& path, const std::string& start) {
     if (fd < 0) return {errno == ELOOP ? AtName::NotRegular : AtName::Unreadable};
     struct stat opened {};
     const bool regular = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode);
-    const bool results = regular && ReadStart(fd, start.size()) == start;
+    const bool results = regular && start.Begins(ReadStart(fd, start.Size()));
     ::close(fd);
     if (!regular) return {AtName::NotRegular};
     if (!results) return {AtName::OtherFile};
@@ -139,20 +173,14 @@ std::string RefusalText(const Look& look, const std::string& path) {
     }
 }
 
-// The folder of a results file's path, which always holds a "/" before the file's name.
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
 // The message for a folder in which the new file cannot be made, for the reason `why`. Over
 // an earlier results file it says why a file that may be written still is not.
 std::string NoNewFileText(AtName at, const std::string& path, int why) {
     const std::string how = at == AtName::ResultsFile
                                 ? "; the new file is made beside it and renamed over it, but"
                                 : ";";
-    return kCannotOpen + path + how + " no file can be made in the folder " + FolderOf(path) +
-           " (" + std::strerror(why) + ")";
+    return kCannotOpen + path + how + " no file can be made in the folder " +
+           FolderOfResultsFile(path) + " (" + std::strerror(why) + ")";
 }
 
 // The message before the calculation for a name or a folder that may not be written, or none.
@@ -161,7 +189,7 @@ std::string NoNewFileText(AtName at, const std::string& path, int why) {
 std::string RefusalBeforeWriting(const Look& look, const std::string& path) {
     const std::string refused = RefusalText(look, path);
     if (!refused.empty() && look.at != AtName::Unreadable) return refused;
-    const int why = WhyNoNewFileIn(FolderOf(path));
+    const int why = WhyNoNewFileIn(FolderOfResultsFile(path));
     return why == 0 ? refused : NoNewFileText(look.at, path, why);
 }
 
@@ -227,7 +255,7 @@ class ResultsFileStream final : public std::streambuf {
 
     // Writes out what is buffered, syncs and closes the file, and renames it over the final
     // name when that still may be replaced. Returns the message for a failure, else empty.
-    std::string Finish(const std::string& start) {
+    std::string Finish(const ResultsStart& start) {
         if (sync() == 0 && error_ == 0 && ::fsync(fd_) != 0) Fail();
         if (::close(fd_) != 0 && error_ == 0) Fail();
         fd_ = -1;
@@ -344,7 +372,8 @@ int32_t CalculateWithResultsFile(PageContext& page) {
     SimScenario& scenario = *page.scenario;
     const std::string path =
         ResultsFilePath(page.settings.resultsPath.Str(), page.settings.scenarioTitle.Str());
-    const std::string start = ResultsFileStart(scenario);
+    const ResultsStart start{ResultsFileStart(scenario),
+                             ResultsFileName(page.settings.scenarioTitle.Str())};
     const Look look = LookAt(path, start);
     const std::string refused = RefusalBeforeWriting(look, path);
     if (!refused.empty()) return CalculateThenTell(page, refused);

@@ -10,8 +10,8 @@
 
 // The calculation to stability, with the results file when the page asks for one. The name
 // comes from the drawing, so the file is written only where nothing is yet or where a results
-// file of this system is (it begins with the whole results header of the page's title) that
-// the user may write (by its mode bits, for the superuser too); anything else at the name, a
+// file of this system is (it begins with the whole results header of a title that gives this
+// name) that the user may write (by its mode bits, for the superuser too); anything else at the name, a
 // FIFO or a link included, is left alone and never opened. The file is written beside its name
 // under a hidden name of its own (".<name>.quorin-unfinished-XXXXXX", which a run killed while
 // it writes leaves behind) and renamed over it when whole, so a write that fails leaves the old

@@ -44,14 +44,19 @@ DemoDrawing WithResultsFile(const std::string& folder) {
 // an empty line, a line of 66 asterisks, a line "*", the title and an empty line.
 const std::string kResultsStart = "\n\n\n" + std::string(66, '*') + "\n*\nresults\n\n";
 
-// Calculates the demo drawing with its results file in `folder`; returns the boxes shown.
-std::vector<std::string> Calculate(const std::string& folder) {
+// Calculates the drawing; returns the boxes shown.
+std::vector<std::string> Calculate(const DemoDrawing& drawing) {
     UserSession user;
-    user.Open(WithResultsFile(folder));
+    user.Open(drawing);
     user.Do("click CmdCalc_StabTime");
     // The calculation itself goes on whatever happens to the file.
     EXPECT_EQ(user.EnabledButtons(), kPlayingButtons);
     return user.Boxes();
+}
+
+// Calculates the demo drawing with its results file in `folder`; returns the boxes shown.
+std::vector<std::string> Calculate(const std::string& folder) {
+    return Calculate(WithResultsFile(folder));
 }
 
 TEST(ResultsFile, WrittenWhereNothingIsOrOverAnEarlierResultsFile) {
@@ -132,6 +137,72 @@ TEST(ResultsFile, AnythingElseAtTheNameIsLeftAsItWasWithOneMessage) {
         if (S_ISLNK(before.st_mode)) {
             EXPECT_EQ(ReadFile(file + ".target"), kResultsStart);
         }
+    }
+}
+
+// How a results file of the title begins: as kResultsStart, with the title as the scenario
+// keeps it, its first 83 characters.
+std::string StartFor(const std::string& title) {
+    return "\n\n\n" + std::string(66, '*') + "\n*\n" + title.substr(0, 83) + "\n\n";
+}
+
+DemoDrawing Titled(const std::string& folder, const std::string& title) {
+    DemoDrawing drawing = WithResultsFile(folder);
+    drawing.Text("ScenarioTitle", title);
+    return drawing;
+}
+
+// The file's name, not its title, says which file is written: a later title that gives the
+// same name writes over the file that an earlier one wrote, while a file whose header is not a
+// whole results header of a title of this name is still another's.
+TEST(ResultsFile, TheNameNotTheTitleSaysWhoseFileItIs) {
+    const std::string x81(81, 'x');
+    struct Pair {
+        std::string earlier, later, name;
+    } pairs[] = {
+        {"Run 3", "Run 3.txt", "Run 3.txt"},
+        {"Run/3.TXT", "Run\\3.TXT", "Run_3.TXT"},
+        {"Run:3", "Run_3", "Run_3.txt"},
+        {"Run_3", "Run|3", "Run_3.txt"},
+        {" Run 3", "Run 3 ", "Run 3.txt"},
+        {"Run\n3", "Run_3", "Run_3.txt"},
+        {"Run\n\n3", "Run__3", "Run__3.txt"},  // the title holds an empty line
+        // Kept cut to 83 characters in the header, the titles differ there but not in the name.
+        {"a:" + x81 + "yz", "a_" + x81 + "yz.txt", "a_" + x81 + "yz.txt"},
+    };
+    for (const Pair& p : pairs) {
+        SCOPED_TRACE(p.earlier + " then " + p.later);
+        Folder folder;
+        const std::string file = folder.path + "/" + p.name;
+        EXPECT_TRUE(Calculate(Titled(folder.path, p.earlier)).empty());
+        ASSERT_EQ(ReadFile(file).compare(0, StartFor(p.earlier).size(), StartFor(p.earlier)), 0);
+
+        EXPECT_TRUE(Calculate(Titled(folder.path, p.later)).empty());
+        EXPECT_EQ(ReadFile(file).compare(0, StartFor(p.later).size(), StartFor(p.later)), 0);
+        EXPECT_EQ(folder.Names(), std::set<std::string>{p.name});
+    }
+
+    const std::string before = "\n\n\n" + std::string(66, '*') + "\n*\n";
+    struct Other {
+        const char* name;
+        std::string text;  // at "Run_3.txt", written for the title "Run_3"
+    } others[] = {
+        {"another name's header", StartFor("Run 3") + "an earlier run\n"},
+        {"no empty line after the title", before + "Run:3\nmy notes\n"},
+        {"the title's line end and nothing after it", before + "Run:3\n"},
+        {"a title as long as kept that the name does not begin with",
+         StartFor("Run_3" + std::string(78, 'x'))},
+        {"a title longer than kept", before + "Run_3" + std::string(79, ' ') + "\n\n"},
+    };
+    for (const Other& o : others) {
+        SCOPED_TRACE(o.name);
+        Folder folder;
+        const std::string file = folder.path + "/Run_3.txt";
+        WriteFile(file, o.text);
+        EXPECT_EQ(Calculate(Titled(folder.path, "Run_3")),
+                  std::vector<std::string>{"[Quorin] The results file was not written: " + file +
+                                           " exists and is not a results file"});
+        EXPECT_EQ(ReadFile(file), o.text);
     }
 }
 
