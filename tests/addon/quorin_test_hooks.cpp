@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "drawing/calculation.h"
+#include "drawing/new_results_file.h"
 #include "drawing/results_file.h"
 #include "engine/class_pool.h"
 
@@ -28,4 +29,11 @@ extern "C" __attribute__((visibility("default"))) void QuorinTestFailResultsFile
 extern "C" __attribute__((visibility("default"))) void QuorinTestBeforeResultsFilePlaced(
     void (*hook)(const char* path)) {
     SetBeforeResultsFilePlacedForTest(hook);
+}
+
+// A results folder whose file system lacks unnamed files (0), or the flags of a rename (0);
+// 1, 1 gives back the machine's.
+extern "C" __attribute__((visibility("default"))) void QuorinTestResultsFileSystem(
+    int unnamedFiles, int renameFlags) {
+    SetResultsFileSystemForTest(unnamedFiles != 0, renameFlags != 0);
 }
