@@ -17,6 +17,7 @@ namespace {
 
 bool unnamedFilesForTest = true;
 bool renameFlagsForTest = true;
+int creationErrorForTest = 0;
 
 constexpr std::string_view kUnfinished = ".quorin-unfinished-";
 // The characters mkostemp puts in place of its "XXXXXX".
@@ -124,6 +125,10 @@ int MakeUnnamed(const std::string& folder) {
         errno = EOPNOTSUPP;
         return -1;
     }
+    if (creationErrorForTest != 0) {
+        errno = creationErrorForTest;
+        return -1;
+    }
     const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (fd < 0) return -1;
     if (::access(ProcName(fd).c_str(), F_OK) != 0) {
@@ -145,6 +150,10 @@ bool NoUnnamedFiles(int why) { return why == EOPNOTSUPP || why == EISDIR || why 
 // name holds it no longer, and another is made. Where the file system keeps no locks, that
 // removal takes nothing either.
 int MakeNamed(const std::string& path, std::string* name) {
+    if (creationErrorForTest != 0) {
+        errno = creationErrorForTest;
+        return -1;
+    }
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         std::string temp = UnfinishedPattern(path);
         const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
@@ -295,3 +304,5 @@ void SetResultsFileSystemForTest(bool unnamedFiles, bool renameFlags) {
     unnamedFilesForTest = unnamedFiles;
     renameFlagsForTest = renameFlags;
 }
+
+void FailResultsFileCreationForTest(int error) { creationErrorForTest = error; }

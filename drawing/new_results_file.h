@@ -89,3 +89,5 @@ class NewResultsFile {
 // (exchanging two names, not replacing the target), as some do; true, true gives back the
 // machine's.
 void SetResultsFileSystemForTest(bool unnamedFiles, bool renameFlags);
+// For tests: while not 0, making the new file fails with this errno.
+void FailResultsFileCreationForTest(int error);

@@ -1,5 +1,6 @@
 // The entries that libQuorinTestHooks.so adds to the add-on library, so that tests driving it
-// through the host can make memory run out where they choose.
+// through the host can make memory run out, or the results file's folder fail, where they
+// choose.
 #include <cstdint>
 
 #include "drawing/calculation.h"
@@ -36,4 +37,10 @@ extern "C" __attribute__((visibility("default"))) void QuorinTestBeforeResultsFi
 extern "C" __attribute__((visibility("default"))) void QuorinTestResultsFileSystem(
     int unnamedFiles, int renameFlags) {
     SetResultsFileSystemForTest(unnamedFiles != 0, renameFlags != 0);
+}
+
+// Not 0: making the new results file fails with this errno; 0 disarms.
+extern "C" __attribute__((visibility("default"))) void QuorinTestFailResultsFileCreation(
+    int error) {
+    FailResultsFileCreationForTest(error);
 }

@@ -341,20 +341,24 @@ bool MakesUnnamedFiles(const std::string& folder) {
 }
 
 // The add-on library with test hooks, with a function the results file calls just before the
-// new file is put at its name, and the results folder's file system; disarmed at the end, since
-// the library may stay loaded.
+// new file is put at its name, the results folder's file system, and an errno with which making
+// the new file fails (0: none); disarmed at the end, since the library may stay loaded.
 class PlacingUser : public UserSession {
   public:
     using PlacedFn = void (*)(void (*)(const char*));
     using FileSystemFn = void (*)(int, int);
-    explicit PlacingUser(void (*placing)(const char* path), const FileSystem& fs = kFileSystems[0])
+    using FailFn = void (*)(int);
+    explicit PlacingUser(void (*placing)(const char* path), const FileSystem& fs = kFileSystems[0],
+                         int creationError = 0)
         : UserSession(QUORIN_TEST_HOOKS_LIBRARY) {
         Hook<PlacedFn>("QuorinTestBeforeResultsFilePlaced")(placing);
         Hook<FileSystemFn>("QuorinTestResultsFileSystem")(fs.unnamedFiles, fs.renameFlags);
+        Hook<FailFn>("QuorinTestFailResultsFileCreation")(creationError);
     }
     ~PlacingUser() {
         Hook<PlacedFn>("QuorinTestBeforeResultsFilePlaced")(nullptr);
         Hook<FileSystemFn>("QuorinTestResultsFileSystem")(1, 1);
+        Hook<FailFn>("QuorinTestFailResultsFileCreation")(0);
     }
     // Calculates the demo drawing with its results file in `folder`; returns the boxes shown.
     std::vector<std::string> Calculate(const std::string& folder) {
@@ -570,6 +574,45 @@ TEST(ResultsFile, UnfinishedFilesLeftByAGoneWriterAreRemovedNextTime) {
         for (const int fd : locks) close(fd);
         EXPECT_EQ(folder.Names(), kept);
         EXPECT_GT(ReadFile(folder.path + "/results.txt").size(), kResultsStart.size() + 1000);
+    }
+}
+
+// The new file cannot be made for a reason that the look at the folder before writing does not
+// see: the message names the reason.
+TEST(ResultsFile, ANewFileThatCannotBeMadeIsToldWithTheReason) {
+    struct Reason {
+        int error;
+        const char* text;
+    } reasons[] = {
+        {EMFILE, "Too many open files"},
+        {ENOSPC, "No space left on device"},
+    };
+    for (const FileSystem& fs : {kFileSystems[0], kFileSystems[2]}) {
+        for (const bool earlier : {false, true}) {
+            for (const Reason& r : reasons) {
+                SCOPED_TRACE(std::string(fs.name) + (earlier ? ", over an earlier file, " : ", ") +
+                             r.text);
+                Folder folder;
+                const std::string file = folder.path + "/results.txt";
+                if (earlier) WriteFile(file, kResultsStart + "an earlier run\n");
+                const std::set<std::string> names = folder.Names();
+                std::vector<std::string> boxes;
+                {
+                    PlacingUser user(nullptr, fs, r.error);
+                    boxes = user.Calculate(folder.path);
+                }
+                const std::string how =
+                    earlier ? "; the new file is made beside it and renamed over it, but" : ";";
+                EXPECT_EQ(boxes, std::vector<std::string>{
+                                     "[Quorin] The results file cannot be opened: " + file + how +
+                                     " no file can be made in the folder " + folder.path + " (" +
+                                     r.text + ")"});
+                if (earlier) {
+                    EXPECT_EQ(ReadFile(file), kResultsStart + "an earlier run\n");
+                }
+                EXPECT_EQ(folder.Names(), names);
+            }
+        }
     }
 }
 
