@@ -16,9 +16,11 @@
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "drawing/calculation.h"
+#include "drawing/new_results_file.h"
 #include "drawing/page_services.h"
 #include "drawing/results_file_name.h"
 #include "engine/sim_scenario.h"
@@ -35,7 +37,8 @@ enum class AtName { Nothing, ResultsFile, OtherFile, NotRegular, Unreadable, Not
 
 struct Look {
     AtName at = AtName::Nothing;
-    int why = 0;  // for a results file that may not be written: the reason
+    int why = 0;         // for a results file that may not be written: the reason
+    OpenFile file = {};  // a results file that may be written, held open from the look
 };
 
 const std::string kCannotOpen = "The results file cannot be opened: ";
@@ -51,6 +54,39 @@ std::string ResultsFileStart(SimScenario& scenario) {
     scenario.SetOutput(previous);
     return "\n\n" + header.str();
 }
+
+// The start of any results file around its title, as the header is written: the two empty
+// lines, an empty line, the line of asterisks and the line "*" before it; its line end and an
+// empty line after it.
+const std::string kBeforeTitle = "\n\n\n" + std::string(66, '*') + "\n*\n";
+constexpr std::string_view kAfterTitle = "\n\n";
+
+// How a results file of this name begins: with this scenario's whole header, or with that of
+// an earlier title that gives the same file name ("Run 3" and "Run 3.txt", "Run:3" and
+// "Run_3"), since the name, not the title, says which file is written.
+struct ResultsStart {
+    std::string start;  // this scenario's
+    std::string name;
+
+    // How much of a file's start tells.
+    size_t Size() const {
+        return std::max(start.size(),
+                        kBeforeTitle.size() + SimScenario::kMaxTitle + kAfterTitle.size());
+    }
+    // Whether the text begins so. A title may hold line ends, an empty line even, so each
+    // empty line that may end the header is tried.
+    bool Begins(std::string_view text) const {
+        if (text.starts_with(start)) return true;
+        if (!text.starts_with(kBeforeTitle)) return false;
+        text.remove_prefix(kBeforeTitle.size());
+        for (size_t end = text.find(kAfterTitle); end <= SimScenario::kMaxTitle;
+             end = text.find(kAfterTitle, end + 1)) {
+            const std::string_view title = text.substr(0, end);
+            if (TitleMayGiveName(title, title.size() == SimScenario::kMaxTitle, name)) return true;
+        }
+        return false;
+    }
+};
 
 bool InGroup(gid_t gid) {
     if (gid == ::getegid()) return true;
@@ -87,12 +123,13 @@ int WhyNoNewFileIn(const std::string& folder) {
     return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
 }
 
-// Reads up to `size` bytes from the start of an open file.
+// Reads up to `size` bytes from the start of an open file, whatever its offset.
 std::string ReadStart(int fd, size_t size) {
     std::string read(size, '\0');
     size_t got = 0;
     while (got < read.size()) {
-        const ssize_t n = ::read(fd, read.data() + got, read.size() - got);
+        const ssize_t n =
+            ::pread(fd, read.data() + got, read.size() - got, static_cast<off_t>(got));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         got += static_cast<size_t>(n);
@@ -103,22 +140,20 @@ std::string ReadStart(int fd, size_t size) {
 
 // Looks at the name without following a link, and opens a regular file only, without waiting:
 // a FIFO or a device at the name is never opened.
-Look LookAt(const std::string& path, const std::string& start) {
+Look LookAt(const std::string& path, const ResultsStart& start) {
     struct stat named {};
     if (::lstat(path.c_str(), &named) != 0) {
         return {errno == ENOENT ? AtName::Nothing : AtName::Unreadable};
     }
     if (!S_ISREG(named.st_mode)) return {AtName::NotRegular};
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return {errno == ELOOP ? AtName::NotRegular : AtName::Unreadable};
+    OpenFile file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (file.Fd() < 0) return {errno == ELOOP ? AtName::NotRegular : AtName::Unreadable};
     struct stat opened {};
-    const bool regular = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode);
-    const bool results = regular && ReadStart(fd, start.size()) == start;
-    ::close(fd);
-    if (!regular) return {AtName::NotRegular};
-    if (!results) return {AtName::OtherFile};
+    if (::fstat(file.Fd(), &opened) != 0 || !S_ISREG(opened.st_mode)) return {AtName::NotRegular};
+    if (!start.Begins(ReadStart(file.Fd(), start.Size()))) return {AtName::OtherFile};
     const int why = WhyNotWritable(path, opened);
-    return why == 0 ? Look{AtName::ResultsFile} : Look{AtName::NotWritable, why};
+    if (why != 0) return {AtName::NotWritable, why};
+    return {AtName::ResultsFile, 0, std::move(file)};
 }
 
 // The message for a name that may not be written, or none.
@@ -139,20 +174,14 @@ std::string RefusalText(const Look& look, const std::string& path) {
     }
 }
 
-// The folder of a results file's path, which always holds a "/" before the file's name.
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
 // The message for a folder in which the new file cannot be made, for the reason `why`. Over
 // an earlier results file it says why a file that may be written still is not.
 std::string NoNewFileText(AtName at, const std::string& path, int why) {
     const std::string how = at == AtName::ResultsFile
                                 ? "; the new file is made beside it and renamed over it, but"
                                 : ";";
-    return kCannotOpen + path + how + " no file can be made in the folder " + FolderOf(path) +
-           " (" + std::strerror(why) + ")";
+    return kCannotOpen + path + how + " no file can be made in the folder " +
+           FolderOfResultsFile(path) + " (" + std::strerror(why) + ")";
 }
 
 // The message before the calculation for a name or a folder that may not be written, or none.
@@ -161,43 +190,19 @@ std::string NoNewFileText(AtName at, const std::string& path, int why) {
 std::string RefusalBeforeWriting(const Look& look, const std::string& path) {
     const std::string refused = RefusalText(look, path);
     if (!refused.empty() && look.at != AtName::Unreadable) return refused;
-    const int why = WhyNoNewFileIn(FolderOf(path));
+    const int why = WhyNoNewFileIn(FolderOfResultsFile(path));
     return why == 0 ? refused : NoNewFileText(look.at, path, why);
 }
 
-// The hidden name beside the final one under which the new file is written until it is whole:
-// it says whose file it is and that it is unfinished, since a run killed while it writes
-// leaves it.
-std::string UnfinishedName(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return path.substr(0, slash + 1) + "." + path.substr(slash + 1) + ".quorin-unfinished-XXXXXX";
-}
-
-// Puts the whole new file at the name: over the earlier results file the last look found, or,
-// where nothing was, only while nothing still is, so that a file another program made at the
-// name meanwhile is never replaced. Returns 0 or the reason.
-int Place(const std::string& temp, const std::string& path, bool replace) {
-    if (replace) return ::rename(temp.c_str(), path.c_str()) == 0 ? 0 : errno;
-    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS) return errno;
-    // A file system without the flag: a second link fails as well where the name is taken.
-    if (::link(temp.c_str(), path.c_str()) != 0) return errno;
-    ::unlink(temp.c_str());
-    return 0;
-}
-
-// The new results file, written beside its final name and renamed over it only when written
-// whole, so that a failed write leaves the file at that name as it was. The first failure is
-// kept; the stream's later writes are dropped.
+// The new results file, put at its name only when written whole, so that a failed write leaves
+// the file at that name as it was. The first failure is kept; the stream's later writes are
+// dropped.
 class ResultsFileStream final : public std::streambuf {
   public:
-    explicit ResultsFileStream(const std::string& path) : path_(path), temp_(UnfinishedName(path)) {
-        fd_ = ::mkostemp(temp_.data(), O_CLOEXEC);
-        if (fd_ < 0) {
-            openError_ = errno;
-            return;
-        }
+    ResultsFileStream(const std::string& path, const ResultsStart& start)
+        : path_(path),
+          file_(path, [&start](int fd) { return start.Begins(ReadStart(fd, start.Size())); }) {
+        if (file_.Fd() < 0) return;
         // The new file keeps the old one's permissions; a first one gets 0666 less the umask.
         mode_t mode = 0;
         struct stat old {};
@@ -208,46 +213,36 @@ class ResultsFileStream final : public std::streambuf {
             ::umask(mask);
             mode = 0666 & ~mask;
         }
-        if (::fchmod(fd_, mode) != 0) Fail();
+        if (::fchmod(file_.Fd(), mode) != 0) Fail();
         setp(buffer_.data(), buffer_.data() + buffer_.size());
-    }
-    ~ResultsFileStream() override {
-        if (fd_ >= 0) ::close(fd_);
-        if (!renamed_) ::unlink(temp_.c_str());
     }
     ResultsFileStream(const ResultsFileStream&) = delete;
     ResultsFileStream& operator=(const ResultsFileStream&) = delete;
-    bool IsOpen() const { return fd_ >= 0; }
+    bool IsOpen() const { return file_.Fd() >= 0; }
     // Why the new file could not be made.
-    int OpenError() const { return openError_; }
+    int OpenError() const { return file_.OpenError(); }
     // What could not be had for the file makes it a failed write, as a failed write call does.
     void FailForWantOfMemory() {
         if (error_ == 0) error_ = ENOMEM;
     }
 
-    // Writes out what is buffered, syncs and closes the file, and renames it over the final
-    // name when that still may be replaced. Returns the message for a failure, else empty.
-    std::string Finish(const std::string& start) {
-        if (sync() == 0 && error_ == 0 && ::fsync(fd_) != 0) Fail();
-        if (::close(fd_) != 0 && error_ == 0) Fail();
-        fd_ = -1;
+    // Writes out what is buffered, syncs the file, and puts it at its name when that still may
+    // be replaced. Returns the message for a failure, else empty.
+    std::string Finish(const ResultsStart& start) {
+        if (sync() == 0 && error_ == 0 && ::fsync(file_.Fd()) != 0) Fail();
+        // The file stays open until it is at its name: an unnamed one is named through it, a
+        // named one is locked by it. A file system that tells of a failed write only when the
+        // file is closed (NFS) tells it when a second descriptor is.
+        const int copy = ::fcntl(file_.Fd(), F_DUPFD_CLOEXEC, 0);
+        if (copy >= 0 && ::close(copy) != 0 && error_ == 0) Fail();
         if (error_ != 0) return FailedText();
         // The calculation took a while: look at the name again before replacing what is there.
         const Look look = LookAt(path_, start);
         const std::string refused = RefusalText(look, path_);
         if (!refused.empty()) return refused;
         if (beforePlacedForTest != nullptr) beforePlacedForTest(path_.c_str());
-        const int why = Place(temp_, path_, look.at == AtName::ResultsFile);
-        if (why == EEXIST) {
-            return "The results file was not written: " + path_ +
-                   " appeared while it was written; the file at that name is left as it is";
-        }
-        if (why != 0) {
-            error_ = why;
-            return FailedText();
-        }
-        renamed_ = true;
-        return {};
+        const Placing placed = file_.Place(look.at == AtName::ResultsFile ? look.file.Fd() : -1);
+        return PlacingText(placed);
     }
 
   protected:
@@ -262,7 +257,7 @@ class ResultsFileStream final : public std::streambuf {
     int sync() override {
         const char* p = pbase();
         while (error_ == 0 && p < pptr()) {
-            const ssize_t n = ::write(fd_, p, static_cast<size_t>(pptr() - p));
+            const ssize_t n = ::write(file_.Fd(), p, static_cast<size_t>(pptr() - p));
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) {
                 if (n == 0) errno = ENOSPC;
@@ -276,6 +271,24 @@ class ResultsFileStream final : public std::streambuf {
     }
 
   private:
+    std::string PlacingText(const Placing& placed) {
+        const std::string notWritten = "The results file was not written: " + path_;
+        switch (placed.how) {
+            case Placing::Placed:
+                return {};
+            case Placing::Appeared:
+                return notWritten +
+                       " appeared while it was written; the file at that name is left as it is";
+            case Placing::Replaced:
+                return notWritten + " was replaced while it was written; " +
+                       (placed.keptAt.empty() ? "the file at that name is left as it is"
+                                              : "the file put there is now " + placed.keptAt);
+            case Placing::Failed:
+                break;
+        }
+        error_ = placed.why;
+        return FailedText();
+    }
     std::string FailedText() const {
         return "The results file could not be written: " + path_ + " (" + std::strerror(error_) +
                "); the file at that name is unchanged";
@@ -285,11 +298,8 @@ class ResultsFileStream final : public std::streambuf {
     }
 
     std::string path_;
-    std::string temp_;
-    int fd_ = -1;
+    NewResultsFile file_;
     int error_ = 0;
-    int openError_ = 0;
-    bool renamed_ = false;
     std::array<char, 65536> buffer_{};
 };
 
@@ -344,13 +354,15 @@ int32_t CalculateWithResultsFile(PageContext& page) {
     SimScenario& scenario = *page.scenario;
     const std::string path =
         ResultsFilePath(page.settings.resultsPath.Str(), page.settings.scenarioTitle.Str());
-    const std::string start = ResultsFileStart(scenario);
-    const Look look = LookAt(path, start);
+    const ResultsStart start{ResultsFileStart(scenario),
+                             ResultsFileName(page.settings.scenarioTitle.Str())};
+    Look look = LookAt(path, start);
     const std::string refused = RefusalBeforeWriting(look, path);
     if (!refused.empty()) return CalculateThenTell(page, refused);
+    look.file = OpenFile();  // the earlier file is held from the last look only
 
     IgnoreFileSizeSignal quiet;
-    ResultsFileStream file(path);
+    ResultsFileStream file(path, start);
     if (!file.IsOpen())
         return CalculateThenTell(page, NoNewFileText(look.at, path, file.OpenError()));
     std::ostream out(&file);

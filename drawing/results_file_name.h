@@ -17,9 +17,18 @@ inline constexpr size_t kMaxResultsFileName = 200;
 // ends in ".txt" in any case. Ordinary titles keep their name ("run 3" gives "run 3.txt").
 std::string ResultsFileName(std::string_view title);
 
+// Whether a results file headed by `title` may have been written under the file name `name`:
+// the title gives that name, or, for a title that `mayBeCut` (as long as the scenario keeps a
+// title, so perhaps the start of a longer one), some longer title beginning with it does. That
+// is when the name begins with the title as a name is made of it, its start trimmed.
+bool TitleMayGiveName(std::string_view title, bool mayBeCut, std::string_view name);
+
 // The folder from the page's results path, which ends in one backslash: the path without
 // it, backslashes read as path separators; an empty path is the current directory.
 std::string ResultsFolder(std::string_view resultsPath);
 
 // The folder followed by "/" and the file name for the title.
 std::string ResultsFilePath(std::string_view resultsPath, std::string_view title);
+
+// The folder of a path made by ResultsFilePath, which always holds a "/" before the name.
+std::string FolderOfResultsFile(const std::string& path);

@@ -5,9 +5,13 @@
 // file whole.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <fstream>
 #include <set>
@@ -44,14 +48,19 @@ DemoDrawing WithResultsFile(const std::string& folder) {
 // an empty line, a line of 66 asterisks, a line "*", the title and an empty line.
 const std::string kResultsStart = "\n\n\n" + std::string(66, '*') + "\n*\nresults\n\n";
 
-// Calculates the demo drawing with its results file in `folder`; returns the boxes shown.
-std::vector<std::string> Calculate(const std::string& folder) {
+// Calculates the drawing; returns the boxes shown.
+std::vector<std::string> Calculate(const DemoDrawing& drawing) {
     UserSession user;
-    user.Open(WithResultsFile(folder));
+    user.Open(drawing);
     user.Do("click CmdCalc_StabTime");
     // The calculation itself goes on whatever happens to the file.
     EXPECT_EQ(user.EnabledButtons(), kPlayingButtons);
     return user.Boxes();
+}
+
+// Calculates the demo drawing with its results file in `folder`; returns the boxes shown.
+std::vector<std::string> Calculate(const std::string& folder) {
+    return Calculate(WithResultsFile(folder));
 }
 
 TEST(ResultsFile, WrittenWhereNothingIsOrOverAnEarlierResultsFile) {
@@ -132,6 +141,72 @@ TEST(ResultsFile, AnythingElseAtTheNameIsLeftAsItWasWithOneMessage) {
         if (S_ISLNK(before.st_mode)) {
             EXPECT_EQ(ReadFile(file + ".target"), kResultsStart);
         }
+    }
+}
+
+// How a results file of the title begins: as kResultsStart, with the title as the scenario
+// keeps it, its first 83 characters.
+std::string StartFor(const std::string& title) {
+    return "\n\n\n" + std::string(66, '*') + "\n*\n" + title.substr(0, 83) + "\n\n";
+}
+
+DemoDrawing Titled(const std::string& folder, const std::string& title) {
+    DemoDrawing drawing = WithResultsFile(folder);
+    drawing.Text("ScenarioTitle", title);
+    return drawing;
+}
+
+// The file's name, not its title, says which file is written: a later title that gives the
+// same name writes over the file that an earlier one wrote, while a file whose header is not a
+// whole results header of a title of this name is still another's.
+TEST(ResultsFile, TheNameNotTheTitleSaysWhoseFileItIs) {
+    const std::string x81(81, 'x');
+    struct Pair {
+        std::string earlier, later, name;
+    } pairs[] = {
+        {"Run 3", "Run 3.txt", "Run 3.txt"},
+        {"Run/3.TXT", "Run\\3.TXT", "Run_3.TXT"},
+        {"Run:3", "Run_3", "Run_3.txt"},
+        {"Run_3", "Run|3", "Run_3.txt"},
+        {" Run 3", "Run 3 ", "Run 3.txt"},
+        {"Run\n3", "Run_3", "Run_3.txt"},
+        {"Run\n\n3", "Run__3", "Run__3.txt"},  // the title holds an empty line
+        // Kept cut to 83 characters in the header, the titles differ there but not in the name.
+        {"a:" + x81 + "yz", "a_" + x81 + "yz.txt", "a_" + x81 + "yz.txt"},
+    };
+    for (const Pair& p : pairs) {
+        SCOPED_TRACE(p.earlier + " then " + p.later);
+        Folder folder;
+        const std::string file = folder.path + "/" + p.name;
+        EXPECT_TRUE(Calculate(Titled(folder.path, p.earlier)).empty());
+        ASSERT_EQ(ReadFile(file).compare(0, StartFor(p.earlier).size(), StartFor(p.earlier)), 0);
+
+        EXPECT_TRUE(Calculate(Titled(folder.path, p.later)).empty());
+        EXPECT_EQ(ReadFile(file).compare(0, StartFor(p.later).size(), StartFor(p.later)), 0);
+        EXPECT_EQ(folder.Names(), std::set<std::string>{p.name});
+    }
+
+    const std::string before = "\n\n\n" + std::string(66, '*') + "\n*\n";
+    struct Other {
+        const char* name;
+        std::string text;  // at "Run_3.txt", written for the title "Run_3"
+    } others[] = {
+        {"another name's header", StartFor("Run 3") + "an earlier run\n"},
+        {"no empty line after the title", before + "Run:3\nmy notes\n"},
+        {"the title's line end and nothing after it", before + "Run:3\n"},
+        {"a title as long as kept that the name does not begin with",
+         StartFor("Run_3" + std::string(78, 'x'))},
+        {"a title longer than kept", before + "Run_3" + std::string(79, ' ') + "\n\n"},
+    };
+    for (const Other& o : others) {
+        SCOPED_TRACE(o.name);
+        Folder folder;
+        const std::string file = folder.path + "/Run_3.txt";
+        WriteFile(file, o.text);
+        EXPECT_EQ(Calculate(Titled(folder.path, "Run_3")),
+                  std::vector<std::string>{"[Quorin] The results file was not written: " + file +
+                                           " exists and is not a results file"});
+        EXPECT_EQ(ReadFile(file), o.text);
     }
 }
 
@@ -243,43 +318,302 @@ TEST(ResultsFile, AFolderWithoutRoomForTheNewFileIsNamedWithTheReason) {
     }
 }
 
+// A results folder's file system as the tests pretend it through the library with test hooks:
+// the machine's, or one without unnamed files, or without the flags of a rename (exchanging two
+// names, not replacing the target), or without either.
+struct FileSystem {
+    const char* name;
+    bool unnamedFiles;
+    bool renameFlags;
+};
+const FileSystem kFileSystems[] = {
+    {"the machine's", true, true},
+    {"without the flags of a rename", true, false},
+    {"without unnamed files", false, true},
+    {"without unnamed files or the flags of a rename", false, false},
+};
+
+// Whether the folder's file system makes unnamed files.
+bool MakesUnnamedFiles(const std::string& folder) {
+    const int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY, 0600);
+    if (fd >= 0) close(fd);
+    return fd >= 0;
+}
+
 // The add-on library with test hooks, with a function the results file calls just before the
-// new file is put at its name; disarmed at the end, since the library may stay loaded.
+// new file is put at its name, the results folder's file system, and an errno with which making
+// the new file fails (0: none); disarmed at the end, since the library may stay loaded.
 class PlacingUser : public UserSession {
   public:
     using PlacedFn = void (*)(void (*)(const char*));
-    explicit PlacingUser(void (*placing)(const char* path))
+    using FileSystemFn = void (*)(int, int);
+    using FailFn = void (*)(int);
+    explicit PlacingUser(void (*placing)(const char* path), const FileSystem& fs = kFileSystems[0],
+                         int creationError = 0)
         : UserSession(QUORIN_TEST_HOOKS_LIBRARY) {
         Hook<PlacedFn>("QuorinTestBeforeResultsFilePlaced")(placing);
+        Hook<FileSystemFn>("QuorinTestResultsFileSystem")(fs.unnamedFiles, fs.renameFlags);
+        Hook<FailFn>("QuorinTestFailResultsFileCreation")(creationError);
     }
-    ~PlacingUser() { Hook<PlacedFn>("QuorinTestBeforeResultsFilePlaced")(nullptr); }
+    ~PlacingUser() {
+        Hook<PlacedFn>("QuorinTestBeforeResultsFilePlaced")(nullptr);
+        Hook<FileSystemFn>("QuorinTestResultsFileSystem")(1, 1);
+        Hook<FailFn>("QuorinTestFailResultsFileCreation")(0);
+    }
+    // Calculates the demo drawing with its results file in `folder`; returns the boxes shown.
+    std::vector<std::string> Calculate(const std::string& folder) {
+        Open(WithResultsFile(folder));
+        Do("click CmdCalc_StabTime");
+        return Boxes();
+    }
 };
 
-// What the folder holds just before the new results file is put at its name: what a run killed
-// at that moment leaves.
+// What the folder holds just before the new results file is put at its name, which is what a
+// run killed at that moment leaves, and which of those files someone holds locked then.
 std::set<std::string> namesBeforePlacing;
+std::set<std::string> lockedBeforePlacing;
 void RememberTheFolder(const char* path) {
     const std::string file = path;
-    namesBeforePlacing = Folder::NamesIn(file.substr(0, file.rfind('/')));
+    const std::string folder = file.substr(0, file.rfind('/'));
+    namesBeforePlacing = Folder::NamesIn(folder);
+    lockedBeforePlacing.clear();
+    for (const std::string& name : namesBeforePlacing) {
+        const int fd = open((folder + "/" + name).c_str(), O_RDONLY);
+        if (fd < 0) continue;
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+            lockedBeforePlacing.insert(name);
+        }
+        close(fd);
+    }
 }
 
-// Until it is whole the new file has a name of its own beside the final one, hidden, and
-// telling whose unfinished file it is; a run killed during the write leaves it so.
-TEST(ResultsFile, TheUnfinishedFileIsNamedForWhatItIs) {
-    Folder folder;
-    namesBeforePlacing.clear();
-    {
-        PlacingUser user(&RememberTheFolder);
-        user.Open(WithResultsFile(folder.path));
-        user.Do("click CmdCalc_StabTime");
-        EXPECT_TRUE(user.Boxes().empty());
-    }
-    ASSERT_EQ(namesBeforePlacing.size(), 1u);
-    const std::string unfinished = *namesBeforePlacing.begin();
+// Where the file system makes unnamed files, the new file has no name until it is whole, so
+// that a run killed while it writes leaves nothing. Elsewhere it has a name of its own beside the
+// final one, hidden, telling whose unfinished file it is, and locked while it is written.
+TEST(ResultsFile, TheUnfinishedFileIsUnnamedOrNamedForWhatItIs) {
     const std::string stem = ".results.txt.quorin-unfinished-";
-    EXPECT_EQ(unfinished.compare(0, stem.size(), stem), 0) << unfinished;
-    EXPECT_EQ(unfinished.size(), stem.size() + 6) << unfinished;
-    EXPECT_EQ(folder.Names(), std::set<std::string>{"results.txt"});
+    for (const FileSystem& fs : kFileSystems) {
+        for (const bool earlier : {false, true}) {
+            SCOPED_TRACE(std::string(fs.name) + (earlier ? ", over an earlier file" : ""));
+            Folder folder;
+            const std::string file = folder.path + "/results.txt";
+            if (earlier) WriteFile(file, kResultsStart + "an earlier run\n");
+            namesBeforePlacing.clear();
+            {
+                PlacingUser user(&RememberTheFolder, fs);
+                EXPECT_TRUE(user.Calculate(folder.path).empty());
+            }
+            std::set<std::string> hidden = namesBeforePlacing;
+            EXPECT_EQ(hidden.erase("results.txt"), earlier ? 1u : 0u);
+            if (fs.unnamedFiles && MakesUnnamedFiles(folder.path)) {
+                EXPECT_EQ(hidden, std::set<std::string>{});
+            } else {
+                ASSERT_EQ(hidden.size(), 1u);
+                const std::string unfinished = *hidden.begin();
+                EXPECT_EQ(unfinished.compare(0, stem.size(), stem), 0) << unfinished;
+                EXPECT_EQ(unfinished.size(), stem.size() + 6) << unfinished;
+                EXPECT_EQ(lockedBeforePlacing, hidden);
+            }
+            EXPECT_GT(ReadFile(file).size(), kResultsStart.size() + 1000);
+            EXPECT_EQ(folder.Names(), std::set<std::string>{"results.txt"});
+        }
+    }
+}
+
+// On every file system the whole new file takes the earlier one's place and keeps its mode; a
+// first file gets 0666 less the umask.
+TEST(ResultsFile, AnEarlierResultsFileIsReplacedWithItsModeOnEveryFileSystem) {
+    const mode_t umaskBefore = umask(027);
+    for (const FileSystem& fs : kFileSystems) {
+        SCOPED_TRACE(fs.name);
+        Folder folder;
+        const std::string file = folder.path + "/results.txt";
+        struct stat st {};
+        {
+            PlacingUser user(nullptr, fs);
+            EXPECT_TRUE(user.Calculate(folder.path).empty());
+        }
+        ASSERT_EQ(stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+        const std::string first = ReadFile(file);
+        ASSERT_GT(first.size(), kResultsStart.size() + 1000);
+
+        WriteFile(file, kResultsStart + "an older run\n");
+        ASSERT_EQ(chmod(file.c_str(), 0604), 0);
+        {
+            PlacingUser user(nullptr, fs);
+            EXPECT_TRUE(user.Calculate(folder.path).empty());
+        }
+        EXPECT_EQ(ReadFile(file), first);
+        ASSERT_EQ(stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0604u);
+        EXPECT_EQ(folder.Names(), std::set<std::string>{"results.txt"});
+    }
+    umask(umaskBefore);
+}
+
+// Ways in which another program puts its own file in the earlier results file's place after
+// the last look; where it keeps the earlier file, it does so at "results.txt.old".
+void RenameNotesOver(const char* path) {
+    const std::string mine = std::string(path) + ".mine";
+    WriteFile(mine, "my notes\n");
+    ASSERT_EQ(rename(mine.c_str(), path), 0);
+}
+void WriteNotesOver(const char* path) { WriteFile(path, "my notes\n"); }
+void PutALinkThere(const char* path) {
+    ASSERT_EQ(rename(path, (std::string(path) + ".old").c_str()), 0);
+    ASSERT_EQ(symlink("results.txt.old", path), 0);
+}
+void PutAFolderThere(const char* path) {
+    ASSERT_EQ(rename(path, (std::string(path) + ".old").c_str()), 0);
+    ASSERT_EQ(mkdir(path, 0700), 0);
+}
+
+// Over an earlier results file, the new file goes to the name only when what it takes the
+// place of is still the file the last look found, as it found it: another program's file put
+// there meanwhile, or written over it, is kept, and the user told.
+TEST(ResultsFile, AnEarlierResultsFileSwappedMeanwhileIsKeptWithAMessage) {
+    struct Swap {
+        const char* name;
+        void (*swap)(const char* path);
+        mode_t type;  // of what is at the name after it
+        std::set<std::string> names;
+    } swaps[] = {
+        {"the user's file renamed over it", &RenameNotesOver, S_IFREG, {"results.txt"}},
+        {"the user's notes written over it", &WriteNotesOver, S_IFREG, {"results.txt"}},
+        {"a link put in its place", &PutALinkThere, S_IFLNK, {"results.txt", "results.txt.old"}},
+        {"a folder put in its place",
+         &PutAFolderThere,
+         S_IFDIR,
+         {"results.txt", "results.txt.old"}},
+    };
+    const std::string earlier = kResultsStart + "an earlier run\n";
+    for (const FileSystem& fs : kFileSystems) {
+        for (const Swap& s : swaps) {
+            SCOPED_TRACE(std::string(fs.name) + ", " + s.name);
+            Folder folder;
+            const std::string file = folder.path + "/results.txt";
+            WriteFile(file, earlier);
+            std::vector<std::string> boxes;
+            {
+                PlacingUser user(s.swap, fs);
+                boxes = user.Calculate(folder.path);
+            }
+            EXPECT_EQ(boxes, std::vector<std::string>{
+                                 "[Quorin] The results file was not written: " + file +
+                                 " was replaced while it was written; the file at that name is "
+                                 "left as it is"});
+            struct stat st {};
+            ASSERT_EQ(lstat(file.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & S_IFMT, s.type);
+            if (s.type == S_IFREG) {
+                EXPECT_EQ(ReadFile(file), "my notes\n");
+            } else {
+                EXPECT_EQ(ReadFile(file + ".old"), earlier);
+            }
+            EXPECT_EQ(folder.Names(), s.names);
+        }
+    }
+}
+
+// Files left at the hidden names of unfinished results files, made by hand.
+void MakeResultsStart(const std::string& path) { WriteFile(path, kResultsStart + "a run\n"); }
+void MakeEmpty(const std::string& path) { WriteFile(path, ""); }
+void MakeNotes(const std::string& path) { WriteFile(path, "my notes\n"); }
+void MakeALink(const std::string& path) { ASSERT_EQ(symlink("nowhere", path.c_str()), 0); }
+void MakeAFolder(const std::string& path) { ASSERT_EQ(mkdir(path.c_str(), 0700), 0); }
+void MakeAnotherUsers(const std::string& path) {
+    MakeResultsStart(path);
+    ASSERT_EQ(chown(path.c_str(), 12345, 12345), 0);
+}
+
+// A run killed while it wrote its file under a hidden name left that file; the next write of the
+// same name removes it once its writer is gone, which is when nobody holds it locked. Anything
+// else is left alone: a file that a writer holds locked, one of another name or of a name only
+// like it, one that is neither empty nor begun as a results file of this name, a link, a folder,
+// another user's file.
+TEST(ResultsFile, UnfinishedFilesLeftByAGoneWriterAreRemovedNextTime) {
+    struct Left {
+        const char* name;
+        void (*make)(const std::string& path);
+        bool locked;  // by a writer that is still at work
+        bool removed;
+    } left[] = {
+        {".results.txt.quorin-unfinished-AbC123", &MakeResultsStart, false, true},
+        {".results.txt.quorin-unfinished-000000", &MakeEmpty, false, true},
+        {".results.txt.quorin-unfinished-Locked", &MakeResultsStart, true, false},
+        {".notes.txt.quorin-unfinished-AbC123", &MakeResultsStart, false, false},
+        {".results.txt.quorin-unfinished-AbC12", &MakeResultsStart, false, false},
+        {".results.txt.quorin-unfinished-AbC1234", &MakeResultsStart, false, false},
+        {".results.txt.quorin-unfinished-AbC_23", &MakeResultsStart, false, false},
+        {"results.txt.quorin-unfinished-AbC123", &MakeResultsStart, false, false},
+        {".results.txt.quorin-finished-AbC123", &MakeResultsStart, false, false},
+        {".results.txt.quorin-unfinished-Notes1", &MakeNotes, false, false},
+        {".results.txt.quorin-unfinished-Link01", &MakeALink, false, false},
+        {".results.txt.quorin-unfinished-Fold01", &MakeAFolder, false, false},
+        {".results.txt.quorin-unfinished-Other1", &MakeAnotherUsers, false, geteuid() != 0},
+    };
+    for (const FileSystem& fs : kFileSystems) {
+        SCOPED_TRACE(fs.name);
+        Folder folder;
+        std::set<std::string> kept{"results.txt"};
+        std::vector<int> locks;
+        for (const Left& l : left) {
+            const std::string path = folder.path + "/" + l.name;
+            if (l.make == &MakeAnotherUsers && geteuid() != 0) continue;  // no other user's file
+            l.make(path);
+            if (!l.removed) kept.insert(l.name);
+            if (!l.locked) continue;
+            locks.push_back(open(path.c_str(), O_RDONLY));
+            ASSERT_EQ(flock(locks.back(), LOCK_EX), 0);
+        }
+        {
+            PlacingUser user(nullptr, fs);
+            EXPECT_TRUE(user.Calculate(folder.path).empty());
+        }
+        for (const int fd : locks) close(fd);
+        EXPECT_EQ(folder.Names(), kept);
+        EXPECT_GT(ReadFile(folder.path + "/results.txt").size(), kResultsStart.size() + 1000);
+    }
+}
+
+// The new file cannot be made for a reason that the look at the folder before writing does not
+// see: the message names the reason.
+TEST(ResultsFile, ANewFileThatCannotBeMadeIsToldWithTheReason) {
+    struct Reason {
+        int error;
+        const char* text;
+    } reasons[] = {
+        {EMFILE, "Too many open files"},
+        {ENOSPC, "No space left on device"},
+    };
+    for (const FileSystem& fs : {kFileSystems[0], kFileSystems[2]}) {
+        for (const bool earlier : {false, true}) {
+            for (const Reason& r : reasons) {
+                SCOPED_TRACE(std::string(fs.name) + (earlier ? ", over an earlier file, " : ", ") +
+                             r.text);
+                Folder folder;
+                const std::string file = folder.path + "/results.txt";
+                if (earlier) WriteFile(file, kResultsStart + "an earlier run\n");
+                const std::set<std::string> names = folder.Names();
+                std::vector<std::string> boxes;
+                {
+                    PlacingUser user(nullptr, fs, r.error);
+                    boxes = user.Calculate(folder.path);
+                }
+                const std::string how =
+                    earlier ? "; the new file is made beside it and renamed over it, but" : ";";
+                EXPECT_EQ(boxes, std::vector<std::string>{
+                                     "[Quorin] The results file cannot be opened: " + file + how +
+                                     " no file can be made in the folder " + folder.path + " (" +
+                                     r.text + ")"});
+                if (earlier) {
+                    EXPECT_EQ(ReadFile(file), kResultsStart + "an earlier run\n");
+                }
+                EXPECT_EQ(folder.Names(), names);
+            }
+        }
+    }
 }
 
 // Another program's file made at the name after the last look, when nothing was there.
@@ -288,17 +622,20 @@ void MakeNotesAt(const char* path) { WriteFile(path, "my notes\n"); }
 // Where nothing was at the name, the new file is put there only while nothing still is: a file
 // that another program made at the name in the meantime is kept, and the user told.
 TEST(ResultsFile, AFileMadeAtTheNameMeanwhileIsKeptWithAMessage) {
-    Folder folder;
-    const std::string file = folder.path + "/results.txt";
-    PlacingUser user(&MakeNotesAt);
-    user.Open(WithResultsFile(folder.path));
-    user.Do("click CmdCalc_StabTime");
-    EXPECT_EQ(user.Boxes(),
-              std::vector<std::string>{"[Quorin] The results file was not written: " + file +
-                                       " appeared while it was written; the file at that name is "
-                                       "left as it is"});
-    EXPECT_EQ(ReadFile(file), "my notes\n");
-    EXPECT_EQ(folder.Names(), std::set<std::string>{"results.txt"});
+    for (const FileSystem& fs : kFileSystems) {
+        SCOPED_TRACE(fs.name);
+        Folder folder;
+        const std::string file = folder.path + "/results.txt";
+        PlacingUser user(&MakeNotesAt, fs);
+        user.Open(WithResultsFile(folder.path));
+        user.Do("click CmdCalc_StabTime");
+        EXPECT_EQ(user.Boxes(),
+                  std::vector<std::string>{"[Quorin] The results file was not written: " + file +
+                                           " appeared while it was written; the file at that "
+                                           "name is left as it is"});
+        EXPECT_EQ(ReadFile(file), "my notes\n");
+        EXPECT_EQ(folder.Names(), std::set<std::string>{"results.txt"});
+    }
 }
 
 }  // namespace
