@@ -7,6 +7,7 @@
 #include <cctype>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -512,11 +513,25 @@ std::string StartUpTime(UserSession& user, const std::string& bridge) {
     return "";
 }
 
-// What the end of a calculation to stability shows: the step counter and Bridge.3's look.
-std::string CalculatedEnd(UserSession& user) {
-    user.Do("click CmdCalc_StabTime");
+// What the last step shows: its step counter and Bridge.3's power (its body's line pattern).
+struct ShownEnd {
+    std::string steps;
+    std::string bridge3Power;
+    bool operator==(const ShownEnd&) const = default;
+    friend std::ostream& operator<<(std::ostream& out, const ShownEnd& end) {
+        return out << end.steps << " / " << end.bridge3Power;
+    }
+};
+
+ShownEnd PlayedToEnd(UserSession& user) {
     user.Do("click CmdPlay_FwdToEnd");
-    return user.Text("StepNumb") + " / " + user.Formula("Bridge.3/IBridge", "LinePattern");
+    return {user.Text("StepNumb"), user.Formula("Bridge.3/IBridge", "LinePattern")};
+}
+
+// The end of a calculation to stability.
+ShownEnd CalculatedEnd(UserSession& user) {
+    user.Do("click CmdCalc_StabTime");
+    return PlayedToEnd(user);
 }
 
 // Bridge.3 switched off by a row recorded at the very step its start-up line switched it on.
@@ -528,9 +543,11 @@ TEST(SeededStartUp, APowerToggleRecordedAtAStartUpStepHoldsInEveryLaterCalculati
     user.Open(DemoDrawing());
     user.Do("set-text RandomSeed \"RandomSeed   =   7\"");
     user.Do("click CmdCalc_StabTime");
-    const std::string noEdit = user.Text("StepNumb");
-    const std::string at = StartUpTime(user, "Bridge.3");
+    const std::string at = StartUpTime(
+        user, "Bridge.3");  // before playing on: the list holds the steps around the shown one
     ASSERT_FALSE(at.empty());
+    const ShownEnd noEdit = PlayedToEnd(user);
+    EXPECT_EQ(noEdit.bridge3Power, "1");
     user.Do("set-text Time \"" + at + "\"");
     user.Do("click CmdPlay_ShowTime");
     ASSERT_EQ(user.Formula("Bridge.3/IBridge", "LinePattern"), "1");  // on at this step
@@ -540,9 +557,9 @@ TEST(SeededStartUp, APowerToggleRecordedAtAStartUpStepHoldsInEveryLaterCalculati
     const std::vector<std::string> rows = user.StoredRows();
     ASSERT_EQ(rows.size(), 1u);
 
-    const std::string session = CalculatedEnd(user);
-    EXPECT_NE(session, noEdit + " / 1");
-    EXPECT_EQ(session.substr(session.size() - 4), " / 3");  // the edit holds: Bridge.3 is off
+    const ShownEnd session = CalculatedEnd(user);
+    EXPECT_NE(session, noEdit);
+    EXPECT_EQ(session.bridge3Power, "3");  // the edit holds: Bridge.3 is off
 
     // The Activity List names the lines of that millisecond in the order they are applied.
     user.Do("set-text Time \"" + at + "\"");
@@ -565,7 +582,7 @@ TEST(SeededStartUp, APowerToggleRecordedAtAStartUpStepHoldsInEveryLaterCalculati
                               std::istreambuf_iterator<char>());
     const quorin_test::HostRun other = quorin_test::RunHostScript(
         drawing, "click CmdCalc_StabTime\nclick CmdPlay_FwdToEnd\ndump shape StepNumb\n");
-    EXPECT_EQ(other.StepTexts(), std::vector<std::string>{session.substr(0, session.find(" / "))});
+    EXPECT_EQ(other.StepTexts(), std::vector<std::string>{session.steps});
 }
 
 }  // namespace
