@@ -172,6 +172,13 @@ int MakeNamed(const std::string& path, std::string* name) {
     return -1;
 }
 
+// How putting the file where nothing is ended, from the reason it failed (0: it did not).
+Placing Settled(int why) {
+    if (why == 0) return {Placing::Placed};
+    if (why == EEXIST) return {Placing::Appeared};
+    return {Placing::Failed, why};
+}
+
 }  // namespace
 
 NewResultsFile::NewResultsFile(const std::string& path, BeginsAsResultsFile isResults)
@@ -193,22 +200,16 @@ NewResultsFile::~NewResultsFile() {
 }
 
 // Puts the file at the name only while nothing is there: a link, or a rename that does not
-// replace, fails where the name is taken. Returns 0 or the reason, EEXIST for a taken name.
-int NewResultsFile::PutWhereNothingIs() {
-    if (temp_.empty()) return LinkUnnamed(fd_, path_) == 0 ? 0 : errno;
+// replace, fails where the name is taken, and the file then has Appeared there.
+Placing NewResultsFile::PutWhereNothingIs() {
+    if (temp_.empty()) return Settled(LinkUnnamed(fd_, path_) == 0 ? 0 : errno);
     if (Rename2(temp_, path_, RENAME_NOREPLACE) != 0) {
-        if (!NoSuchRename(errno)) return errno;
-        if (::link(temp_.c_str(), path_.c_str()) != 0) return errno;
+        if (!NoSuchRename(errno)) return Settled(errno);
+        if (::link(temp_.c_str(), path_.c_str()) != 0) return Settled(errno);
         ::unlink(temp_.c_str());
     }
     temp_.clear();
-    return 0;
-}
-
-Placing NewResultsFile::Settled(int why) {
-    if (why == 0) return {Placing::Placed};
-    if (why == EEXIST) return {Placing::Appeared};
-    return {Placing::Failed, why};
+    return {Placing::Placed};
 }
 
 // Gives the unnamed file a fresh hidden name, which the exchange needs. Returns 0 or the reason.
@@ -233,7 +234,7 @@ bool NewResultsFile::IsLookedAt(const std::string& name, const struct stat& look
 }
 
 Placing NewResultsFile::Place(int earlier) {
-    if (earlier < 0) return Settled(PutWhereNothingIs());
+    if (earlier < 0) return PutWhereNothingIs();
     struct stat looked {};
     if (::fstat(earlier, &looked) != 0) return {Placing::Failed, errno};
     // Left at the hidden name by a run killed in the moment after the exchange, the earlier file
@@ -245,7 +246,7 @@ Placing NewResultsFile::Place(int earlier) {
     }
     if (Rename2(temp_, path_, RENAME_EXCHANGE) == 0) return AfterExchange(looked, earlier);
     // The earlier file went meanwhile: the name is taken only while it is still free.
-    if (errno == ENOENT) return Settled(PutWhereNothingIs());
+    if (errno == ENOENT) return PutWhereNothingIs();
     if (!NoSuchRename(errno)) return {Placing::Failed, errno};
     return MovingAside(looked, earlier);
 }
@@ -279,12 +280,12 @@ Placing NewResultsFile::MovingAside(const struct stat& looked, int earlier) {
     if (::rename(path_.c_str(), aside.c_str()) != 0) {
         const int why = errno;
         ::unlink(aside.c_str());
-        if (why == ENOENT) return Settled(PutWhereNothingIs());
+        if (why == ENOENT) return PutWhereNothingIs();
         // A folder now at the name does not go over a file.
         return why == ENOTDIR ? Placing{Placing::Replaced} : Placing{Placing::Failed, why};
     }
     if (!IsLookedAt(aside, looked, earlier)) return PutBack(aside);
-    const Placing placed = Settled(PutWhereNothingIs());
+    const Placing placed = PutWhereNothingIs();
     // Where the new file failed to go, the earlier one goes back.
     const bool back = placed.how == Placing::Failed && ::link(aside.c_str(), path_.c_str()) == 0;
     if (placed.how != Placing::Failed || back) ::unlink(aside.c_str());

@@ -70,8 +70,7 @@ class NewResultsFile {
     Placing Place(int earlier);
 
   private:
-    int PutWhereNothingIs();
-    Placing Settled(int why);
+    Placing PutWhereNothingIs();
     int NameUnnamed();
     bool IsLookedAt(const std::string& name, const struct stat& looked, int earlier) const;
     Placing AfterExchange(const struct stat& looked, int earlier);
